@@ -1,0 +1,42 @@
+// Sleeping, date and time texts, the modal requester, the start logo and the
+// object system's start and end hooks.
+#include "kxsystem.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/select.h>
+
+extern "C" void KxSleepMs(int ms) {
+    if (ms < 0) ms = 0;
+    // select() rather than nanosleep(): where the launcher's thread runtime
+    // exports its own select, this call lets the other threads run.
+    struct timeval tv;
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    select(0, nullptr, nullptr, nullptr, &tv);
+}
+
+extern "C" void KxGetDateTime(int, char *date, char *time_text) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    if (date && std::strftime(date, KxDATETIME_SIZE, "%d-%b-%Y", &tm) == 0) date[0] = '\0';
+    if (time_text && std::strftime(time_text, KxDATETIME_SIZE, "%H:%M:%S", &tm) == 0)
+        time_text[0] = '\0';
+}
+
+extern "C" int KxGetChoice(const char *buttons, const char *text, int) {
+    std::fprintf(stderr, "%s\n[%s]\n", text ? text : "", buttons ? buttons : "");
+    return 1;
+}
+
+extern "C" void KxChoiceInit(KxAPP *, void *) {}
+
+extern "C" void KxAboutCreate(void) {}
+
+extern "C" void KxAboutDelete(void) {}
+
+extern "C" int QxOopsInit(KxAPP *) { return 1; }
+
+extern "C" void QxOopsFree(KxAPP *) {}

@@ -1,0 +1,61 @@
+// Kernel memory: a minimum block, an optional clear, release with the size.
+#include "kxapp.h"
+#include "kxmemory.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A negative size is a caller's fault (usually an overflowed computation):
+// raising it to the minimum block would hand out 8 bytes that the caller then
+// overruns, so it fails instead.  Sizes beyond what the address space can
+// hold fail the same way.
+constexpr long kMaxBlock = static_cast<long>(PTRDIFF_MAX / 2);
+
+bool size_ok(long size) { return size >= 0 && size <= kMaxBlock; }
+
+size_t block_size(long size) {
+    return size < KxMEM_MINBLOCK ? size_t{KxMEM_MINBLOCK} : static_cast<size_t>(size);
+}
+
+void report_failure(long size) {
+    KxAPP *app = KxApplicationContext;
+    if (app && app->kxerror) {
+        if (size >= INT_MIN && size <= INT_MAX)
+            app->kxerror("", 0, "Cannot Allocate %d bytes", static_cast<int>(size));
+        else
+            app->kxerror("", 0, "Cannot Allocate %ld bytes", size);
+    }
+    KxErrPos("kxmemory", __LINE__);
+    Kx_WriteLog("%s %ld", KxAppStr(KxSTR_NOTENOUGHMEMORY), size);
+}
+
+} // namespace
+
+extern "C" void *KxAllocSilent(long size, KxULONG flags) {
+    if (!size_ok(size)) return nullptr;
+    size_t n = block_size(size);
+    return (flags & KxMEMF_CLEAR) ? std::calloc(1, n) : std::malloc(n);
+}
+
+extern "C" void *KxAllocMem(long size, KxULONG flags) {
+    void *block = KxAllocSilent(size, flags);
+    if (!block) report_failure(size);
+    return block;
+}
+
+extern "C" void KxFreeMem(void *block, long) { std::free(block); }
+
+extern "C" void *KxReAllocMem(void *block, long oldsize, long newsize, KxULONG flags) {
+    if (!block) return KxAllocMem(newsize, flags);
+    if (oldsize == newsize) return block;
+    if (!size_ok(oldsize) || !size_ok(newsize)) return nullptr;
+    size_t o = block_size(oldsize), n = block_size(newsize);
+    void *p = std::realloc(block, n);
+    if (!p) return nullptr;
+    if ((flags & KxMEMF_CLEAR) && n > o) std::memset(static_cast<char *>(p) + o, 0, n - o);
+    return p;
+}

@@ -1,0 +1,11 @@
+/* The object kernel's public interface. */
+#ifndef KXOOPS_H
+#define KXOOPS_H
+
+#include "kxtypes.h"
+#include "kxlists.h"
+#include "kxmemory.h"
+#include "kxapp.h"
+#include "kxsystem.h"
+
+#endif
