@@ -4,7 +4,7 @@
 #ifndef KXSYSTEM_H
 #define KXSYSTEM_H
 
-#include "kxtypes.h"
+#include "kxlists.h"
 
 KX_BEGIN_DECLS
 
@@ -44,6 +44,41 @@ KX_EXPORT void KxChoiceInit(struct KxAPP *app, void *shell);
 /* Start logo. */
 KX_EXPORT void KxAboutCreate(void);
 KX_EXPORT void KxAboutDelete(void);
+
+/* The registry.  Scope 0 is application-wide ("App Paths"), scope 1 holds
+ * one key per class path.  Open answers null when nothing is stored under
+ * the key; create makes the key when it is missing.  Reads answer nonzero
+ * when the value exists (and, for numbers, reads as one).  Writes are
+ * committed atomically when the handle is closed. */
+#define KxREGISTRY_APP 0
+#define KxREGISTRY_CLASS 1
+#define KxREGISTRY_TEXTSIZE 256
+KX_EXPORT void *KxAppOpenRegistry(struct KxAPP *app, int scope, const char *path);
+KX_EXPORT void *KxAppCreateRegistry(struct KxAPP *app, int scope, const char *path);
+KX_EXPORT int KxAppReadRegistry(struct KxAPP *app, void *handle, const char *name, char *buffer);
+KX_EXPORT int KxAppReadRegistryInt(struct KxAPP *app, void *handle, const char *name, int *value);
+KX_EXPORT int KxAppReadRegistryFloat(struct KxAPP *app, void *handle, const char *name,
+                                     double *value);
+KX_EXPORT int KxAppWriteRegistryInt(struct KxAPP *app, void *handle, const char *name, int value);
+KX_EXPORT int KxAppWriteRegistryString(struct KxAPP *app, void *handle, const char *name,
+                                       const char *text);
+KX_EXPORT int KxAppCloseRegistry(struct KxAPP *app, void *handle);
+
+/* Directory scan: hook(is directory, path of the entry, data) for every
+ * entry but "." and "..", in name order.  Answers 1 when the directory could
+ * be read, 0 when not. */
+typedef int (*KxEXAMINEHOOK)(int isdir, const char *name, void *data);
+KX_EXPORT int KxExamineDir(const char *directory, KxEXAMINEHOOK hook, void *data, void *data2);
+
+/* Plug-in libraries.  Open loads a library, calls its KxLibraryInit(app) and
+ * links its node into the application's extclasses list; close calls its
+ * KxLibraryFree(app) and unloads it. */
+typedef struct KxLIBNODE {
+    KxNODE node; /* name: the library's path */
+    void *handle;
+} KxLIBNODE;
+KX_EXPORT KxLIBNODE *KxLibraryOpen(struct KxAPP *app, const char *file, int flags, void *data);
+KX_EXPORT void KxLibraryClose(struct KxAPP *app, KxLIBNODE *node, int call_free);
 
 /* Last steps of the object system's start and end. */
 KX_EXPORT int QxOopsInit(struct KxAPP *app);

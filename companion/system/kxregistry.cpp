@@ -1,0 +1,255 @@
+// The registry: one small text file per key under a folder chosen by the
+// setting KXREGISTRY_DIR (default: $XDG_CONFIG_HOME/orvo/registry, or
+// ~/.config/orvo/registry).  A key file holds one "name=value" line per value,
+// both percent-encoded.  Writes are gathered in the open handle and committed
+// when it is closed: the new file is written beside the old one, synced and
+// renamed into place, so a crash never leaves a half-written key.  Numbers are
+// written and read in the "C" locale whatever locale the toolkit has set.
+#include "kxsystem.h"
+#include "kxmemory.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct RegistryKey {
+    std::string file;     // path of the key file
+    std::string key;      // key path, for reports
+    std::map<std::string, std::string> values;
+    bool dirty = false;
+};
+
+std::string registry_dir() {
+    if (const char *dir = std::getenv("KXREGISTRY_DIR"); dir && *dir) return dir;
+    if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/orvo/registry";
+    const char *home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/orvo/registry";
+}
+
+bool plain_char(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '-' || c == '.' || c == ' ' || c == ',' || c == ':' || c == '+';
+}
+
+// Percent-encoding keeps names, values and key paths on one line and makes a
+// key path one file name: no '/' or ".." can lead outside the folder.
+std::string encode(const std::string &s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (plain_char(c) && !(c == '.' && out.empty())) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool decode(const std::string &s, std::string &out) {
+    out.clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return false;
+        unsigned v = 0;
+        auto r = std::from_chars(s.data() + i + 1, s.data() + i + 3, v, 16);
+        if (r.ec != std::errc() || r.ptr != s.data() + i + 3) return false;
+        out += static_cast<char>(v);
+        i += 2;
+    }
+    return true;
+}
+
+std::string key_file(int scope, const char *path) {
+    return registry_dir() + "/" + std::to_string(scope) + "/" + encode(path ? path : "") + ".key";
+}
+
+bool make_dirs(const std::string &dir) {
+    std::string partial;
+    for (size_t i = 0; i <= dir.size(); ++i) {
+        if (i == dir.size() || dir[i] == '/') {
+            if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
+        }
+        if (i < dir.size()) partial += dir[i];
+    }
+    return true;
+}
+
+// Reads a key file.  A line that does not end with a newline or does not
+// decode is damage from outside: it is dropped and reported, the rest of the
+// key stays usable.
+bool load(RegistryKey &k) {
+    FILE *f = std::fopen(k.file.c_str(), "r");
+    if (!f) return false;
+    std::string line;
+    int c;
+    bool damaged = false;
+    for (;;) {
+        line.clear();
+        while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
+        if (c == EOF && line.empty()) break;
+        size_t eq = line.find('=');
+        std::string name, value;
+        if (c == EOF || eq == std::string::npos || !decode(line.substr(0, eq), name) ||
+            !decode(line.substr(eq + 1), value)) {
+            damaged = true;
+            if (c == EOF) break;
+            continue;
+        }
+        k.values[name] = value;
+    }
+    std::fclose(f);
+    if (damaged) KX_ERROR("kxregistry", "Damaged registry key %s", k.key.c_str());
+    return true;
+}
+
+bool commit(const RegistryKey &k) {
+    size_t slash = k.file.rfind('/');
+    if (!make_dirs(k.file.substr(0, slash))) return false;
+    std::string tmp = k.file + ".tmp." + std::to_string(getpid());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    std::string text;
+    for (const auto &[name, value] : k.values) text += encode(name) + "=" + encode(value) + "\n";
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok) ok = std::rename(tmp.c_str(), k.file.c_str()) == 0;
+    if (!ok) {
+        unlink(tmp.c_str());
+        KX_ERROR("kxregistry", "Cannot write registry key %s", k.key.c_str());
+    }
+    return ok;
+}
+
+RegistryKey *new_key(int scope, const char *path) {
+    auto *k = new (std::nothrow) RegistryKey;
+    if (!k) return nullptr;
+    k->file = key_file(scope, path);
+    k->key = path ? path : "";
+    return k;
+}
+
+const std::string *find(void *handle, const char *name) {
+    auto *k = static_cast<RegistryKey *>(handle);
+    if (!k || !name) return nullptr;
+    auto it = k->values.find(name);
+    return it == k->values.end() ? nullptr : &it->second;
+}
+
+template <typename T> bool parse_number(const std::string &text, T &out) {
+    const char *b = text.data(), *e = b + text.size();
+    while (b < e && *b == ' ') ++b;
+    if (b < e && *b == '+') ++b;
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e && b != e;
+}
+
+void report_bad_number(void *handle, const char *name, const std::string &text) {
+    KX_ERROR("kxregistry", "Registry value %s of %s is not a number: \"%s\"", name,
+             static_cast<RegistryKey *>(handle)->key.c_str(), text.c_str());
+}
+
+} // namespace
+
+extern "C" void *KxAppOpenRegistry(KxAPP *, int scope, const char *path) {
+    RegistryKey *k = new_key(scope, path);
+    if (!k) return nullptr;
+    if (!load(*k)) {
+        delete k;
+        return nullptr;
+    }
+    return k;
+}
+
+extern "C" void *KxAppCreateRegistry(KxAPP *, int scope, const char *path) {
+    RegistryKey *k = new_key(scope, path);
+    if (!k) return nullptr;
+    if (!load(*k)) {
+        k->dirty = true; // created on close even when nothing is written
+        if (!make_dirs(k->file.substr(0, k->file.rfind('/')))) {
+            delete k;
+            return nullptr;
+        }
+    }
+    return k;
+}
+
+extern "C" int KxAppReadRegistry(KxAPP *, void *handle, const char *name, char *buffer) {
+    const std::string *v = find(handle, name);
+    if (!v) return 0;
+    std::snprintf(buffer, KxREGISTRY_TEXTSIZE, "%s", v->c_str());
+    return 1;
+}
+
+extern "C" int KxAppReadRegistryInt(KxAPP *, void *handle, const char *name, int *value) {
+    const std::string *v = find(handle, name);
+    if (!v) return 0;
+    int n;
+    if (!parse_number(*v, n)) {
+        report_bad_number(handle, name, *v);
+        return 0;
+    }
+    *value = n;
+    return 1;
+}
+
+extern "C" int KxAppReadRegistryFloat(KxAPP *, void *handle, const char *name, double *value) {
+    const std::string *v = find(handle, name);
+    if (!v) return 0;
+    double d;
+    if (!parse_number(*v, d)) {
+        report_bad_number(handle, name, *v);
+        return 0;
+    }
+    *value = d;
+    return 1;
+}
+
+extern "C" int KxAppWriteRegistryInt(KxAPP *, void *handle, const char *name, int value) {
+    auto *k = static_cast<RegistryKey *>(handle);
+    if (!k || !name) return 0;
+    k->values[name] = std::to_string(value);
+    k->dirty = true;
+    return 1;
+}
+
+extern "C" int KxAppWriteRegistryString(KxAPP *, void *handle, const char *name,
+                                        const char *text) {
+    auto *k = static_cast<RegistryKey *>(handle);
+    if (!k || !name) return 0;
+    k->values[name] = text ? text : "";
+    k->dirty = true;
+    return 1;
+}
+
+extern "C" int KxAppCloseRegistry(KxAPP *, void *handle) {
+    auto *k = static_cast<RegistryKey *>(handle);
+    if (!k) return 0;
+    bool ok = !k->dirty || commit(*k);
+    delete k;
+    return ok ? 1 : 0;
+}

@@ -1,0 +1,202 @@
+// The registry of the system stand-in: one atomically replaced file per key.
+#include "../oops/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using kxtest::hook_calls;
+using kxtest::read_file;
+using kxtest::ScratchDir;
+using kxtest::TestApp;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RegistryTest : testing::Test {
+    ScratchDir dir;
+    TestApp app;
+    void SetUp() override { setenv("KXREGISTRY_DIR", (dir.path() + "/reg").c_str(), 1); }
+    KxAPP *a() { return app.get(); }
+
+    // The single key file of a scope.
+    fs::path key_file(int scope) {
+        for (const auto &e : fs::directory_iterator(dir.path() + "/reg/" + std::to_string(scope)))
+            if (e.path().extension() == ".key") return e.path();
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(RegistryTest, ValuesSurviveCloseAndReopen) {
+    EXPECT_EQ(KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/kxroot/kxfile"), nullptr)
+        << "nothing stored yet";
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/kxroot/kxfile");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(KxAppWriteRegistryInt(a(), h, "Count", -17), 1);
+    EXPECT_EQ(KxAppWriteRegistryString(a(), h, "Name", "two words = one\nline%"), 1);
+    EXPECT_EQ(KxAppWriteRegistryString(a(), h, "Scale", "0.1"), 1);
+    EXPECT_EQ(KxAppWriteRegistryString(a(), h, "Empty", nullptr), 1);
+    EXPECT_EQ(KxAppCloseRegistry(a(), h), 1);
+
+    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/kxroot/kxfile");
+    ASSERT_NE(h, nullptr);
+    int n = 0;
+    double d = 0;
+    char text[KxREGISTRY_TEXTSIZE];
+    EXPECT_EQ(KxAppReadRegistryInt(a(), h, "Count", &n), 1);
+    EXPECT_EQ(n, -17);
+    EXPECT_EQ(KxAppReadRegistry(a(), h, "Name", text), 1);
+    EXPECT_STREQ(text, "two words = one\nline%");
+    EXPECT_EQ(KxAppReadRegistryFloat(a(), h, "Scale", &d), 1);
+    EXPECT_EQ(d, 0.1);
+    EXPECT_EQ(KxAppReadRegistry(a(), h, "Empty", text), 1);
+    EXPECT_STREQ(text, "");
+    n = 5;
+    EXPECT_EQ(KxAppReadRegistryInt(a(), h, "Missing", &n), 0);
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(KxAppCloseRegistry(a(), h), 1);
+
+    // Scopes are separate.
+    EXPECT_EQ(KxAppOpenRegistry(a(), KxREGISTRY_APP, "/kxroot/kxfile"), nullptr);
+    EXPECT_TRUE(hook_calls().empty());
+}
+
+TEST_F(RegistryTest, CreateMakesAnEmptyKey) {
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_APP, "App Paths");
+    ASSERT_NE(h, nullptr);
+    KxAppCloseRegistry(a(), h);
+    h = KxAppOpenRegistry(a(), KxREGISTRY_APP, "App Paths");
+    EXPECT_NE(h, nullptr);
+    KxAppCloseRegistry(a(), h);
+}
+
+TEST_F(RegistryTest, LongTextsAreCutToTheBuffer) {
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/k");
+    std::string big(1000, 'z');
+    KxAppWriteRegistryString(a(), h, "Big", big.c_str());
+    char text[KxREGISTRY_TEXTSIZE + 8];
+    std::memset(text, 'G', sizeof text);
+    EXPECT_EQ(KxAppReadRegistry(a(), h, "Big", text), 1);
+    EXPECT_EQ(std::string(text), std::string(KxREGISTRY_TEXTSIZE - 1, 'z'));
+    EXPECT_EQ(text[KxREGISTRY_TEXTSIZE], 'G') << "nothing written past the buffer";
+    KxAppCloseRegistry(a(), h);
+}
+
+TEST_F(RegistryTest, NumbersReadBackExactly) {
+    const double values[] = {0.1, 1.0 / 3.0, -2.5e-300, 4.9e-324,
+                             std::numeric_limits<double>::max(), 123456789.123456789};
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/n");
+    for (double v : values) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        KxAppWriteRegistryString(a(), h, "v", text);
+        double back = 0;
+        EXPECT_EQ(KxAppReadRegistryFloat(a(), h, "v", &back), 1) << text;
+        EXPECT_EQ(back, v) << text;
+    }
+    KxAppCloseRegistry(a(), h);
+}
+
+TEST_F(RegistryTest, NonNumericValuesAreReportedAndNotRead) {
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/kxroot/x");
+    for (const char *bad : {"", "abc", "12abc", "1.5", "99999999999", " "})
+        KxAppWriteRegistryString(a(), h, bad[0] ? bad : "empty", bad);
+    for (const char *bad : {"empty", "abc", "12abc", "1.5", "99999999999", " "}) {
+        hook_calls().clear();
+        int n = 7;
+        EXPECT_EQ(KxAppReadRegistryInt(a(), h, bad, &n), 0) << bad;
+        EXPECT_EQ(n, 7) << bad;
+        ASSERT_EQ(hook_calls().size(), 1u) << bad;
+        EXPECT_NE(hook_calls()[0].text.find("is not a number"), std::string::npos);
+    }
+    double d = 3;
+    EXPECT_EQ(KxAppReadRegistryFloat(a(), h, "abc", &d), 0);
+    EXPECT_EQ(d, 3);
+    EXPECT_EQ(KxAppReadRegistryFloat(a(), h, "1.5", &d), 1);
+    EXPECT_EQ(d, 1.5);
+    KxAppCloseRegistry(a(), h);
+}
+
+TEST_F(RegistryTest, DamagedLinesAreDroppedAndReported) {
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/d");
+    KxAppWriteRegistryInt(a(), h, "good", 1);
+    KxAppWriteRegistryInt(a(), h, "last", 2);
+    KxAppCloseRegistry(a(), h);
+    fs::path f = key_file(KxREGISTRY_CLASS);
+    std::string text = read_file(f);
+    // A line without '=', a bad escape, and a last line cut short.
+    std::ofstream(f, std::ios::trunc) << "junk\nbad=%4\n" << text.substr(0, text.size() - 1);
+    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/d");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(hook_calls().size(), 1u);
+    EXPECT_NE(hook_calls()[0].text.find("Damaged registry key /d"), std::string::npos);
+    int n = 0;
+    EXPECT_EQ(KxAppReadRegistryInt(a(), h, "good", &n), 1);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(KxAppReadRegistryInt(a(), h, "last", &n), 0) << "cut short";
+    EXPECT_EQ(KxAppReadRegistryInt(a(), h, "bad", &n), 0);
+    KxAppCloseRegistry(a(), h);
+
+    std::ofstream(f, std::ios::trunc) << "";
+    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/d");
+    ASSERT_NE(h, nullptr) << "an empty key is a key with no values";
+    EXPECT_EQ(KxAppReadRegistryInt(a(), h, "good", &n), 0);
+    KxAppCloseRegistry(a(), h);
+}
+
+TEST_F(RegistryTest, KeyPathsStayInsideTheFolder) {
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "../../escape/..");
+    ASSERT_NE(h, nullptr);
+    KxAppWriteRegistryInt(a(), h, "x", 1);
+    EXPECT_EQ(KxAppCloseRegistry(a(), h), 1);
+    size_t files = 0;
+    for (const auto &e : fs::recursive_directory_iterator(dir.path())) {
+        if (!e.is_regular_file()) continue;
+        ++files;
+        EXPECT_EQ(e.path().parent_path(), fs::path(dir.path() + "/reg/1")) << e.path();
+    }
+    EXPECT_EQ(files, 1u);
+}
+
+// A writer that dies at any point leaves either the old or the new key whole.
+TEST_F(RegistryTest, CrashDuringWriteLeavesAReadableKey) {
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/c");
+    KxAppWriteRegistryInt(a(), h, "v", 0);
+    KxAppCloseRegistry(a(), h);
+    // What a writer killed before its rename leaves behind.
+    std::ofstream(key_file(KxREGISTRY_CLASS).string() + ".tmp.99999") << "v=%";
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string filler(4000, 'f');
+        for (int i = 1;; ++i) {
+            void *k = KxAppCreateRegistry(nullptr, KxREGISTRY_CLASS, "/c");
+            KxAppWriteRegistryInt(nullptr, k, "v", i);
+            KxAppWriteRegistryString(nullptr, k, "filler", filler.c_str());
+            KxAppCloseRegistry(nullptr, k);
+        }
+    }
+    usleep(150 * 1000);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/c");
+    ASSERT_NE(h, nullptr);
+    int v = -1;
+    EXPECT_EQ(KxAppReadRegistryInt(a(), h, "v", &v), 1);
+    EXPECT_GE(v, 0);
+    EXPECT_TRUE(hook_calls().empty()) << hook_calls()[0].text;
+    KxAppCloseRegistry(a(), h);
+}
