@@ -7,5 +7,7 @@
 #include "kxmemory.h"
 #include "kxapp.h"
 #include "kxsystem.h"
+#include "kxtypids.h"
+#include "kxplugins.h"
 
 #endif

@@ -97,3 +97,45 @@ TEST_F(LibraryTest, FailedInitIsReportedAndTheLibraryStaysLoaded) {
     EXPECT_NE(hook_calls()[0].text.find("KxLibraryInit of"), std::string::npos);
     dlclose(pre);
 }
+
+// A plug-in folder with a good library, a library without KxLibraryInit, a
+// text file named like a library, a text file and a directory.
+struct PluginFolderTest : LibraryTest {
+    void SetUp() override {
+        LibraryTest::SetUp();
+        fs::create_directory("plugins");
+        fs::create_directory("plugins/c.so");
+        std::ofstream("plugins/b.txt") << "text";
+        std::ofstream("plugins/text.so") << "text";
+        plugin("libkxtest_counting.so", "plugins/a.so");
+        plugin("libkxtest_noinit.so", "plugins/noinit.so");
+    }
+    std::vector<std::string> loaded() {
+        std::vector<std::string> out;
+        for (KxNODE *n = app.get()->extclasses.head; n->next; n = n->next)
+            out.push_back(fs::path(n->name).filename());
+        return out;
+    }
+    size_t reports(const char *text) {
+        size_t count = 0;
+        for (const auto &c : hook_calls()) count += c.text.find(text) != std::string::npos;
+        return count;
+    }
+};
+
+TEST_F(PluginFolderTest, RegisterExternalClassesOpensOnlyLibraryNamedFiles) {
+    EXPECT_EQ(KxRegisterExternalClasses(app.get(), (dir.path() + "/plugins").c_str()), 1);
+    EXPECT_EQ(loaded(), (std::vector<std::string>{"a.so"}));
+    EXPECT_EQ(reports("No KxLibraryInit"), 1u);
+    EXPECT_EQ(reports("Not a library"), 1u) << "text.so; b.txt and the directory are not offered";
+    EXPECT_EQ(KxRegisterExternalClasses(app.get(), nullptr), 1);
+    EXPECT_EQ(KxRegisterExternalClasses(app.get(), "/nonexistent"), 1);
+}
+
+TEST_F(PluginFolderTest, AutoConfigOffersEveryEntry) {
+    EXPECT_EQ(KxAutoConfig(app.get(), (dir.path() + "/plugins").c_str()), 1);
+    EXPECT_EQ(loaded(), (std::vector<std::string>{"a.so"}));
+    EXPECT_EQ(reports("Not a library"), 3u) << "b.txt, c.so (a directory) and text.so";
+    EXPECT_EQ(reports("No KxLibraryInit"), 1u);
+    EXPECT_EQ(KxAutoConfig(app.get(), "/nonexistent"), 0);
+}
