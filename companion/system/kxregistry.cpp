@@ -173,6 +173,20 @@ void report_bad_number(void *handle, const char *name, const std::string &text) 
              static_cast<RegistryKey *>(handle)->key.c_str(), text.c_str());
 }
 
+// A value that exists but does not read as a number is damage from outside:
+// reported, and the caller's default stays.
+template <typename T> int read_number(void *handle, const char *name, T *value) {
+    const std::string *v = find(handle, name);
+    if (!v) return 0;
+    T n;
+    if (!parse_number(*v, n)) {
+        report_bad_number(handle, name, *v);
+        return 0;
+    }
+    *value = n;
+    return 1;
+}
+
 } // namespace
 
 extern "C" void *KxAppOpenRegistry(KxAPP *, int scope, const char *path) {
@@ -206,27 +220,11 @@ extern "C" int KxAppReadRegistry(KxAPP *, void *handle, const char *name, char *
 }
 
 extern "C" int KxAppReadRegistryInt(KxAPP *, void *handle, const char *name, int *value) {
-    const std::string *v = find(handle, name);
-    if (!v) return 0;
-    int n;
-    if (!parse_number(*v, n)) {
-        report_bad_number(handle, name, *v);
-        return 0;
-    }
-    *value = n;
-    return 1;
+    return read_number(handle, name, value);
 }
 
 extern "C" int KxAppReadRegistryFloat(KxAPP *, void *handle, const char *name, double *value) {
-    const std::string *v = find(handle, name);
-    if (!v) return 0;
-    double d;
-    if (!parse_number(*v, d)) {
-        report_bad_number(handle, name, *v);
-        return 0;
-    }
-    *value = d;
-    return 1;
+    return read_number(handle, name, value);
 }
 
 extern "C" int KxAppWriteRegistryInt(KxAPP *, void *handle, const char *name, int value) {
