@@ -9,7 +9,7 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kThirdPi = 1.0471975511965976;    // pi / 3
+constexpr double kThirdPi = 1.0471975511965976;     // pi / 3
 constexpr double kFiveThirdsPi = 5.235987755982988; // 5 pi / 3
 constexpr double kTwoThirdsPi = 2.0943951023931953; // 2 pi / 3, one sector
 constexpr double kFourThirdsPi = 4.1887902047863905;

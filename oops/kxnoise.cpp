@@ -86,7 +86,9 @@ inline Cell cellOf(double v) {
 
 // ---- Trilinear noise of one octave: 0 .. 255.
 
-inline double lerp(double a, double b, double t) { return a * (1 - t) + b * t; }
+inline double lerp(double a, double b, double t) {
+    return a * (1 - t) + b * t;
+}
 
 // Corner values come from hash(i, j, k); interpolation runs along x, then y,
 // then z.
@@ -106,8 +108,7 @@ struct Cells {
 };
 
 inline Cells cellsOf(const V3 &q) {
-    return {cellOf(q.x * kLatticeScale), cellOf(q.y * kLatticeScale),
-            cellOf(q.z * kLatticeScale)};
+    return {cellOf(q.x * kLatticeScale), cellOf(q.y * kLatticeScale), cellOf(q.z * kLatticeScale)};
 }
 
 double KxNoise3D(const V3 &q) {
@@ -171,7 +172,8 @@ V3 _KxSmoothNoise3DTo3D(const V3 &q) {
         V3 row[4];
         for (Lat j = 0; j < 4; ++j) {
             V3 u[4];
-            for (Lat i = 0; i < 4; ++i) u[i] = KxVecRnd3D(s.X + i, s.Y + j, s.Z + k);
+            for (Lat i = 0; i < 4; ++i)
+                u[i] = KxVecRnd3D(s.X + i, s.Y + j, s.Z + k);
             row[j] = KxBsc(u, s.wx);
         }
         layer[k] = KxBsc(row, s.wy);
@@ -188,7 +190,8 @@ double _KxSmoothNoise(const V3 &q) {
         double row[4];
         for (Lat j = 0; j < 4; ++j) {
             double h[4];
-            for (Lat i = 0; i < 4; ++i) h[i] = double(KxRnd3D(s.X + i, s.Y + j, s.Z + k));
+            for (Lat i = 0; i < 4; ++i)
+                h[i] = double(KxRnd3D(s.X + i, s.Y + j, s.Z + k));
             row[j] = bscScalar(h, s.wx);
         }
         layer[k] = bscScalar(row, s.wy);
@@ -198,14 +201,20 @@ double _KxSmoothNoise(const V3 &q) {
 
 // ---- Octave sum, shared by every public function.
 
-inline void accumulate(double &sum, double v, double w) { sum = sum + v * w; }
+inline void accumulate(double &sum, double v, double w) {
+    sum = sum + v * w;
+}
 inline void accumulate(V3 &sum, const V3 &v, double w) {
     accumulate(sum.x, v.x, w);
     accumulate(sum.y, v.y, w);
     accumulate(sum.z, v.z, w);
 }
-inline double divide(double sum, double d) { return sum / d; }
-inline V3 divide(const V3 &sum, double d) { return {sum.x / d, sum.y / d, sum.z / d}; }
+inline double divide(double sum, double d) {
+    return sum / d;
+}
+inline V3 divide(const V3 &sum, double d) {
+    return {sum.x / d, sum.y / d, sum.z / d};
+}
 
 // Octave k samples p at frequency f^k with weight 1 / |f^k|; the total is
 // normalised by the weights and by 255.  The weight is taken by magnitude so
@@ -228,7 +237,9 @@ template <class R, class One> R octaveSum(const KxVECTOR *p, double f, int n, On
     return divide(sum, total * 255);
 }
 
-inline void store(KxVECTOR *d, const V3 &v) { *d = {v.x, v.y, v.z}; }
+inline void store(KxVECTOR *d, const V3 &v) {
+    *d = {v.x, v.y, v.z};
+}
 
 // ---- Cellular spot noise of one octave.
 
@@ -281,8 +292,8 @@ bool spotFactor(const V3 &e, double rad, const SpotParams &sp, double &factor) {
         dist = measure;
         break;
     default: // rounded cube
-        measure = (((e.x * e.x) * e.x) * e.x + ((e.y * e.y) * e.y) * e.y) +
-                  ((e.z * e.z) * e.z) * e.z;
+        measure =
+            (((e.x * e.x) * e.x) * e.x + ((e.y * e.y) * e.y) * e.y) + ((e.z * e.z) * e.z) * e.z;
         rim = ((rad * rad) * rad) * rad;
         if (rim <= measure) return false;
         dist = std::sqrt(std::sqrt(measure));
@@ -347,8 +358,8 @@ template <bool Vector> auto spotNoise(const V3 &q, const SpotParams &sp) {
                 V3 e = {(x + jit.x * jscale) - Q.x, (y + jit.y * jscale) - Q.y,
                         (z + jit.z * jscale) - Q.z};
                 if (sp.axisvar) {
-                    V3 s = Vector ? KxVecRnd3D(i + j + k, j + k, k)
-                                  : KxVecRnd3D(i + j, j + k, k + i);
+                    V3 s =
+                        Vector ? KxVecRnd3D(i + j + k, j + k, k) : KxVecRnd3D(i + j, j + k, k + i);
                     const KxVECTOR &A = *sp.axisvar;
                     e.x = e.x / (1 - A.x * s.x * 0.00390625);
                     e.y = e.y / (1 - A.y * s.y * 0.00390625);
@@ -406,9 +417,9 @@ extern "C" KxFLOAT KxSmoothNoise(const KxVECTOR *p, KxFLOAT f, int n) {
     return octaveSum<double>(p, f, n, _KxSmoothNoise);
 }
 
-extern "C" void KxPoint3DTo3DNoise(KxVECTOR *d, const KxVECTOR *p, KxFLOAT f, int n,
-                                   KxFLOAT radius, KxFLOAT valvar, KxFLOAT radvar, KxFLOAT jitter,
-                                   int falloff, int combine, int shape, const KxVECTOR *axisvar) {
+extern "C" void KxPoint3DTo3DNoise(KxVECTOR *d, const KxVECTOR *p, KxFLOAT f, int n, KxFLOAT radius,
+                                   KxFLOAT valvar, KxFLOAT radvar, KxFLOAT jitter, int falloff,
+                                   int combine, int shape, const KxVECTOR *axisvar) {
     SpotParams sp = {radius, valvar, radvar, jitter, falloff, combine, shape, axisvar};
     store(d, octaveSum<V3>(p, f, n, [&sp](const V3 &q) { return spotNoise<true>(q, sp); }));
 }

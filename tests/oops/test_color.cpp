@@ -9,8 +9,12 @@
 
 namespace {
 
-double ulpAbove(double x) { return std::nextafter(x, 2.0); }
-double ulpBelow(double x) { return std::nextafter(x, -1.0); }
+double ulpAbove(double x) {
+    return std::nextafter(x, 2.0);
+}
+double ulpBelow(double x) {
+    return std::nextafter(x, -1.0);
+}
 
 struct ToHsl {
     KxCOLOR3 rgb;

@@ -39,7 +39,9 @@ U hash(U x, U y, U z) {
 }
 
 // Lattice coordinate of a whole number of cells (in range).
-U lat(double cells) { return static_cast<U>(static_cast<std::int32_t>(cells)); }
+U lat(double cells) {
+    return static_cast<U>(static_cast<std::int32_t>(cells));
+}
 
 constexpr U kLinear = 1000000u;
 constexpr U kSmooth = 100000000u;
@@ -48,8 +50,10 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 TEST(NoiseTable, TestCopyIsAPermutation) {
     std::vector<int> seen(256, 0);
-    for (std::uint8_t v : kTable) ++seen[v];
-    for (int count : seen) EXPECT_EQ(count, 1);
+    for (std::uint8_t v : kTable)
+        ++seen[v];
+    for (int count : seen)
+        EXPECT_EQ(count, 1);
     EXPECT_EQ(hash(1000000, 1000000, 1000000), 154u);
     EXPECT_EQ(hash(0, 0, 0), 164u);
 }
@@ -113,6 +117,20 @@ TEST(NoiseValues, PublishedValuesBitForBit) {
     EXPECT_EQ(d.z, 0.413588774992057);
     // The scalar form sums in another order: equal up to the last bits.
     EXPECT_DOUBLE_EQ(KxSmoothNoise(&p, 2, 1), 0.48169044599900146);
+}
+
+// Off the lattice the order of the weighted sums shows in the last bits.
+// Both B-spline forms are pinned at a point where reordering either sum
+// changes the result, and where the scalar form, which weighs and divides in
+// its own order, rounds one step away from the vector form's x component.
+TEST(NoiseValues, SmoothFormsKeepTheirSummationOrder) {
+    const KxVECTOR p = {0.0411, 0.0873, 0.0219};
+    KxVECTOR d;
+    KxSmoothNoise3D(&d, &p, 2, 1);
+    EXPECT_EQ(d.x, 0x1.199d767c9efap-1);
+    EXPECT_EQ(d.y, 0x1.f770edfc41e87p-2);
+    EXPECT_EQ(d.z, 0x1.17d292a5fbb3bp-1);
+    EXPECT_EQ(KxSmoothNoise(&p, 2, 1), 0x1.199d767c9efa1p-1);
 }
 
 // Every octave samples the origin: exact for factors whose powers are exact,
@@ -266,19 +284,20 @@ void bruteSpot(const KxVECTOR &p, const Spot &s, bool vector, double out[3]) {
     for (int a = -wide; a <= wide; ++a)
         for (int b = -wide; b <= wide; ++b)
             for (int c = -wide; c <= wide; ++c) {
-                double x = std::floor(Q[0]) + a, y = std::floor(Q[1]) + b,
-                       z = std::floor(Q[2]) + c;
+                double x = std::floor(Q[0]) + a, y = std::floor(Q[1]) + b, z = std::floor(Q[2]) + c;
                 U i = lat(x), j = lat(y), k = lat(z);
                 U ja = i * j + k, jb = j * k + i, jc = i + j + k;
                 double js = s.jitter / 255;
-                double e[3] = {(x + hash(ja, jb, jc) * js) - Q[0], (y + hash(jb, jc, ja) * js) - Q[1],
+                double e[3] = {(x + hash(ja, jb, jc) * js) - Q[0],
+                               (y + hash(jb, jc, ja) * js) - Q[1],
                                (z + hash(jc, ja, jb) * js) - Q[2]};
                 if (s.stretch) {
                     U sa = vector ? i + j + k : i + j, sb = j + k, sc = vector ? k : k + i;
                     double sv[3] = {double(hash(sa, sb, sc)), double(hash(sb, sc, sa)),
                                     double(hash(sc, sa, sb))};
                     const double A[3] = {axis.x, axis.y, axis.z};
-                    for (int n = 0; n < 3; ++n) e[n] = e[n] / (1 - A[n] * sv[n] * 0.00390625);
+                    for (int n = 0; n < 3; ++n)
+                        e[n] = e[n] / (1 - A[n] * sv[n] * 0.00390625);
                 }
                 double v[3] = {double(hash(i, j, k)), double(hash(j, k, i)), double(hash(k, i, j))};
                 double h = vector ? hash(i * j, k + 1111, i - j) : v[1];
@@ -296,9 +315,9 @@ void bruteSpot(const KxVECTOR &p, const Spot &s, bool vector, double out[3]) {
 
 TEST(SpotNoise, MatchesBruteForceOverJitterVariationsAndStretch) {
     const Spot spots[] = {
-        {1, 0, 0, 0, true, false},      {0.7, 0.5, 0, 1.5, true, false},
+        {1, 0, 0, 0, true, false},        {0.7, 0.5, 0, 1.5, true, false},
         {1.3, 0, 0.5, 0.8, false, false}, {0.9, 1, 1, 2, true, true},
-        {2, 0.5, 0.25, 1, false, true}, {0.4, 0, 0, 2.5, true, false},
+        {2, 0.5, 0.25, 1, false, true},   {0.4, 0, 0, 2.5, true, false},
     };
     const KxVECTOR points[] = {{0, 0, 0},          {0.013, 0.071, -0.02}, {-1.234, 0.5, 2.71},
                                {3.3, -7.77, 0.04}, {0.5, 0.5, 0.5},       {-0.0399, 0.1, -9.3}};
@@ -315,8 +334,8 @@ TEST(SpotNoise, MatchesBruteForceOverJitterVariationsAndStretch) {
             EXPECT_EQ(d.y, want[1] / 255) << s.radius << " at " << p.x;
             EXPECT_EQ(d.z, want[2] / 255) << s.radius << " at " << p.x;
             bruteSpot(p, s, false, want);
-            EXPECT_EQ(KxPoint3DTo1DNoise(&p, 2, 1, s.radius, s.valvar, s.radvar, s.jitter, 0,
-                                         s.add, 0, A),
+            EXPECT_EQ(KxPoint3DTo1DNoise(&p, 2, 1, s.radius, s.valvar, s.radvar, s.jitter, 0, s.add,
+                                         0, A),
                       want[0] / 255)
                 << s.radius << " at " << p.x;
         }
@@ -346,11 +365,21 @@ TEST(SpotNoise, FalloffFactorsByShape) {
         int shape, falloff;
         double factor;
     } rows[] = {
-        {0, 1, 0.5},    {1, 1, 0.5},    {2, 1, 0.5},
-        {0, 2, std::sqrt(0.75)}, {1, 2, std::sqrt(0.5)}, {2, 2, 0.9375},
-        {0, 3, 0.375},  {1, 3, 0.375},  {2, 3, 0.375},
-        {0, 4, 0.5625}, {1, 4, 0.5625}, {2, 4, 0.5625},
-        {0, 0, 1},      {1, 5, 1},      {2, -1, 1},
+        {0, 1, 0.5},
+        {1, 1, 0.5},
+        {2, 1, 0.5},
+        {0, 2, std::sqrt(0.75)},
+        {1, 2, std::sqrt(0.5)},
+        {2, 2, 0.9375},
+        {0, 3, 0.375},
+        {1, 3, 0.375},
+        {2, 3, 0.375},
+        {0, 4, 0.5625},
+        {1, 4, 0.5625},
+        {2, 4, 0.5625},
+        {0, 0, 1},
+        {1, 5, 1},
+        {2, -1, 1},
     };
     const KxVECTOR p = {0.02, 0, 0};
     for (const Row &r : rows) {
