@@ -165,38 +165,33 @@ inline SmoothSetup smoothSetup(const V3 &q) {
             bspline(c.x.frac),         bspline(c.y.frac),         bspline(c.z.frac)};
 }
 
-V3 _KxSmoothNoise3DTo3D(const V3 &q) {
+// Rows along x, layers along y, the total along z, each a weighted sum of
+// four hash values (or of the sums below them) taken with sum().
+template <class T, class Hash, class Sum> T bsplineOctave(const V3 &q, Hash hash, Sum sum) {
     SmoothSetup s = smoothSetup(q);
-    V3 layer[4];
+    T layer[4];
     for (Lat k = 0; k < 4; ++k) {
-        V3 row[4];
+        T row[4];
         for (Lat j = 0; j < 4; ++j) {
-            V3 u[4];
+            T u[4];
             for (Lat i = 0; i < 4; ++i)
-                u[i] = KxVecRnd3D(s.X + i, s.Y + j, s.Z + k);
-            row[j] = KxBsc(u, s.wx);
+                u[i] = hash(s.X + i, s.Y + j, s.Z + k);
+            row[j] = sum(u, s.wx);
         }
-        layer[k] = KxBsc(row, s.wy);
+        layer[k] = sum(row, s.wy);
     }
-    V3 sum = KxBsc(layer, s.wz);
+    return sum(layer, s.wz);
+}
+
+V3 _KxSmoothNoise3DTo3D(const V3 &q) {
+    V3 total = bsplineOctave<V3>(q, KxVecRnd3D, KxBsc);
     constexpr double kInv216 = 0.004629629629629629;
-    return {sum.x * kInv216, sum.y * kInv216, sum.z * kInv216};
+    return {total.x * kInv216, total.y * kInv216, total.z * kInv216};
 }
 
 double _KxSmoothNoise(const V3 &q) {
-    SmoothSetup s = smoothSetup(q);
-    double layer[4];
-    for (Lat k = 0; k < 4; ++k) {
-        double row[4];
-        for (Lat j = 0; j < 4; ++j) {
-            double h[4];
-            for (Lat i = 0; i < 4; ++i)
-                h[i] = double(KxRnd3D(s.X + i, s.Y + j, s.Z + k));
-            row[j] = bscScalar(h, s.wx);
-        }
-        layer[k] = bscScalar(row, s.wy);
-    }
-    return bscScalar(layer, s.wz) / 216;
+    auto hash = [](Lat i, Lat j, Lat k) { return double(KxRnd3D(i, j, k)); };
+    return bsplineOctave<double>(q, hash, bscScalar) / 216;
 }
 
 // ---- Octave sum, shared by every public function.

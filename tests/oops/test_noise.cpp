@@ -1,4 +1,4 @@
-// Lattice noise: the permutation table and hash, the published values, the
+// Lattice noise: the permutation table and hash, known values, the
 // octave sum, the spot noise against a brute-force evaluation, and the
 // handling of degenerate input.
 #include "kxnoise.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-// The published permutation table, kept here independently of the module.
+// The permutation table, written out here independently of the module's copy.
 const std::uint8_t kTable[256] = {
     11,  61,  186, 4,   191, 94,  17,  72,  179, 66,  37,  204, 231, 102, 36,  95,  //
     126, 177, 104, 83,  98,  197, 236, 135, 134, 25,  176, 251, 234, 173, 180, 175, //
@@ -104,7 +104,7 @@ TEST(NoiseTable, SmoothAtLatticePointsWeighsTheNextCells) {
     }
 }
 
-TEST(NoiseValues, PublishedValuesBitForBit) {
+TEST(NoiseValues, KnownValuesBitForBit) {
     KxVECTOR p = {0.01, 0.02, 0.03}, d;
     KxVectorNoise3D(&d, &p, 2, 1);
     EXPECT_EQ(d.x, 0.453921568627451);
@@ -341,7 +341,7 @@ TEST(SpotNoise, MatchesBruteForceOverJitterVariationsAndStretch) {
         }
 }
 
-TEST(SpotNoise, PublishedSingleAndDoubleSpot) {
+TEST(SpotNoise, SingleAndDoubleSpot) {
     KxVECTOR o = {0, 0, 0}, d;
     KxPoint3DTo3DNoise(&d, &o, 2, 1, 1, 0, 0, 0, 1, 1, 0, nullptr);
     EXPECT_EQ(d.x, 1);
