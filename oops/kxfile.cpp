@@ -1,0 +1,750 @@
+// The file class kxfile: files (and, through the socket side, TCP streams)
+// behind one set of messages, typed values most significant byte first,
+// error numbers for failures, a search path and a few path operations.
+#include "kxfile_int.h"
+#include "kxerrdb.h"
+#include "kxmemory.h"
+#include "kxroot.h"
+#include "kxsystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *kModule = "kxfile";
+
+// The texts of socket set-up failures.
+constexpr int kTextCount = 9;
+KxLOCALESTR builtin_texts[kTextCount] = {
+    {"StartupError", "Startup error: %s\n", 0},
+    {"SubsystemNotReady", "Network subsystem not ready", 0},
+    {"VersionNotSupported", "Requested socket version not supported", 0},
+    {"ServiceNotFound", "Service %s not found", 0},
+    {"UnknownHost", "Unknown host %s", 0},
+    {"CannotCreateSocket", "Cannot create socket", 0},
+    {"CannotOpenConnection", "Failed to open connection to %s server", 0},
+    {"CannotBindSocket", "Cannot bind socket", 0},
+    {"CannotAcceptSocket", "Cannot accept socket", 0},
+};
+
+// The texts of the error numbers KxFERR_NONE.. KxFERR_UNKNOWN, in order.
+const char *const error_texts[] = {
+    "No error",
+    "No such file or directory:\n %s",
+    "Permission denied for file or directory:\n %s",
+    "Can not open a directory:\n %s",
+    "Can not write on a read only file system",
+    "File seems to be truncated: \n %s",
+    "File is getting too big: \n %s",
+    "No more space left on disk",
+    "Unknown system error",
+};
+
+// Registration.  The class record doubles as the guard, so a registration
+// that failed is tried again by the next call.
+KxAPP *file_app;
+KxLOCALESTR *file_texts;
+KxCLASS *file_class;
+
+// A copy goes through "<destination>_temp".
+constexpr size_t kTempNameSize = PATH_MAX + sizeof "_temp";
+constexpr size_t kCopyChunk = 4096;
+
+template <class T> KxTAGDATA w(T v) { return kx::word(v); }
+const KxTAGDATA kMinusOne = static_cast<KxTAGDATA>(-1);
+
+KxFILEDATA *data_of(KxCLASS *cl, KxOBJ obj) {
+    return static_cast<KxFILEDATA *>(KxInstData(cl, obj));
+}
+
+template <class T> T *ptr(KxTAGDATA v) { return reinterpret_cast<T *>(v); }
+
+const KxTAG *find(KxULONG ident, KxTAG *tags) { return KxTagFind(ident, tags); }
+
+void put(KxTAG *item, KxTAGDATA value) {
+    if (item->value) *reinterpret_cast<KxTAGDATA *>(item->value) = value;
+}
+
+void to_unix_path(char *path) {
+    if (!path) return;
+    for (char *p = path; (p = std::strchr(p, '\\')); ++p) *p = '/';
+}
+
+// Copies source into a buffer of KxFILE_PATHSIZE bytes; false when it does
+// not fit.
+bool copy_path(char *destination, const char *source) {
+    size_t n = std::strlen(source);
+    if (n >= KxFILE_PATHSIZE) return false;
+    std::memcpy(destination, source, n + 1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Error numbers
+
+void set_error(KxFILEDATA *fd, KxULONG code, KxULONG *errword) {
+    fd->error = code;
+    if (errword) *errword = code;
+}
+
+// The number for the system's error number at the moment of the call.
+void set_errno(KxFILEDATA *fd, KxULONG *errword) {
+    set_error(fd, kx::file_error_for_errno(errno), errword);
+}
+
+// A transfer that moved less than asked, with errno cleared before it: a
+// read that met no system error met the end of the file.
+void set_short_read(KxFILEDATA *fd) {
+    set_error(fd, errno ? kx::file_error_for_errno(errno) : KxFERR_TRUNCATED, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Moving bytes
+
+size_t kx_read(KxFILEDATA *fd, void *buffer, size_t size, size_t count) {
+    if (size == 0 || count == 0) return 0;
+    if (fd->is_socket) {
+        if (count > SIZE_MAX / size) return errno = EINVAL, 0;
+        return kx::socket_read(fd, buffer, size * count) ? count : 0;
+    }
+    if (!fd->stream) return errno = EBADF, 0;
+    return std::fread(buffer, size, count, fd->stream);
+}
+
+size_t kx_write(KxFILEDATA *fd, const void *buffer, size_t size, size_t count) {
+    if (size == 0 || count == 0) return 0;
+    if (fd->is_socket) {
+        if (count > SIZE_MAX / size) return errno = EINVAL, 0;
+        if (kx::socket_write(fd, buffer, size * count)) return count;
+        KX_ERROR(kModule, "FATAL SOCKET");
+        return 0;
+    }
+    if (!fd->stream) return errno = EBADF, 0;
+    return std::fwrite(buffer, size, count, fd->stream);
+}
+
+// n bytes or an error number; the count moved goes to moved.
+bool read_exact(KxFILEDATA *fd, void *buffer, size_t n, size_t *moved = nullptr) {
+    errno = 0;
+    size_t got = n ? kx_read(fd, buffer, 1, n) : 0;
+    if (moved) *moved = got;
+    if (got == n) return true;
+    set_short_read(fd);
+    return false;
+}
+
+bool write_exact(KxFILEDATA *fd, const void *buffer, size_t n, size_t *moved = nullptr) {
+    errno = 0;
+    size_t put_count = n ? kx_write(fd, buffer, 1, n) : 0;
+    if (moved) *moved = put_count;
+    if (put_count == n) return true;
+    set_error(fd, errno ? kx::file_error_for_errno(errno) : KxFERR_UNKNOWN, nullptr);
+    return false;
+}
+
+// Typed values: n bytes, most significant first.
+std::uint64_t read_be(const KxUBYTE *b, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | b[i];
+    return v;
+}
+
+void write_be(KxUBYTE *b, std::uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i, v >>= 8) b[i] = static_cast<KxUBYTE>(v);
+}
+
+bool read_value(KxFILEDATA *fd, int n, std::uint64_t *value) {
+    KxUBYTE b[8];
+    if (!read_exact(fd, b, static_cast<size_t>(n))) return false;
+    *value = read_be(b, n);
+    return true;
+}
+
+KxTAGDATA write_value(KxFILEDATA *fd, std::uint64_t value, int n) {
+    KxUBYTE b[8];
+    write_be(b, value, n);
+    return write_exact(fd, b, static_cast<size_t>(n)) ? 1 : 0;
+}
+
+// Reads n bytes into the object at destination (n is its size): integers
+// and the bit patterns of floats alike.
+template <class T> KxTAGDATA read_typed(KxFILEDATA *fd, KxTAGDATA destination) {
+    static_assert(sizeof(T) <= 8);
+    if (!destination) return 0;
+    std::uint64_t v;
+    if (!read_value(fd, sizeof(T), &v)) return 0;
+    if constexpr (sizeof(T) == 8) {
+        std::memcpy(ptr<T>(destination), &v, 8);
+    } else if constexpr (sizeof(T) == 4) {
+        auto u = static_cast<std::uint32_t>(v);
+        std::memcpy(ptr<T>(destination), &u, 4);
+    } else if constexpr (sizeof(T) == 2) {
+        auto u = static_cast<std::uint16_t>(v);
+        std::memcpy(ptr<T>(destination), &u, 2);
+    } else {
+        *ptr<KxUBYTE>(destination) = static_cast<KxUBYTE>(v);
+    }
+    return 1;
+}
+
+// The bit pattern of the float at source.
+template <class T> KxTAGDATA write_float(KxFILEDATA *fd, KxTAGDATA source) {
+    if (!source) return 0;
+    if constexpr (sizeof(T) == 8) {
+        std::uint64_t v;
+        std::memcpy(&v, ptr<T>(source), 8);
+        return write_value(fd, v, 8);
+    } else {
+        std::uint32_t v;
+        std::memcpy(&v, ptr<T>(source), 4);
+        return write_value(fd, v, 4);
+    }
+}
+
+// The Buffer, Length and Actual of KxFM_READ and KxFM_WRITE.  A length must
+// fit the 32-bit count that Actual receives.
+struct Transfer {
+    void *buffer = nullptr;
+    size_t length = 0;
+    KxULONG *actual = nullptr;
+};
+
+bool transfer_args(KxTAG *tags, Transfer *t) {
+    const KxTAG *b = find(KxFA_Buffer, tags), *l = find(KxFA_Length, tags);
+    if (!b || !l || l->value > UINT32_MAX) return false;
+    if (!b->value && l->value) return false;
+    const KxTAG *a = find(KxFA_Actual, tags);
+    t->buffer = ptr<void>(b->value);
+    t->length = static_cast<size_t>(l->value);
+    t->actual = a ? ptr<KxULONG>(a->value) : nullptr;
+    return true;
+}
+
+KxTAGDATA KxFileRead(KxFILEDATA *fd, KxTAG *tags) {
+    Transfer t;
+    if (!transfer_args(tags, &t)) return 0;
+    size_t moved = 0;
+    bool ok = read_exact(fd, t.buffer, t.length, &moved);
+    if (t.actual) *t.actual = static_cast<KxULONG>(moved);
+    return ok ? 1 : 0;
+}
+
+KxTAGDATA KxFileWrite(KxFILEDATA *fd, KxTAG *tags) {
+    Transfer t;
+    if (!transfer_args(tags, &t)) return 0;
+    size_t moved = 0;
+    bool ok = write_exact(fd, t.buffer, t.length, &moved);
+    if (t.actual) *t.actual = static_cast<KxULONG>(moved);
+    return ok ? 1 : 0;
+}
+
+// The string and its terminator, through the object's own KxFM_WRITE.
+KxTAGDATA KxFileWriteStr(KxOBJ obj, const char *s) {
+    if (!s) s = "";
+    KxTAG tags[] = {{KxFA_Buffer, w(s)}, {KxFA_Length, std::strlen(s) + 1}, {KxTAG_END, 0}};
+    return KxSendMsgA(obj, KxFM_WRITE, 0, 0, tags);
+}
+
+// Reads up to and with a 0 byte, at most limit bytes.  At the end of the
+// file a 0 byte is stored in place of the next character.
+KxTAGDATA KxFileReadStr(KxFILEDATA *fd, KxTAG *tags) {
+    const KxTAG *b = find(KxFA_Buffer, tags), *l = find(KxFA_Length, tags);
+    if (!fd->stream || !b || !b->value || !l) return 0;
+    char *buffer = ptr<char>(b->value);
+    const KxTAGDATA limit = l->value;
+    KxTAGDATA stored = 0;
+    errno = 0;
+    while (stored < limit) {
+        int c = std::getc(fd->stream);
+        if (c == EOF) {
+            buffer[stored++] = '\0';
+            set_short_read(fd);
+            break;
+        }
+        buffer[stored++] = static_cast<char>(c);
+        if (c == 0) break;
+    }
+    return stored;
+}
+
+// ---------------------------------------------------------------------------
+// Position
+
+KxTAGDATA KxFileSeek(KxFILEDATA *fd, KxTAG *tags) {
+    const KxTAG *o = find(KxFA_Offset, tags), *wh = find(KxFA_Whence, tags);
+    if (!o || !wh) return kMinusOne;
+    if (fd->is_socket) return 0;
+    if (!fd->stream) return kMinusOne;
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (wh->value > 2) return kMinusOne;
+    // The offset is a signed word: 64 bits here, so files past 4 GiB seek.
+    auto offset = static_cast<off_t>(static_cast<intptr_t>(o->value));
+    errno = 0;
+    if (fseeko(fd->stream, offset, whence[wh->value]) == 0) return 0;
+    set_errno(fd, nullptr);
+    return kMinusOne;
+}
+
+// A stream without a position answers -1, never a position it does not
+// have.
+KxTAGDATA KxFileTell(KxFILEDATA *fd) {
+    if (fd->is_socket) {
+        KX_ERROR(kModule, "KxFM_TELL with a socket");
+        return kMinusOne;
+    }
+    if (!fd->stream) return kMinusOne;
+    errno = 0;
+    off_t pos = ftello(fd->stream);
+    if (pos < 0) {
+        set_errno(fd, nullptr);
+        return kMinusOne;
+    }
+    return static_cast<KxTAGDATA>(pos);
+}
+
+// ---------------------------------------------------------------------------
+// Lines, characters and formatted input (file streams only)
+
+KxTAGDATA KxFileGets(KxFILEDATA *fd, KxTAG *tags) {
+    const KxTAG *b = find(KxFA_Buffer, tags), *l = find(KxFA_Length, tags);
+    if (!fd->stream || !b || !b->value || !l || l->value == 0) return 0;
+    int size = l->value > INT_MAX ? INT_MAX : static_cast<int>(l->value);
+    return w(std::fgets(ptr<char>(b->value), size, fd->stream));
+}
+
+KxTAGDATA KxFileScan(KxFILEDATA *fd, const char *format, KxTAG *tags) {
+    void *args[KxFILE_MAXSCANARGS] = {};
+    int n = 0;
+    for (KxTAG *t : kx::Tags(tags)) {
+        if (t->ident != KxFA_ScanArg) continue;
+        if (n == KxFILE_MAXSCANARGS) {
+            KX_ERROR(kModule, "Too many parameters");
+            return 0;
+        }
+        args[n++] = ptr<void>(t->value);
+    }
+    if (!fd->stream || !format) return 0;
+    // Pointers beyond those the format asks for are not touched.
+    int r = std::fscanf(fd->stream, format, args[0], args[1], args[2], args[3], args[4], args[5],
+                        args[6], args[7], args[8], args[9]);
+    return static_cast<KxTAGDATA>(static_cast<intptr_t>(r));
+}
+
+KxTAGDATA KxFlush(KxFILEDATA *fd) {
+    if (fd->is_socket) return kx::socket_flush(fd);
+    if (!fd->stream) return kMinusOne;
+    errno = 0;
+    if (std::fflush(fd->stream) == 0) return 0;
+    // Buffered data that could not be written is an error like any other.
+    set_errno(fd, nullptr);
+    return kMinusOne;
+}
+
+KxTAGDATA signed_word(int v) { return static_cast<KxTAGDATA>(static_cast<intptr_t>(v)); }
+
+// ---------------------------------------------------------------------------
+// Operations that need no open file
+
+KxTAGDATA KxCreateFileErrorString(KxULONG code, char *buffer, const char *argument) {
+    if (!buffer) return 0;
+    auto text = ptr<const char>(KxSendClassMsgA(KxERRDB_CLID, KxEDM_GETERRORSTRING, 0, 0,
+                                                 reinterpret_cast<KxTAG *>(KxTAGDATA{code})));
+    if (!text) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    if (std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, text, argument ? argument : "") < 0)
+        buffer[0] = '\0';
+    return 1;
+}
+
+KxTAGDATA KxStatus(const char *path, KxFILESTATUS *status) {
+    struct stat st;
+    if (!path || !status || stat(path, &st) != 0) return 0;
+    status->size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
+                                                                 : static_cast<KxULONG>(st.st_size);
+    status->ctime = static_cast<KxULONG>(st.st_ctime);
+    status->mtime = static_cast<KxULONG>(st.st_mtime);
+    return 1;
+}
+
+KxTAGDATA KxGetHostName(KxTAGDATA size, char *buffer) {
+    if (!buffer || size == 0) return 0;
+    size_t n = size > 4096 ? 4096 : static_cast<size_t>(size);
+    if (gethostname(buffer, n) != 0) return 0;
+    buffer[n - 1] = '\0';
+    return 1;
+}
+
+// A stream that is closed once, and whose close counts: buffered data that
+// cannot be written shows only there.
+class Stream {
+  public:
+    Stream(const char *path, const char *mode) : f_(std::fopen(path, mode)) {}
+    ~Stream() {
+        if (f_) std::fclose(f_);
+    }
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+    explicit operator bool() const { return f_ != nullptr; }
+    FILE *get() const { return f_; }
+    bool close() {
+        FILE *f = f_;
+        f_ = nullptr;
+        return f && std::fclose(f) == 0;
+    }
+
+  private:
+    FILE *f_;
+};
+
+// Copies until the end of from; a read error or a short write fails.
+bool copy_stream(FILE *from, FILE *to) {
+    char buffer[kCopyChunk];
+    for (;;) {
+        size_t n = std::fread(buffer, 1, sizeof buffer, from);
+        if (n == 0) return !std::ferror(from);
+        if (std::fwrite(buffer, 1, n, to) != n) return false;
+    }
+}
+
+bool copy_path_to_path(const char *source, const char *destination) {
+    Stream in(source, "rb");
+    if (!in) return false;
+    Stream out(destination, "wb");
+    if (!out) return false;
+    bool ok = copy_stream(in.get(), out.get());
+    ok = in.close() && ok;
+    return out.close() && ok;
+}
+
+// Through a temporary file, so that a destination that names the source by
+// another path is not truncated before it has been read.
+KxTAGDATA KxCopyFile(const char *source, const char *destination) {
+    if (!source || !destination || std::strcmp(source, destination) == 0) return 0;
+    char temp[kTempNameSize];
+    int n = std::snprintf(temp, sizeof temp, "%s_temp", destination);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return 0;
+    Stream in(source, "rb");
+    if (!in) return 0;
+    Stream out(temp, "wb");
+    if (!out) return 0;
+    bool ok = copy_stream(in.get(), out.get());
+    ok = in.close() && ok;
+    ok = out.close() && ok;
+    ok = ok && copy_path_to_path(temp, destination);
+    std::remove(temp);
+    return ok ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and deletion
+
+struct OpenArgs {
+    char *name = nullptr;
+    const char *mode = nullptr;
+    const char *searchpath = nullptr;
+    char *fullpath = nullptr;
+    KxULONG *errword = nullptr;
+    kx::SocketArgs socket{nullptr, 0, nullptr, -1, nullptr};
+};
+
+OpenArgs open_args(KxTAG *tags) {
+    OpenArgs a;
+    for (KxTAG *t : kx::Tags(tags)) {
+        switch (t->ident) {
+        case KxFA_Name: a.name = ptr<char>(t->value); break;
+        case KxFA_Mode: a.mode = ptr<const char>(t->value); break;
+        case KxFA_SearchPath: a.searchpath = ptr<const char>(t->value); break;
+        case KxFA_FullPath: a.fullpath = ptr<char>(t->value); break;
+        case KxFA_Host: a.socket.host = ptr<const char>(t->value); break;
+        case KxFA_Port: a.socket.port = static_cast<int>(t->value); break;
+        case KxFA_Service: a.socket.service = ptr<const char>(t->value); break;
+        case KxFA_Socket: a.socket.adopt = static_cast<int>(t->value); break;
+        case KxRA_Error: a.errword = ptr<KxULONG>(t->value); break;
+        default: break;
+        }
+    }
+    a.socket.mode = a.mode;
+    return a;
+}
+
+bool wants_socket(const OpenArgs &a) {
+    return a.socket.host || (a.mode && (a.mode[0] == 'c' || a.mode[0] == 's'));
+}
+
+// Opens fd->path.
+bool open_path(KxFILEDATA *fd, const char *mode, char *fullpath) {
+    errno = 0;
+    fd->stream = std::fopen(fd->path, mode);
+    if (!fd->stream) return false;
+    if (fullpath) std::memcpy(fullpath, fd->path, std::strlen(fd->path) + 1);
+    return true;
+}
+
+// The name's base name in each directory of the search path, left to right;
+// an empty entry is the current directory.  errno tells the last failure.
+bool open_on_search_path(KxFILEDATA *fd, const OpenArgs &a) {
+    const char *base = a.name;
+    if (const char *s = std::strrchr(base, '\\')) base = s + 1;
+    if (const char *s = std::strrchr(base, '/')) base = s + 1;
+    const size_t baselen = std::strlen(base);
+    for (const char *entry = a.searchpath;;) {
+        const char *end = std::strchr(entry, ';');
+        size_t len = end ? static_cast<size_t>(end - entry) : std::strlen(entry);
+        bool slash = len > 0 && entry[len - 1] != '/' && entry[len - 1] != '\\';
+        if (len + slash + baselen < KxFILE_PATHSIZE) {
+            std::memcpy(fd->path, entry, len);
+            if (slash) fd->path[len++] = '/';
+            std::memcpy(fd->path + len, base, baselen + 1);
+            to_unix_path(fd->path);
+            if (open_path(fd, a.mode, a.fullpath)) return true;
+        } else {
+            errno = ENAMETOOLONG;
+        }
+        if (!end) return false;
+        entry = end + 1;
+    }
+}
+
+// A failed creation: the object goes through the root class only, since
+// nothing of this class's part is held yet.
+KxTAGDATA abandon(KxCLASS *cl, KxOBJ obj, KxTAGDATA memparam) {
+    KxInheritA(cl, obj, KxRM_DELETE, memparam, 0, nullptr);
+    return 0;
+}
+
+KxTAGDATA KxFileOpen(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    auto obj = ptr<KxOBJECT>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
+    if (!obj) return 0;
+    KxFILEDATA *fd = data_of(cl, obj);
+    OpenArgs a = open_args(tags);
+    to_unix_path(a.name);
+
+    if (wants_socket(a)) {
+        errno = 0;
+        if (kx::socket_open(fd, a.socket)) return w(obj);
+        if (a.errword) *a.errword = kx::file_error_for_errno(errno);
+        return abandon(cl, obj, p1);
+    }
+    if (!a.name || !a.name[0]) {
+        if (a.errword) *a.errword = KxFERR_NOENT;
+        return abandon(cl, obj, p1);
+    }
+    if (!a.mode) a.mode = "r";
+    if (!copy_path(fd->path, a.name)) {
+        errno = ENAMETOOLONG;
+        set_errno(fd, a.errword);
+        return abandon(cl, obj, p1);
+    }
+    if (open_path(fd, a.mode, a.fullpath)) return w(obj);
+    // A file that exists but cannot be opened is not looked for elsewhere.
+    if (kx::file_error_for_errno(errno) == KxFERR_NOENT && a.searchpath &&
+        open_on_search_path(fd, a))
+        return w(obj);
+    set_errno(fd, a.errword);
+    return abandon(cl, obj, p1);
+}
+
+KxTAGDATA KxFileClose(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    KxFILEDATA *fd = data_of(cl, obj);
+    if (fd->stream) std::fclose(fd->stream);
+    fd->stream = nullptr;
+    if (fd->is_socket) kx::socket_close(fd);
+    KxInheritA(cl, obj, KxRM_DELETE, p1, p2, tags);
+    return 0;
+}
+
+// Closes, deletes the file, then deletes the object through its whole class
+// chain, so that every level releases what it holds.
+KxTAGDATA KxFileRemove(KxCLASS *cl, KxOBJ obj) {
+    KxFILEDATA *fd = data_of(cl, obj);
+    if (fd->stream) std::fclose(fd->stream);
+    fd->stream = nullptr;
+    if (fd->path[0]) unlink(fd->path);
+    KxSendMsgA(obj, KxRM_DELETE, 0, 0, nullptr);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+KxTAGDATA KxFileSet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
+    KxFILEDATA *fd = data_of(cl, obj);
+    KxTAG *last = nullptr;
+    for (KxTAG *t : kx::Tags(tags)) {
+        if (t->ident == KxRA_Error)
+            fd->error = static_cast<KxULONG>(t->value);
+        else if (KxInheritTag(cl, obj, KxRM_SET, t))
+            last = t;
+    }
+    return w(last);
+}
+
+KxTAGDATA KxFileGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
+    KxFILEDATA *fd = data_of(cl, obj);
+    KxTAG *last = nullptr;
+    for (KxTAG *t : kx::Tags(tags)) {
+        switch (t->ident) {
+        case KxRA_Error: put(t, fd->error); break;
+        case KxRA_SysObject: put(t, w(fd->stream)); break;
+        case KxFA_Name: put(t, w(fd->path)); break;
+        case KxFA_Port: put(t, signed_word(fd->port)); break;
+        case KxFA_Socket: put(t, signed_word(fd->socket)); break;
+        default:
+            if (KxInheritTag(cl, obj, KxRM_GET, t)) last = t;
+        }
+    }
+    return w(last);
+}
+
+KxTAGDATA KxFreeClass(KxOBJ rec) {
+    if (file_class && rec == &file_class->object) {
+        KxAppCloseLocale(file_app, file_texts, kTextCount);
+        file_texts = nullptr;
+        file_app = nullptr;
+        file_class = nullptr;
+    }
+    return 0;
+}
+
+KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                         KxTAG *tags) {
+    const auto arg = reinterpret_cast<KxTAGDATA>(tags);
+    // Messages that need no open file: obj may be the class record.
+    switch (msg) {
+    case KxRM_CREATE: return KxFileOpen(cl, obj, p1, p2, tags);
+    case KxRCM_FREECLASS: return KxFreeClass(obj);
+    case KxFM_CREATEERRORSTRING:
+        return KxCreateFileErrorString(static_cast<KxULONG>(p1), ptr<char>(p2),
+                                       ptr<const char>(arg));
+    case KxFM_STATUS: return KxStatus(ptr<const char>(p1), ptr<KxFILESTATUS>(arg));
+    case KxFM_RENAME:
+        return p1 && arg && std::rename(ptr<const char>(p1), ptr<const char>(arg)) == 0;
+    case KxFM_REMOVEFILE: return arg && unlink(ptr<const char>(arg)) == 0;
+    case KxFM_GETHOSTNAME: return KxGetHostName(p1, ptr<char>(arg));
+    case KxFM_MAKEDIR: return arg && mkdir(ptr<const char>(arg), 0755) == 0;
+    case KxFM_COPYFILE: return KxCopyFile(ptr<const char>(p1), ptr<const char>(arg));
+    case KxFCM_REMOVEDIR: return arg && rmdir(ptr<const char>(arg)) == 0;
+    default: break;
+    }
+    // The rest work on an object's own part, which a class record has not.
+    if (obj->kxclass == reinterpret_cast<KxCLASS *>(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (msg < KxFM_READ || msg > KxFCM_REMOVEDIR) {
+        switch (msg) {
+        case KxRM_DELETE: return KxFileClose(cl, obj, p1, p2, tags);
+        case KxRM_SET: return KxFileSet(cl, obj, tags);
+        case KxRM_GET: return KxFileGet(cl, obj, tags);
+        default: return KxInheritA(cl, obj, msg, p1, p2, tags);
+        }
+    }
+    KxFILEDATA *fd = data_of(cl, obj);
+    FILE *f = fd->stream;
+    switch (msg) {
+    case KxFM_READ: return KxFileRead(fd, tags);
+    case KxFM_READLONG: return read_typed<KxLONG>(fd, arg);
+    case KxFM_READWORD: return read_typed<KxWORD>(fd, arg);
+    case KxFM_READFLOAT: return read_typed<KxFLOAT>(fd, arg);
+    case KxFM_READFLOAT32: return read_typed<KxFLOAT32>(fd, arg);
+    case KxFM_READBYTE: return read_typed<KxUBYTE>(fd, arg);
+    case KxFM_READSTR: return KxFileReadStr(fd, tags);
+    case KxFM_WRITE: return KxFileWrite(fd, tags);
+    case KxFM_WRITELONG: return write_value(fd, arg & 0xFFFFFFFFu, 4);
+    case KxFM_WRITEWORD: return write_value(fd, arg & 0xFFFFu, 2);
+    case KxFM_WRITEBYTE: return write_value(fd, arg & 0xFFu, 1);
+    case KxFM_WRITEFLOAT: return write_float<KxFLOAT>(fd, arg);
+    case KxFM_WRITEFLOAT32: return write_float<KxFLOAT32>(fd, arg);
+    case KxFM_WRITESTR: return KxFileWriteStr(obj, ptr<const char>(arg));
+    case KxFM_SEEK: return KxFileSeek(fd, tags);
+    case KxFM_REMOVE: return KxFileRemove(cl, obj);
+    case KxFM_TELL: return KxFileTell(fd);
+    case KxFM_GETS: return KxFileGets(fd, tags);
+    case KxFM_SCAN: return KxFileScan(fd, ptr<const char>(p1), tags);
+    case KxFM_FLUSH: return KxFlush(fd);
+    case KxFM_FERROR: return f && std::ferror(f) ? 1 : 0;
+    case KxFM_PUTC: return f ? signed_word(std::fputc(static_cast<int>(arg & 0xFF), f)) : kMinusOne;
+    case KxFM_FREAD: return kx_read(fd, ptr<void>(arg), p1, p2);
+    case KxFM_FWRITE: return kx_write(fd, ptr<const void>(arg), p1, p2);
+    case KxFM_GETC: return f ? signed_word(std::fgetc(f)) : kMinusOne;
+    case KxFM_PUTS: return f && arg && std::fputs(ptr<const char>(arg), f) >= 0 ? 1 : 0;
+    case KxFM_ACCEPTSOCKET: return kx::socket_accept(fd, ptr<KxULONG>(arg)) ? 1 : 0;
+    case KxFM_CLOSEACCEPTEDSOCKET:
+        if (fd->has_accepted) kx::socket_close_accepted(fd);
+        return w(obj);
+    default: return KxInheritA(cl, obj, msg, p1, p2, tags);
+    }
+}
+
+} // namespace
+
+KxULONG kx::file_error_for_errno(int e) {
+    switch (e) {
+    case ENOENT: return KxFERR_NOENT;
+    case EACCES: return KxFERR_ACCESS;
+    case EISDIR: return KxFERR_ISDIR;
+    case EROFS: return KxFERR_ROFS;
+    case EIO: return KxFERR_TRUNCATED;
+    case EFBIG: return KxFERR_TOOBIG;
+    case ENOSPC: return KxFERR_NOSPACE;
+    default: return KxFERR_UNKNOWN;
+    }
+}
+
+extern "C" int KxRegisterFileClass(KxAPP *app) {
+    if (file_class) return 1;
+    if (!KxRegisterErrorDatabaseClass(app)) return 0;
+    KxLOCALESTR *texts = KxAppOpenLocale(app, "kxkernel", "kxfile", builtin_texts, kTextCount);
+    KxCLASS *cl = KxClassCreate(KxROOT_CLID, KxFILE_CLID, KxFileDispatch, sizeof(KxFILEDATA),
+                                KxRCA_Name, "kxfile", KxRCA_Organization, "Tarnwell",
+                                KxRCA_Library, "kxkernel", KxRCA_Locale, texts, KxRCA_LocaleCount,
+                                kTextCount, KxTAG_END);
+    if (!cl) {
+        KxAppCloseLocale(app, texts, kTextCount);
+        return 0;
+    }
+    file_app = app;
+    file_texts = texts;
+    file_class = cl;
+    KxULONG code = KxFERR_NONE;
+    for (const char *text : error_texts)
+        KxSendClassMsgA(KxERRDB_CLID, KxEDM_REGISTERERROR, code++, 0,
+                        reinterpret_cast<KxTAG *>(const_cast<char *>(text)));
+    return 1;
+}
+
+extern "C" int KxIsAbsolutePath(const char *path) { return path && path[0] == '/' ? 1 : 0; }
+
+namespace {
+// The later of the last '/' and the last '\\', or null.
+const char *last_separator(const char *path) {
+    const char *s = nullptr;
+    for (const char *p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') s = p;
+    return s;
+}
+} // namespace
+
+extern "C" char *KxFileNameOfPath(const char *path) {
+    if (!path) return nullptr;
+    const char *s = last_separator(path);
+    return const_cast<char *>(s ? s + 1 : path);
+}
+
+extern "C" char *KxDirectoryOfPath(const char *path, char *destination) {
+    if (!destination) return nullptr;
+    const char *s = path ? last_separator(path) : nullptr;
+    if (s) {
+        size_t n = static_cast<size_t>(s - path);
+        std::memmove(destination, path, n);
+        destination[n] = '\0';
+    } else {
+        std::strcpy(destination, ".");
+    }
+    to_unix_path(destination);
+    return destination;
+}

@@ -1,0 +1,412 @@
+// The IFF stream class kxiff: nested chunks over the file class, lengths
+// written back when a chunk ends, and typed values in either byte order.
+#include "kxiff.h"
+#include "kxerrdb.h"
+#include "kxmemory.h"
+#include "kxroot.h"
+#include "kxsystem.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char *kModule = "kxiff";
+
+constexpr int kTextCount = 3;
+KxLOCALESTR builtin_texts[kTextCount] = {
+    {"NotIFF", "%s is not Tarnwell4D IFF File", 0},
+    {"NotV4", "%s is not Tarnwell4D File", 0},
+    {"Corrupted", "%s file is corrupted", 0},
+};
+
+KxAPP *iff_app;
+KxLOCALESTR *iff_texts;
+KxCLASS *iff_class; // the guard: set once the class exists
+
+// A chunk begun and not yet ended, innermost first on the object's list.
+// start is the stream position of the chunk's first data byte; length, for
+// a chunk being read, the length its header gives.
+struct OpenChunk {
+    KxNODE node;
+    std::int64_t start;
+    std::int64_t length;
+};
+
+struct KxIFFDATA {
+    KxLIST chunks;
+    KxULONG byte_order; // 1: most significant byte first; 0: reversed
+    KxULONG auto_end;   // 1: deletion ends the outer chunk the creation began
+};
+
+template <class T> KxTAGDATA w(T v) { return kx::word(v); }
+
+KxIFFDATA *data_of(KxCLASS *cl, KxOBJ obj) {
+    return static_cast<KxIFFDATA *>(KxInstData(cl, obj));
+}
+
+KxULONG get_be32(const KxUBYTE *b) {
+    return KxULONG{b[0]} << 24 | KxULONG{b[1]} << 16 | KxULONG{b[2]} << 8 | b[3];
+}
+
+void put_be32(KxUBYTE *b, KxULONG v) {
+    b[0] = static_cast<KxUBYTE>(v >> 24);
+    b[1] = static_cast<KxUBYTE>(v >> 16);
+    b[2] = static_cast<KxUBYTE>(v >> 8);
+    b[3] = static_cast<KxUBYTE>(v);
+}
+
+// The object's own messages, so that a subclass sees them.
+bool raw(KxOBJ obj, KxULONG msg, void *buffer, size_t n) {
+    KxTAG tags[] = {{KxFA_Buffer, w(buffer)}, {KxFA_Length, n}, {KxTAG_END, 0}};
+    return KxSendMsgA(obj, msg, 0, 0, tags) != 0;
+}
+bool write_bytes(KxOBJ obj, const void *b, size_t n) {
+    return raw(obj, KxFM_WRITE, const_cast<void *>(b), n);
+}
+bool read_bytes(KxOBJ obj, void *b, size_t n) { return raw(obj, KxFM_READ, b, n); }
+
+std::int64_t tell(KxOBJ obj) {
+    return static_cast<intptr_t>(KxSendMsgA(obj, KxFM_TELL, 0, 0, nullptr));
+}
+
+bool seek(KxOBJ obj, std::int64_t offset, int whence) {
+    KxTAG tags[] = {{KxFA_Offset, static_cast<KxTAGDATA>(static_cast<intptr_t>(offset))},
+                    {KxFA_Whence, static_cast<KxTAGDATA>(whence)},
+                    {KxTAG_END, 0}};
+    return KxSendMsgA(obj, KxFM_SEEK, 0, 0, tags) == 0;
+}
+
+void set_error(KxOBJ obj, KxULONG code) {
+    KxTAG tags[] = {{KxRA_Error, code}, {KxTAG_END, 0}};
+    KxSendMsgA(obj, KxRM_SET, 0, 0, tags);
+}
+
+// The size of the file under the stream, or -1 when the stream is not a
+// regular file (its end is not known in advance).
+std::int64_t file_size(KxOBJ obj) {
+    KxTAGDATA stream = 0;
+    KxTAG tags[] = {{KxRA_SysObject, w(&stream)}, {KxTAG_END, 0}};
+    KxSendMsgA(obj, KxRM_GET, 0, 0, tags);
+    struct stat st;
+    if (!stream || fstat(fileno(reinterpret_cast<FILE *>(stream)), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size;
+}
+
+OpenChunk *new_chunk() {
+    return static_cast<OpenChunk *>(KxAllocMem(sizeof(OpenChunk), KxMEMF_CLEAR));
+}
+void free_chunk(KxNODE *n) { KxFreeMem(n, sizeof(OpenChunk)); }
+
+OpenChunk *pop(KxIFFDATA *d, const char *unbalanced) {
+    auto *c = reinterpret_cast<OpenChunk *>(KxRemHead(&d->chunks));
+    if (!c) KX_ERROR(kModule, "%s", unbalanced);
+    return c;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+KxTAGDATA KxIffBeginWrite(KxIFFDATA *d, KxOBJ obj, KxULONG id) {
+    OpenChunk *c = new_chunk();
+    if (!c) return 0;
+    KxUBYTE header[8] = {};
+    put_be32(header, id);
+    bool ok = write_bytes(obj, header, sizeof header);
+    c->start = tell(obj);
+    if (!ok || c->start < 0) {
+        free_chunk(&c->node);
+        return 0;
+    }
+    KxAddHead(&d->chunks, &c->node);
+    return w(c);
+}
+
+// Pads the chunk to even length and writes its length into its header.  A
+// length the header cannot hold, or a seek that fails, ends the chunk with 0
+// rather than leave a wrong length behind silently.
+KxTAGDATA KxIffEndWrite(KxIFFDATA *d, KxOBJ obj) {
+    OpenChunk *c = pop(d, "Unbalanced BEGINWRITE/ENDWRITE");
+    if (!c) return 0;
+    const std::int64_t start = c->start;
+    free_chunk(&c->node);
+    std::int64_t end = tell(obj);
+    if (end < start) return 0;
+    std::int64_t length = end - start;
+    if (length & 1) {
+        const KxUBYTE pad = 0;
+        if (!write_bytes(obj, &pad, 1)) return 0;
+        ++length, ++end;
+    }
+    if (length > INT32_MAX) {
+        set_error(obj, KxFERR_TOOBIG);
+        return 0;
+    }
+    KxUBYTE stored[4];
+    put_be32(stored, static_cast<KxULONG>(length));
+    if (!seek(obj, start - 4, SEEK_SET)) return 0;
+    bool ok = write_bytes(obj, stored, sizeof stored);
+    // Back to the end even when the length could not be written, so that
+    // what follows is not written over the chunk.
+    if (!seek(obj, end, SEEK_SET) || !ok) return 0;
+    return w(obj);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+// Reads a chunk header.  The chunk must lie inside its enclosing chunk, and
+// the outermost inside the file: a length that is negative or reaches past
+// either is corrupt data, refused before any reader can loop or seek on it.
+KxTAGDATA KxIffBeginRead(KxIFFDATA *d, KxOBJ obj, KxULONG *id) {
+    KxUBYTE header[8];
+    if (!read_bytes(obj, header, sizeof header)) return 0;
+    if (id) *id = get_be32(header);
+    const std::int64_t length = static_cast<KxLONG>(get_be32(header + 4));
+    const std::int64_t start = tell(obj);
+    if (start < 0) return 0;
+    std::int64_t limit;
+    if (!KxIsListEmpty(&d->chunks)) {
+        auto *outer = reinterpret_cast<OpenChunk *>(d->chunks.head);
+        limit = outer->start + outer->length;
+    } else {
+        limit = file_size(obj);
+        if (limit < 0) limit = INT64_MAX;
+    }
+    if (length < 0 || length > limit - start) {
+        set_error(obj, KxIFFERR_CORRUPTED);
+        return 0;
+    }
+    OpenChunk *c = new_chunk();
+    if (!c) return 0;
+    c->start = start;
+    c->length = length;
+    KxAddHead(&d->chunks, &c->node);
+    return 1;
+}
+
+KxTAGDATA KxIffEndRead(KxIFFDATA *d, KxOBJ obj) {
+    OpenChunk *c = pop(d, "Unbalanced BEGINREAD/ENDREAD");
+    if (!c) return 0;
+    const std::int64_t start = c->start, length = c->length;
+    free_chunk(&c->node);
+    const std::int64_t pos = tell(obj);
+    if (pos < 0) return 0;
+    std::int64_t consumed = pos - start;
+    if (consumed & 1) {
+        KxUBYTE pad;
+        if (!read_bytes(obj, &pad, 1)) return 0;
+        ++consumed;
+    }
+    if (consumed == length) return 1;
+    seek(obj, length - consumed, SEEK_CUR);
+    set_error(obj, KxIFFERR_CORRUPTED);
+    return 0;
+}
+
+// Moves to the chunk's end.  A reader that has gone past it would be sent
+// backwards, and could read the same chunks again for ever: that is refused.
+KxTAGDATA KxIffSkip(KxIFFDATA *d, KxOBJ obj) {
+    OpenChunk *c = pop(d, "Unbalanced BEGINREAD/SKIP");
+    if (!c) return 0;
+    const std::int64_t end = c->start + c->length;
+    free_chunk(&c->node);
+    const std::int64_t pos = tell(obj);
+    if (pos < 0) return 0;
+    if (pos > end) {
+        set_error(obj, KxIFFERR_CORRUPTED);
+        return 0;
+    }
+    return seek(obj, end - pos, SEEK_CUR) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Typed values
+
+int typed_size(KxULONG msg) {
+    switch (msg) {
+    case KxFM_READWORD:
+    case KxFM_WRITEWORD: return 2;
+    case KxFM_READLONG:
+    case KxFM_WRITELONG:
+    case KxFM_READFLOAT32:
+    case KxFM_WRITEFLOAT32: return 4;
+    case KxFM_READFLOAT:
+    case KxFM_WRITEFLOAT: return 8;
+    default: return 0;
+    }
+}
+
+KxTAGDATA KxIffRead(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+                    KxTAGDATA p2, KxTAG *tags) {
+    KxTAGDATA r = KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (r && d->byte_order == 0) KxSwap(tags, typed_size(msg));
+    return r;
+}
+
+// The reversed copy goes to the file class; the caller's value stays as it
+// was.  Integers travel as the value, floats by address.
+KxTAGDATA KxIffWrite(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+                     KxTAGDATA p2, KxTAG *tags) {
+    if (d->byte_order != 0) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    const int n = typed_size(msg);
+    const auto arg = reinterpret_cast<KxTAGDATA>(tags);
+    if (msg == KxFM_WRITELONG || msg == KxFM_WRITEWORD) {
+        auto v = static_cast<KxULONG>(arg);
+        KxUBYTE b[4];
+        put_be32(b, v);
+        // The low n bytes, reversed, as a value the file class writes most
+        // significant byte first.
+        KxULONG reversed = 0;
+        for (int i = 3; i >= 4 - n; --i) reversed = reversed << 8 | b[i];
+        return KxInheritA(cl, obj, msg, p1, p2, reinterpret_cast<KxTAG *>(KxTAGDATA{reversed}));
+    }
+    if (!arg) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    alignas(8) KxUBYTE copy[8];
+    std::memcpy(copy, reinterpret_cast<const void *>(arg), static_cast<size_t>(n));
+    KxSwap(copy, n);
+    return KxInheritA(cl, obj, msg, p1, p2, reinterpret_cast<KxTAG *>(copy));
+}
+
+// ---------------------------------------------------------------------------
+// Creation, deletion, attributes
+
+KxTAGDATA KxIffCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    auto obj = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
+    if (!obj) return 0;
+    KxIFFDATA *d = data_of(cl, obj);
+    d->byte_order = 1;
+    KxNewList(&d->chunks);
+    KxULONG *id = nullptr, *type = nullptr, *errword = nullptr;
+    const char *mode = nullptr;
+    for (KxTAG *t : kx::Tags(tags)) {
+        switch (t->ident) {
+        case KxIFFA_Id: id = reinterpret_cast<KxULONG *>(t->value); break;
+        case KxIFFA_Type: type = reinterpret_cast<KxULONG *>(t->value); break;
+        case KxIFFA_ByteOrder: d->byte_order = static_cast<KxULONG>(t->value); break;
+        case KxFA_Mode: mode = reinterpret_cast<const char *>(t->value); break;
+        case KxRA_Error: errword = reinterpret_cast<KxULONG *>(t->value); break;
+        default: break;
+        }
+    }
+    if (!mode || !id) return w(obj);
+    if (mode[0] == 'r') {
+        bool ok = KxSendMsgA(obj, KxIFFM_BEGINREAD, 0, 0, reinterpret_cast<KxTAG *>(id)) &&
+                  (*id == KxIFF_FORM || *id == KxIFF_LIST);
+        KxUBYTE b[4];
+        if (ok && type) {
+            ok = read_bytes(obj, b, sizeof b);
+            if (ok) *type = get_be32(b);
+        }
+        if (ok) return w(obj);
+        if (errword) *errword = KxIFFERR_NOTIFF;
+    } else if (mode[0] == 'w') {
+        bool ok = KxSendMsgA(obj, KxIFFM_BEGINWRITE, 0, 0,
+                             reinterpret_cast<KxTAG *>(KxTAGDATA{*id})) != 0;
+        if (ok) {
+            d->auto_end = 1;
+            KxUBYTE b[4];
+            if (type) put_be32(b, *type);
+            ok = !type || write_bytes(obj, b, sizeof b);
+        }
+        if (ok) return w(obj);
+    } else {
+        return w(obj);
+    }
+    KxSendMsgA(obj, KxRM_DELETE, p1, 0, nullptr);
+    return 0;
+}
+
+KxTAGDATA KxIffDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    KxIFFDATA *d = data_of(cl, obj);
+    if (d->chunks.head) {
+        if (d->auto_end) KxSendMsgA(obj, KxIFFM_ENDWRITE, 0, 0, nullptr);
+        while (KxNODE *n = KxRemHead(&d->chunks)) free_chunk(n);
+    }
+    return KxInheritA(cl, obj, KxRM_DELETE, p1, p2, tags);
+}
+
+KxTAGDATA KxIffSetGet(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAG *tags) {
+    KxTAG *last = nullptr;
+    for (KxTAG *t : kx::Tags(tags)) {
+        if (t->ident != KxIFFA_ByteOrder) {
+            if (KxInheritTag(cl, obj, msg, t)) last = t;
+        } else if (msg == KxRM_SET) {
+            d->byte_order = static_cast<KxULONG>(t->value);
+        } else if (t->value) {
+            *reinterpret_cast<KxTAGDATA *>(t->value) = d->byte_order;
+        }
+    }
+    return w(last);
+}
+
+KxTAGDATA KxIffFreeClass(KxOBJ rec) {
+    if (iff_class && rec == &iff_class->object) {
+        KxAppCloseLocale(iff_app, iff_texts, kTextCount);
+        iff_texts = nullptr;
+        iff_app = nullptr;
+        iff_class = nullptr;
+    }
+    return 0;
+}
+
+KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                        KxTAG *tags) {
+    switch (msg) {
+    case KxRM_CREATE: return KxIffCreate(cl, obj, p1, p2, tags);
+    case KxRCM_FREECLASS: return KxIffFreeClass(obj);
+    default: break;
+    }
+    // The rest work on an object's own part, which a class record has not.
+    if (obj->kxclass == reinterpret_cast<KxCLASS *>(obj))
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    KxIFFDATA *d = data_of(cl, obj);
+    switch (msg) {
+    case KxRM_DELETE: return KxIffDelete(cl, obj, p1, p2, tags);
+    case KxRM_SET:
+    case KxRM_GET: return KxIffSetGet(cl, d, obj, msg, tags);
+    case KxFM_READLONG:
+    case KxFM_READWORD:
+    case KxFM_READFLOAT:
+    case KxFM_READFLOAT32: return KxIffRead(cl, d, obj, msg, p1, p2, tags);
+    case KxFM_WRITELONG:
+    case KxFM_WRITEWORD:
+    case KxFM_WRITEFLOAT:
+    case KxFM_WRITEFLOAT32: return KxIffWrite(cl, d, obj, msg, p1, p2, tags);
+    case KxIFFM_BEGINREAD: return KxIffBeginRead(d, obj, reinterpret_cast<KxULONG *>(tags));
+    case KxIFFM_ENDREAD: return KxIffEndRead(d, obj);
+    case KxIFFM_BEGINWRITE:
+        return KxIffBeginWrite(d, obj, static_cast<KxULONG>(reinterpret_cast<KxTAGDATA>(tags)));
+    case KxIFFM_ENDWRITE: return KxIffEndWrite(d, obj);
+    case KxIFFM_SKIP: return KxIffSkip(d, obj);
+    default: return KxInheritA(cl, obj, msg, p1, p2, tags);
+    }
+}
+
+} // namespace
+
+extern "C" int KxRegisterIFFClass(KxAPP *app) {
+    if (iff_class) return 1;
+    if (!KxRegisterFileClass(app) || !KxRegisterErrorDatabaseClass(app)) return 0;
+    KxLOCALESTR *texts = KxAppOpenLocale(app, "kxkernel", "kxiff", builtin_texts, kTextCount);
+    KxCLASS *cl = KxClassCreate(KxFILE_CLID, KxIFF_CLID, KxIffDispatch, sizeof(KxIFFDATA),
+                                KxRCA_Name, "kxiff", KxRCA_Organization, "Tarnwell",
+                                KxRCA_Library, "kxkernel", KxTAG_END);
+    if (!cl) {
+        KxAppCloseLocale(app, texts, kTextCount);
+        return 0;
+    }
+    iff_app = app;
+    iff_texts = texts;
+    iff_class = cl;
+    for (int i = 0; i < kTextCount; ++i) {
+        const char *text = texts[i].text ? texts[i].text : builtin_texts[i].text;
+        KxSendClassMsgA(KxERRDB_CLID, KxEDM_REGISTERERROR, KxIFFERR_NOTIFF + i, 0,
+                        reinterpret_cast<KxTAG *>(const_cast<char *>(text)));
+    }
+    return 1;
+}
