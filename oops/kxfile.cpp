@@ -376,9 +376,10 @@ KxTAGDATA KxStatus(const char *path, KxFILESTATUS *status) {
 KxTAGDATA KxGetHostName(KxTAGDATA size, char *buffer) {
     if (!buffer || size == 0) return 0;
     size_t n = size > 4096 ? 4096 : static_cast<size_t>(size);
-    if (gethostname(buffer, n) != 0) return 0;
+    // A name longer than the buffer fails, and leaves the buffer terminated.
+    int r = gethostname(buffer, n);
     buffer[n - 1] = '\0';
-    return 1;
+    return r == 0 ? 1 : 0;
 }
 
 // A stream that is closed once, and whose close counts: buffered data that

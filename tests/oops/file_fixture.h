@@ -1,0 +1,103 @@
+// The object system with the file, IFF and error-database classes
+// registered, run in a scratch directory (reports land in its kxerror.log),
+// and helpers for the bytes of files and for running a step in a child
+// process.
+#ifndef FILE_FIXTURE_H
+#define FILE_FIXTURE_H
+
+#include "oops_fixture.h"
+#include "test_support.h"
+#include "kxerrdb.h"
+#include "kxfile.h"
+#include "kxiff.h"
+#include "kxobjio.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kxtest {
+
+// "00 0a ff": the bytes in hexadecimal.
+inline std::string hex(const std::string &bytes) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, out.empty() ? "%02x" : " %02x", c);
+        out += b;
+    }
+    return out;
+}
+
+inline void write_file(const std::string &path, const std::string &bytes) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+// Runs step in a child process and answers its exit status, or -1 when it
+// did not exit normally.  The child leaves with _exit: it must not run the
+// parent's test teardown a second time.
+inline int in_child(const std::function<int()> &step) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) _exit(step());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace kxtest
+
+class FileTest : public OopsTest {
+  protected:
+    kxtest::ScratchDir dir;
+
+    void SetUp() override {
+        OopsTest::SetUp();
+        ASSERT_EQ(KxRegisterIFFClass(&app), 1);
+    }
+
+    static KxULONG error_of(KxOBJ obj) {
+        KxTAGDATA e = 0;
+        KxGetAttrs(obj, KxRA_Error, &e, KxTAG_END);
+        return static_cast<KxULONG>(e);
+    }
+
+    static std::string error_text(KxULONG code, const char *argument) {
+        char text[KxFILE_ERRORSTRING_SIZE];
+        KxCLASS *file = KxClassFind(KxFILE_CLID);
+        if (!KxFileCall(&file->object, KxFM_CREATEERRORSTRING, code, text, argument))
+            return "(none)";
+        return text;
+    }
+
+    // A plain file object, or null with the creation's error number in
+    // *error.
+    static KxOBJ open(const char *name, const char *mode, KxULONG *error = nullptr) {
+        return KxObjectCreate(KxFILE_CLID, KxFA_Name, name, KxFA_Mode, mode, KxRA_Error, error,
+                              KxTAG_END);
+    }
+
+    static KxTAGDATA tell(KxOBJ f) { return KxFileCall(f, KxFM_TELL, 0); }
+    static KxTAGDATA seek(KxOBJ f, long long offset, int whence) {
+        return KxSendMsg(f, KxFM_SEEK, KxFA_Offset, offset, KxFA_Whence, whence, KxTAG_END);
+    }
+    static KxTAGDATA write(KxOBJ f, const std::string &bytes) {
+        return KxSendMsg(f, KxFM_WRITE, KxFA_Buffer, bytes.data(), KxFA_Length, bytes.size(),
+                         KxTAG_END);
+    }
+    static std::string read(KxOBJ f, size_t n) {
+        std::string b(n, '\0');
+        KxULONG actual = 0;
+        KxSendMsg(f, KxFM_READ, KxFA_Buffer, b.data(), KxFA_Length, n, KxFA_Actual, &actual,
+                  KxTAG_END);
+        b.resize(actual);
+        return b;
+    }
+};
+
+#endif
