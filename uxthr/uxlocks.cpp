@@ -87,7 +87,9 @@ void ux_mutex_unlock(ux_mutex_t *m) {
     ux_context_switch();
 }
 
-void ux_mutex_destroy(ux_mutex_t *m) { free(m); }
+void ux_mutex_destroy(ux_mutex_t *m) {
+    free(m);
+}
 
 ux_sema_t *ux_sema_create(int count) {
     auto s = static_cast<ux_sema_t *>(ux_calloc(sizeof(ux_sema_t)));
@@ -114,7 +116,9 @@ void ux_sema_post(ux_sema_t *s) {
     ux_context_switch();
 }
 
-void ux_sema_destroy(ux_sema_t *s) { free(s); }
+void ux_sema_destroy(ux_sema_t *s) {
+    free(s);
+}
 
 ux_rwlock_t *ux_rwlock_create(void) {
     auto l = static_cast<ux_rwlock_t *>(ux_calloc(sizeof(ux_rwlock_t)));
@@ -188,9 +192,13 @@ void ux_rw_unlock(ux_rwlock_t *l) {
     ux_context_switch();
 }
 
-void ux_rwlock_destroy(ux_rwlock_t *l) { free(l); }
+void ux_rwlock_destroy(ux_rwlock_t *l) {
+    free(l);
+}
 
-void ux_enter_critcal_section(void) { multi_threading_disabled++; }
+void ux_enter_critcal_section(void) {
+    multi_threading_disabled++;
+}
 
 void ux_exit_critcal_section(void) {
     if (multi_threading_disabled > 0) multi_threading_disabled--;

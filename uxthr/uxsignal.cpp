@@ -74,9 +74,13 @@ void ux_signal_set(ux_signal_t *sig) {
     cond_broadcast(&signal_cond);
 }
 
-unsigned int ux_signal_bit(ux_signal_t *sig) { return sig->bit; }
+unsigned int ux_signal_bit(ux_signal_t *sig) {
+    return sig->bit;
+}
 
-int ux_signal_is_set(ux_signal_t *sig) { return sig->set; }
+int ux_signal_is_set(ux_signal_t *sig) {
+    return sig->set;
+}
 
 unsigned int ux_wait_signals(int count, ux_signal_t **signals) {
     unsigned int mask;

@@ -21,10 +21,10 @@ KX_BEGIN_DECLS
 #define UX_SIGNAL_BITS 32
 
 /* A thread's entry function: twenty words, passed in order. */
-typedef void (*ux_thread_func)(KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA,
-                               KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA,
-                               KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA,
-                               KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA);
+typedef void (*ux_thread_func)(KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA,
+                               KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA,
+                               KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA,
+                               KxTAGDATA, KxTAGDATA);
 
 /* Thread description, owned by the caller.  A description without an entry
  * function stands for the thread that runs it. */

@@ -94,7 +94,9 @@ template <class F> auto with_alarm_held(F call) {
     return result;
 }
 
-void timer_exp(int) { time_to_schedule = 1; }
+void timer_exp(int) {
+    time_to_schedule = 1;
+}
 
 int64_t tv_msec(const struct timeval *tv) {
     return int64_t(tv->tv_sec) * 1000 + int64_t(tv->tv_usec) / 1000;
@@ -110,7 +112,9 @@ void tv_set_msec(struct timeval *tv, int64_t ms) {
     }
 }
 
-thread_t *new_record() { return static_cast<thread_t *>(ux_calloc(sizeof(thread_t))); }
+thread_t *new_record() {
+    return static_cast<thread_t *>(ux_calloc(sizeof(thread_t)));
+}
 
 // Lowest free slot; a full table grows by four cleared slots.
 int free_slot() {
@@ -379,9 +383,13 @@ ux_thread_t *ux_thread_alloc(void) {
     return static_cast<ux_thread_t *>(ux_calloc(sizeof(ux_thread_t)));
 }
 
-void ux_thread_free(ux_thread_t *thread) { free(thread); }
+void ux_thread_free(ux_thread_t *thread) {
+    free(thread);
+}
 
-void ux_thread_start_func(ux_thread_t *thread, ux_thread_func func) { thread->start_func = func; }
+void ux_thread_start_func(ux_thread_t *thread, ux_thread_func func) {
+    thread->start_func = func;
+}
 
 void ux_thread_arg(ux_thread_t *thread, int index, KxTAGDATA value) {
     if (index < 0 || index >= UX_THREAD_ARGS) {
@@ -395,7 +403,9 @@ void ux_thread_stack_size(ux_thread_t *thread, int bytes) {
     thread->stack_size = bytes < MIN_STACK ? MIN_STACK : bytes;
 }
 
-void ux_thread_prio(ux_thread_t *thread, int prio) { thread->prio = prio; }
+void ux_thread_prio(ux_thread_t *thread, int prio) {
+    thread->prio = prio;
+}
 
 int ux_thread_run(ux_thread_t *thread) {
     thr_init();
@@ -440,7 +450,9 @@ int ux_thread_run(ux_thread_t *thread) {
     return 0;
 }
 
-int ux_thread_is_self(ux_thread_t *thread) { return thread->os_thread == current_thread; }
+int ux_thread_is_self(ux_thread_t *thread) {
+    return thread->os_thread == current_thread;
+}
 
 void ux_thread_join(ux_thread_t *thread) {
     thread_t *self = self_thread();
@@ -502,7 +514,7 @@ void ux_dont_dispatch_on_select_when_this_is_locked(ux_mutex_t *mutex) {
 
 // The program's select: blocks only the calling thread.
 KX_EXPORT int select(int nfds, fd_set *readfds, fd_set *writefds, fd_set *exceptfds,
-           struct timeval *timeout) {
+                     struct timeval *timeout) {
     libc_init();
     if (!multi_threading)
         return with_alarm_held(

@@ -102,8 +102,12 @@ void wait_in(thread_state state);
 
 // Whether a waiter of each kind may go on.  The lock operations and the
 // scheduler ask the same questions.
-inline bool mutex_is_free(const ux_mutex_t *m) { return m->locks == 0; }
-inline bool sema_is_free(const ux_sema_t *s) { return s->s > 0; }
+inline bool mutex_is_free(const ux_mutex_t *m) {
+    return m->locks == 0;
+}
+inline bool sema_is_free(const ux_sema_t *s) {
+    return s->s > 0;
+}
 bool rw_may_read(const ux_rwlock_t *l, int slot);
 bool rw_may_write(const ux_rwlock_t *l, int slot);
 

@@ -10,9 +10,13 @@ using namespace uxtest;
 namespace {
 
 // Runs body in another thread and waits for it.
-void from_other_thread(std::function<void()> body) { join(spawn(std::move(body))); }
+void from_other_thread(std::function<void()> body) {
+    join(spawn(std::move(body)));
+}
 
-void let_others_run() { sleep(0); }
+void let_others_run() {
+    sleep(0);
+}
 
 } // namespace
 

@@ -22,17 +22,19 @@ namespace {
 
 KxTAGDATA received[UX_THREAD_ARGS];
 
-void record_args(KxTAGDATA a0, KxTAGDATA a1, KxTAGDATA a2, KxTAGDATA a3, KxTAGDATA a4,
-                 KxTAGDATA a5, KxTAGDATA a6, KxTAGDATA a7, KxTAGDATA a8, KxTAGDATA a9,
-                 KxTAGDATA a10, KxTAGDATA a11, KxTAGDATA a12, KxTAGDATA a13, KxTAGDATA a14,
-                 KxTAGDATA a15, KxTAGDATA a16, KxTAGDATA a17, KxTAGDATA a18, KxTAGDATA a19) {
+void record_args(KxTAGDATA a0, KxTAGDATA a1, KxTAGDATA a2, KxTAGDATA a3, KxTAGDATA a4, KxTAGDATA a5,
+                 KxTAGDATA a6, KxTAGDATA a7, KxTAGDATA a8, KxTAGDATA a9, KxTAGDATA a10,
+                 KxTAGDATA a11, KxTAGDATA a12, KxTAGDATA a13, KxTAGDATA a14, KxTAGDATA a15,
+                 KxTAGDATA a16, KxTAGDATA a17, KxTAGDATA a18, KxTAGDATA a19) {
     KxTAGDATA all[] = {a0,  a1,  a2,  a3,  a4,  a5,  a6,  a7,  a8,  a9,
                        a10, a11, a12, a13, a14, a15, a16, a17, a18, a19};
     memcpy(received, all, sizeof received);
 }
 
 // Lets every thread that can run have a turn.
-void let_others_run() { sleep(0); }
+void let_others_run() {
+    sleep(0);
+}
 
 } // namespace
 
@@ -96,7 +98,7 @@ TEST(UxThread, SlotsGrowByFourAndEndedThreadsFreeTheirs) {
     let_others_run(); // all five end
     for (ux_thread_t *t : threads)
         ux_thread_join(t); // ended already: returns at once
-    let_others_run();  // the joined threads' records are freed in this pass
+    let_others_run();      // the joined threads' records are freed in this pass
 
     int turns = 0;
     ux_thread_t *next = spawn([&] {

@@ -11,4 +11,6 @@ int probe_select_read(int fd, long ms) {
     return select(fd + 1, &r, NULL, NULL, &tv);
 }
 
-unsigned int probe_sleep(unsigned int seconds) { return sleep(seconds); }
+unsigned int probe_sleep(unsigned int seconds) {
+    return sleep(seconds);
+}
