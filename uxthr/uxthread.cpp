@@ -98,8 +98,12 @@ void timer_exp(int) {
     time_to_schedule = 1;
 }
 
+// A caller's time-out in milliseconds; absurd second counts are cut to a
+// range that cannot overflow.
 int64_t tv_msec(const struct timeval *tv) {
-    return int64_t(tv->tv_sec) * 1000 + int64_t(tv->tv_usec) / 1000;
+    constexpr int64_t most = INT64_MAX / 4000;
+    int64_t sec = tv->tv_sec > most ? most : tv->tv_sec < -most ? -most : tv->tv_sec;
+    return sec * 1000 + int64_t(tv->tv_usec) / 1000;
 }
 
 void tv_set_msec(struct timeval *tv, int64_t ms) {

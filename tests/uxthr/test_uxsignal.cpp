@@ -33,20 +33,12 @@ TEST(UxSignal, WaitReturnsEverySetSignalAndClearsThemAll) {
 TEST(UxSignal, TimedWaitTimesOutWhileAnotherThreadRuns) {
     ux_thread_init();
     ux_signal_t *sig = ux_signal_create();
-    long count = 0;
-    bool done = false;
-    ux_thread_t *counter = spawn([&] {
-        while (!done) {
-            count++;
-            ux_context_switch();
-        }
-    });
+    Counter counter;
     auto start = now();
     EXPECT_EQ(ux_wait_timed_signals(1, &sig, 100), 0u);
     EXPECT_GE(ms_since(start), 100);
-    EXPECT_GT(count, 0);
-    done = true;
-    join(counter);
+    EXPECT_GT(counter.count, 0);
+    counter.stop();
     ux_signal_destroy(sig);
 }
 

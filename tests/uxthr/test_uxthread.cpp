@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -219,41 +220,35 @@ TEST(UxThread, BusyThreadsShareTheProcessorByTheTimeSlice) {
 
 TEST(UxThread, CriticalSectionsHoldBackTheTimeSlice) {
     ux_thread_init();
-    long b_count = 0;
-    bool stop = false;
     auto spin_yielding = [](int ms) {
         auto start = now();
         while (ms_since(start) < ms)
             ux_context_switch();
     };
+    long *b_count = nullptr;
     ux_thread_t *a = spawn([&] {
         ux_enter_critcal_section();
         ux_enter_critcal_section();
         ux_exit_critcal_section(); // still inside the outer one
         spin_yielding(300);
-        EXPECT_EQ(b_count, 0);
+        EXPECT_EQ(*b_count, 0);
         ux_exit_critcal_section();
         ux_exit_critcal_section(); // one exit too many is ignored
         auto start = now();
-        while (b_count == 0 && ms_since(start) < 3000)
+        while (*b_count == 0 && ms_since(start) < 3000)
             ux_context_switch();
-        EXPECT_GT(b_count, 0);
+        EXPECT_GT(*b_count, 0);
 
         ux_enter_critcal_section();
-        long before = b_count;
+        long before = *b_count;
         spin_yielding(300);
-        EXPECT_EQ(b_count, before);
+        EXPECT_EQ(*b_count, before);
         ux_exit_critcal_section();
-        stop = true;
     });
-    ux_thread_t *b = spawn([&] {
-        while (!stop) {
-            b_count++;
-            ux_context_switch();
-        }
-    });
+    Counter b; // runs after a, in slot order
+    b_count = &b.count;
     join(a);
-    join(b);
+    b.stop();
 }
 
 TEST(UxThread, DeadlockIsReportedAndEndsTheProcess) {
@@ -370,14 +365,7 @@ TEST(UxSelect, BadArgumentsFailWithTheirError) {
 
 TEST(UxSelect, TimeOutPassesWhileOtherThreadsRun) {
     ux_thread_init();
-    long count = 0;
-    bool done = false;
-    ux_thread_t *counter = spawn([&] {
-        while (!done) {
-            count++;
-            ux_context_switch();
-        }
-    });
+    Counter counter;
     ux_thread_t *waiter = spawn([&] {
         int p[2];
         ASSERT_EQ(pipe(p), 0);
@@ -386,17 +374,16 @@ TEST(UxSelect, TimeOutPassesWhileOtherThreadsRun) {
         FD_SET(p[0], &r);
         struct timeval tv = {0, 250000};
         auto start = now();
-        long before = count;
+        long before = counter.count;
         EXPECT_EQ(select(p[0] + 1, &r, nullptr, nullptr, &tv), 0);
         EXPECT_GE(ms_since(start), 250);
         EXPECT_FALSE(FD_ISSET(p[0], &r));
-        EXPECT_GT(count, before);
-        done = true;
+        EXPECT_GT(counter.count, before);
         close(p[0]);
         close(p[1]);
     });
     join(waiter);
-    join(counter);
+    counter.stop();
 }
 
 TEST(UxSelect, EachThreadWakesWhenItsOwnDescriptorIsReady) {
@@ -415,7 +402,8 @@ TEST(UxSelect, EachThreadWakesWhenItsOwnDescriptorIsReady) {
         fd_set r;
         FD_ZERO(&r);
         FD_SET(w.fd, &r);
-        struct timeval tv = {5, 0};
+        // One waits with a time-out too long to count in milliseconds.
+        struct timeval tv = {id == 1 ? LONG_MAX : 5, 0};
         w.ret = select(w.fd + 1, &r, nullptr, nullptr, &tv);
         w.ready = FD_ISSET(w.fd, &r);
         woke.push_back(id);
@@ -449,29 +437,21 @@ TEST(UxSelect, OwnerOfTheNamedMutexBlocksTheWholeProcess) {
     ux_thread_init();
     ux_mutex_t *x = ux_mutex_create();
     ux_dont_dispatch_on_select_when_this_is_locked(x);
-    long count = 0;
-    bool done = false;
-    ux_thread_t *counter = spawn([&] {
-        while (!done) {
-            count++;
-            ux_context_switch();
-        }
-    });
+    Counter counter;
     ux_thread_t *owner = spawn([&] {
         ux_mutex_lock(x);
-        long before = count;
+        long before = counter.count;
         auto start = now();
         EXPECT_EQ(wait_ms(200), 0);
         EXPECT_GE(ms_since(start), 200);
-        EXPECT_EQ(count, before);
+        EXPECT_EQ(counter.count, before);
         ux_mutex_unlock(x);
-        before = count;
+        before = counter.count;
         EXPECT_EQ(wait_ms(200), 0);
-        EXPECT_GT(count, before);
-        done = true;
+        EXPECT_GT(counter.count, before);
     });
     join(owner);
-    join(counter);
+    counter.stop();
     ux_dont_dispatch_on_select_when_this_is_locked(nullptr);
     ux_mutex_destroy(x);
 }
@@ -485,23 +465,15 @@ TEST(UxSelect, LibrariesOfTheProcessBlockOnlyTheirThread) {
     join(reader);
     join(writer);
 
-    long count = 0;
-    bool done = false;
-    ux_thread_t *counter = spawn([&] {
-        while (!done) {
-            count++;
-            ux_context_switch();
-        }
-    });
+    Counter counter;
     ux_thread_t *sleeper = spawn([&] {
         auto start = now();
         EXPECT_EQ(probe_sleep(1), 0u);
         EXPECT_GE(ms_since(start), 1000);
-        EXPECT_GT(count, 0);
-        done = true;
+        EXPECT_GT(counter.count, 0);
     });
     join(sleeper);
-    join(counter);
+    counter.stop();
     close(p[0]);
     close(p[1]);
 }

@@ -64,6 +64,27 @@ inline void join(ux_thread_t *t) {
     ux_thread_free(t);
 }
 
+// A busy thread that counts, passing a yield point each time, until stopped.
+struct Counter {
+    long count = 0;
+    bool done = false;
+    ux_thread_t *thread;
+    Counter() {
+        thread = spawn([this] {
+            while (!done) {
+                count++;
+                ux_context_switch();
+            }
+        });
+    }
+    Counter(const Counter &) = delete;
+    Counter &operator=(const Counter &) = delete;
+    void stop() {
+        done = true;
+        join(thread);
+    }
+};
+
 inline long long ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start)
