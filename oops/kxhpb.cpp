@@ -237,31 +237,37 @@ extern "C" void KxQToMatrix(const KxQUATERNION *q, KxMATRIX *m) {
     m->m[2][2] = 1 - (x * x + y * y) * 2;
 }
 
+// The quaternion comes from the largest of its four components: w from the
+// trace, or x, y or z from the largest diagonal element.  Taking w whenever
+// the trace term is merely positive divided rounding errors by a vanishing
+// w near half turns (a heading near pi lost most of its digits); the trace
+// term is used as long as it is not smaller than the diagonal one, so every
+// other rotation keeps exactly that computation.
 extern "C" void KxMatrixToQ(KxQUATERNION *q, const KxMATRIX *mx) {
     auto m = [mx](int r, int c) { return mx->m[r][c]; };
+    int big;
+    if (m(1, 1) <= m(0, 0))
+        big = m(2, 2) > m(0, 0) ? 2 : 0;
+    else
+        big = m(2, 2) > m(1, 1) ? 2 : 1;
+    const int j = big == 0 ? 1 : 0, k = big == 2 ? 1 : 2;
+    const KxFLOAT diag = ((1 + m(big, big)) - m(j, j)) - m(k, k);
     const KxFLOAT t = (m(2, 2) + (m(0, 0) + m(1, 1))) + 1;
-    if (t > 0) {
+    if (t > 0 && !(t < diag)) {
         const KxFLOAT f = 0.5 / std::sqrt(t);
         V4Set(q, (m(2, 1) - m(1, 2)) * f, (m(0, 2) - m(2, 0)) * f, (m(1, 0) - m(0, 1)) * f,
               0.25 / f);
         V4Norm(q);
         return;
     }
-    int big;
-    if (m(1, 1) <= m(0, 0))
-        big = m(2, 2) > m(0, 0) ? 2 : 0;
-    else
-        big = m(2, 2) > m(1, 1) ? 2 : 1;
+    const KxFLOAT f = 2 * std::sqrt(diag);
     if (big == 0) {
-        const KxFLOAT f = 2 * std::sqrt(((1 + m(0, 0)) - m(1, 1)) - m(2, 2));
         V4Set(q, 0.25 * f, (m(1, 0) + m(0, 1)) / f, (m(2, 0) + m(0, 2)) / f,
               (m(2, 1) - m(1, 2)) / f);
     } else if (big == 1) {
-        const KxFLOAT f = 2 * std::sqrt(((1 + m(1, 1)) - m(0, 0)) - m(2, 2));
         V4Set(q, (m(1, 0) + m(0, 1)) / f, 0.25 * f, (m(2, 1) + m(1, 2)) / f,
               (m(0, 2) - m(2, 0)) / f);
     } else {
-        const KxFLOAT f = 2 * std::sqrt(((1 + m(2, 2)) - m(0, 0)) - m(1, 1));
         V4Set(q, (m(2, 0) + m(0, 2)) / f, (m(2, 1) + m(1, 2)) / f, 0.25 * f,
               (m(1, 0) - m(0, 1)) / f);
     }
