@@ -3,7 +3,10 @@
 #include "kxmatrix.h"
 #include "kxmathpriv.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -12,12 +15,27 @@ namespace {
 // Count of elements that a row or column copy may move.
 int clamp_count(int n) { return n < 0 ? 0 : n > 4 ? 4 : n; }
 
-// Exponent that brings the largest magnitude of a row or column into [1, 2);
-// 0 for a zero or non-finite line, which is then left as it is.
+// 2^e for -1022 <= e <= 1023, built directly: multiplying by it is exact.
+KxFLOAT pow2(int e) { return std::bit_cast<KxFLOAT>(static_cast<uint64_t>(e + 1023) << 52); }
+
+// Exponent that brings the largest magnitude of a row or column into [1, 2),
+// kept where 2^e and 2^-e are both normal; 0 for a zero or non-finite line,
+// which is then left as it is.
 int line_exponent(const KxFLOAT *first, int stride) {
     KxFLOAT m = 0;
-    for (int i = 0; i < 4; i++) m = std::fmax(m, std::fabs(first[i * stride]));
-    return m > 0 && std::isfinite(m) ? std::ilogb(m) : 0;
+    for (int i = 0; i < 4; i++) {
+        const KxFLOAT a = std::fabs(first[i * stride]);
+        if (a > m) m = a;
+    }
+    if (!(m > 0) || !std::isfinite(m)) return 0;
+    const int biased = static_cast<int>(std::bit_cast<uint64_t>(m) >> 52);
+    const int e = biased != 0 ? biased - 1023 : std::ilogb(m);
+    return std::clamp(e, -1022, 1022);
+}
+
+// x 2^e for the sum of two line exponents.
+KxFLOAT scale2(KxFLOAT x, int e) {
+    return e >= -1022 && e <= 1023 ? x * pow2(e) : std::ldexp(x, e);
 }
 
 } // namespace
@@ -150,11 +168,15 @@ extern "C" KxBOOL KxMxInvert(KxMATRIX *d, const KxMATRIX *s) {
     int er[4], ec[4];
     for (int r = 0; r < 4; r++) {
         er[r] = line_exponent(&a.m[r][0], 1);
-        for (int c = 0; c < 4; c++) a.m[r][c] = std::ldexp(a.m[r][c], -er[r]);
+        if (er[r] == 0) continue;
+        const KxFLOAT f = pow2(-er[r]);
+        for (KxFLOAT &e : a.m[r]) e = e * f;
     }
     for (int c = 0; c < 4; c++) {
         ec[c] = line_exponent(&a.m[0][c], 4);
-        for (int r = 0; r < 4; r++) a.m[r][c] = std::ldexp(a.m[r][c], -ec[c]);
+        if (ec[c] == 0) continue;
+        const KxFLOAT f = pow2(-ec[c]);
+        for (auto &row : a.m) row[c] = row[c] * f;
     }
 
     KxVECTOR4 col[4], u[4];
@@ -182,7 +204,7 @@ extern "C" KxBOOL KxMxInvert(KxMATRIX *d, const KxMATRIX *s) {
     }
     for (int i = 0; i < 4; i++) {
         const KxFLOAT *row = kxmath::comps(&u[i]);
-        for (int j = 0; j < 4; j++) d->m[i][j] = std::ldexp(row[j], -ec[i] - er[j]);
+        for (int j = 0; j < 4; j++) d->m[i][j] = scale2(row[j], -ec[i] - er[j]);
     }
     return ok;
 }
