@@ -16,7 +16,8 @@ std::vector<KxMATRIX> Matrices(size_t n) {
     std::vector<KxMATRIX> v(n);
     for (KxMATRIX &m : v) {
         for (auto &row : m.m)
-            for (double &e : row) e = u(rng);
+            for (double &e : row)
+                e = u(rng);
         m.m[3][0] = m.m[3][1] = m.m[3][2] = 0;
         m.m[3][3] = 1;
     }

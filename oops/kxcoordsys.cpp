@@ -43,13 +43,19 @@ Frame frame_of(const KxVECTOR *x) {
 }
 
 // Bank cosine of Y against the unbanked Y axis (y0 has no z).
-KxFLOAT bank_cos(const KxVECTOR *y, const Frame &f) { return y->x * f.y0.x + y->y * f.y0.y; }
+KxFLOAT bank_cos(const KxVECTOR *y, const Frame &f) {
+    return y->x * f.y0.x + y->y * f.y0.y;
+}
 
-KxFLOAT fast_angle(KxFLOAT a) { return a >= 0 ? 1 - std::cos(a) : std::cos(a) - 1; }
+KxFLOAT fast_angle(KxFLOAT a) {
+    return a >= 0 ? 1 - std::cos(a) : std::cos(a) - 1;
+}
 
 // Angle of a fast angle.  An argument rounded one ulp past the range still
 // decodes to the end of the range instead of NaN.
-KxFLOAT from_fast(KxFLOAT f) { return f >= 0 ? clamped_acos(1 - f) : -clamped_acos(1 + f); }
+KxFLOAT from_fast(KxFLOAT f) {
+    return f >= 0 ? clamped_acos(1 - f) : -clamped_acos(1 + f);
+}
 
 // Cosine and sine of a fast angle using only a square root.
 void fast_cos_sin(KxFLOAT f, KxFLOAT *c, KxFLOAT *s) {
@@ -114,8 +120,8 @@ extern "C" void KxC_HPBToXYZ(KxVECTOR *x, KxVECTOR *y, KxVECTOR *z, KxFLOAT h, K
               std::sin(b));
 }
 
-extern "C" void KxC_HPBFromXYZ(const KxVECTOR *x, const KxVECTOR *y, const KxVECTOR *,
-                               KxFLOAT *h, KxFLOAT *p, KxFLOAT *b) {
+extern "C" void KxC_HPBFromXYZ(const KxVECTOR *x, const KxVECTOR *y, const KxVECTOR *, KxFLOAT *h,
+                               KxFLOAT *p, KxFLOAT *b) {
     const Frame f = frame_of(x);
     if (f.vertical) {
         *h = 0;
@@ -129,8 +135,7 @@ extern "C" void KxC_HPBFromXYZ(const KxVECTOR *x, const KxVECTOR *y, const KxVEC
     *b = PMul(y, &f.w) < 0 ? -bank : bank;
 }
 
-extern "C" void KxCsSetAngles(KxFLOAT h, KxFLOAT p, KxFLOAT b, const KxCOORDSYS *r,
-                              KxCOORDSYS *s) {
+extern "C" void KxCsSetAngles(KxFLOAT h, KxFLOAT p, KxFLOAT b, const KxCOORDSYS *r, KxCOORDSYS *s) {
     KxVECTOR x, y, z;
     KxC_HPBToXYZ(&x, &y, &z, h, p, b);
     set_axes(s, &x, &y, &z, r);
@@ -156,8 +161,8 @@ extern "C" void KxCsHPBFromFastAngle(KxFLOAT *h, KxFLOAT *p, KxFLOAT *b, KxFLOAT
     *b = from_fast(fb);
 }
 
-extern "C" void KxC_FastFromXYZ(const KxVECTOR *x, const KxVECTOR *y, const KxVECTOR *,
-                                KxFLOAT *fh, KxFLOAT *fp, KxFLOAT *fb) {
+extern "C" void KxC_FastFromXYZ(const KxVECTOR *x, const KxVECTOR *y, const KxVECTOR *, KxFLOAT *fh,
+                                KxFLOAT *fp, KxFLOAT *fb) {
     const Frame f = frame_of(x);
     if (f.vertical) {
         *fh = 0;
@@ -267,7 +272,9 @@ extern "C" KxCOORDSYS *KxCsUnmapCs(KxCOORDSYS *out, const KxCOORDSYS *l, const K
     return out;
 }
 
-extern "C" void KxCSIdentity(KxCOORDSYS *s) { *s = _kxcs_abs; }
+extern "C" void KxCSIdentity(KxCOORDSYS *s) {
+    *s = _kxcs_abs;
+}
 
 extern "C" KxBOOL KxCsEq(const KxCOORDSYS *a, const KxCOORDSYS *b) {
     return VEq(&a->norm, &b->norm) && VEq(&a->hor, &b->hor) && VEq(&a->vert, &b->vert) &&

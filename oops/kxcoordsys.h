@@ -30,14 +30,12 @@ typedef struct KxCOORDSYS {
 KX_EXPORT extern const KxCOORDSYS _kxcs_abs;
 
 /* ---- Angles and axes ---- */
-KX_EXPORT void KxC_HPBToXYZ(KxVECTOR *x, KxVECTOR *y, KxVECTOR *z, KxFLOAT h, KxFLOAT p,
-                            KxFLOAT b);
+KX_EXPORT void KxC_HPBToXYZ(KxVECTOR *x, KxVECTOR *y, KxVECTOR *z, KxFLOAT h, KxFLOAT p, KxFLOAT b);
 /* From X and Y (Z is not read). */
-KX_EXPORT void KxC_HPBFromXYZ(const KxVECTOR *x, const KxVECTOR *y, const KxVECTOR *z,
-                              KxFLOAT *h, KxFLOAT *p, KxFLOAT *b);
+KX_EXPORT void KxC_HPBFromXYZ(const KxVECTOR *x, const KxVECTOR *y, const KxVECTOR *z, KxFLOAT *h,
+                              KxFLOAT *p, KxFLOAT *b);
 /* S's axes become those of (h, p, b) in R; S's origin is kept.  S != R. */
-KX_EXPORT void KxCsSetAngles(KxFLOAT h, KxFLOAT p, KxFLOAT b, const KxCOORDSYS *r,
-                             KxCOORDSYS *s);
+KX_EXPORT void KxCsSetAngles(KxFLOAT h, KxFLOAT p, KxFLOAT b, const KxCOORDSYS *r, KxCOORDSYS *s);
 /* R is assumed orthonormal. */
 KX_EXPORT void KxCsGetAngles(KxFLOAT *h, KxFLOAT *p, KxFLOAT *b, const KxCOORDSYS *r,
                              const KxCOORDSYS *s);
@@ -47,8 +45,8 @@ KX_EXPORT void KxCsHPBToFastAngle(KxFLOAT h, KxFLOAT p, KxFLOAT b, KxFLOAT *fh, 
                                   KxFLOAT *fb);
 KX_EXPORT void KxCsHPBFromFastAngle(KxFLOAT *h, KxFLOAT *p, KxFLOAT *b, KxFLOAT fh, KxFLOAT fp,
                                     KxFLOAT fb);
-KX_EXPORT void KxC_FastFromXYZ(const KxVECTOR *x, const KxVECTOR *y, const KxVECTOR *z,
-                               KxFLOAT *fh, KxFLOAT *fp, KxFLOAT *fb);
+KX_EXPORT void KxC_FastFromXYZ(const KxVECTOR *x, const KxVECTOR *y, const KxVECTOR *z, KxFLOAT *fh,
+                               KxFLOAT *fp, KxFLOAT *fb);
 KX_EXPORT void KxC_FastToXYZ(KxVECTOR *x, KxVECTOR *y, KxVECTOR *z, KxFLOAT fh, KxFLOAT fp,
                              KxFLOAT fb);
 KX_EXPORT void KxCsSetFastAngles(KxFLOAT fh, KxFLOAT fp, KxFLOAT fb, const KxCOORDSYS *r,
@@ -56,14 +54,11 @@ KX_EXPORT void KxCsSetFastAngles(KxFLOAT fh, KxFLOAT fp, KxFLOAT fb, const KxCOO
 
 /* ---- Polar coordinates relative to the axes of S ---- */
 /* Normalises the caller's v in place. */
-KX_EXPORT void KxCsVToPolar(KxFLOAT *h, KxFLOAT *p, KxFLOAT *len, KxVECTOR *v,
-                            const KxCOORDSYS *s);
-KX_EXPORT void KxCsVFromPolar(KxVECTOR *v, KxFLOAT h, KxFLOAT p, KxFLOAT len,
-                              const KxCOORDSYS *s);
+KX_EXPORT void KxCsVToPolar(KxFLOAT *h, KxFLOAT *p, KxFLOAT *len, KxVECTOR *v, const KxCOORDSYS *s);
+KX_EXPORT void KxCsVFromPolar(KxVECTOR *v, KxFLOAT h, KxFLOAT p, KxFLOAT len, const KxCOORDSYS *s);
 KX_EXPORT void KxCsPToPolar(KxFLOAT *h, KxFLOAT *p, KxFLOAT *len, const KxVECTOR *q,
                             const KxCOORDSYS *s);
-KX_EXPORT void KxCsPFromPolar(KxVECTOR *q, KxFLOAT h, KxFLOAT p, KxFLOAT len,
-                              const KxCOORDSYS *s);
+KX_EXPORT void KxCsPFromPolar(KxVECTOR *q, KxFLOAT h, KxFLOAT p, KxFLOAT len, const KxCOORDSYS *s);
 
 /* ---- Mapping between world and local coordinates ---- */
 /* Local coordinates of q for orthonormal axes. */

@@ -36,7 +36,9 @@ void matrix_from_axes(KxMATRIX *m, const KxVECTOR *x, const KxVECTOR *y, const K
     KxMxSpace(m, VIdentityO(), x, y, z);
 }
 
-void column(KxVECTOR *v, const KxMATRIX *m, int c) { VSet(v, m->m[0][c], m->m[1][c], m->m[2][c]); }
+void column(KxVECTOR *v, const KxMATRIX *m, int c) {
+    VSet(v, m->m[0][c], m->m[1][c], m->m[2][c]);
+}
 
 KxFLOAT random_angle(KxFLOAT range) {
     return (static_cast<KxFLOAT>(std::rand()) / RAND_MAX * 2 - 1) * range;
@@ -55,8 +57,7 @@ extern "C" KxFLOAT KxDirToHP(KxFLOAT *h, const KxVECTOR *d) {
     return p;
 }
 
-extern "C" void KxHPBToXYZ(KxVECTOR *x, KxVECTOR *y, KxVECTOR *z, KxFLOAT h, KxFLOAT p,
-                           KxFLOAT b) {
+extern "C" void KxHPBToXYZ(KxVECTOR *x, KxVECTOR *y, KxVECTOR *z, KxFLOAT h, KxFLOAT p, KxFLOAT b) {
     const KxFLOAT ch = std::cos(h), sh = std::sin(h);
     const KxFLOAT cp = std::cos(p), sp = std::sin(p);
     const KxFLOAT cb = std::cos(b), sb = std::sin(b);

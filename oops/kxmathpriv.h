@@ -16,7 +16,9 @@ inline constexpr KxFLOAT QUARTER_PI = 0.7853981633974483;
 inline constexpr KxFLOAT ZERO_LENGTH = 2.2250738585072014e-308;
 
 // acos and asin of a value that rounding may have pushed just past +-1.
-inline KxFLOAT clamped_acos(KxFLOAT c) { return c > 1 ? 0 : c < -1 ? PI : std::acos(c); }
+inline KxFLOAT clamped_acos(KxFLOAT c) {
+    return c > 1 ? 0 : c < -1 ? PI : std::acos(c);
+}
 inline KxFLOAT clamped_asin(KxFLOAT s) {
     return s > 1 ? HALF_PI : s < -1 ? -HALF_PI : std::asin(s);
 }
@@ -29,10 +31,18 @@ KxFLOAT length(const KxFLOAT *c, int n);
 // returns the length.  unit_x_on_zero: a zero vector gets x = 1.
 KxFLOAT normalize(KxFLOAT *c, int n, bool unit_x_on_zero);
 
-inline KxFLOAT *comps(KxVECTOR *v) { return &v->x; }
-inline const KxFLOAT *comps(const KxVECTOR *v) { return &v->x; }
-inline KxFLOAT *comps(KxVECTOR4 *v) { return &v->x; }
-inline const KxFLOAT *comps(const KxVECTOR4 *v) { return &v->x; }
+inline KxFLOAT *comps(KxVECTOR *v) {
+    return &v->x;
+}
+inline const KxFLOAT *comps(const KxVECTOR *v) {
+    return &v->x;
+}
+inline KxFLOAT *comps(KxVECTOR4 *v) {
+    return &v->x;
+}
+inline const KxFLOAT *comps(const KxVECTOR4 *v) {
+    return &v->x;
+}
 
 } // namespace kxmath
 

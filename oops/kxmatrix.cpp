@@ -13,10 +13,14 @@
 namespace {
 
 // Count of elements that a row or column copy may move.
-int clamp_count(int n) { return n < 0 ? 0 : n > 4 ? 4 : n; }
+int clamp_count(int n) {
+    return n < 0 ? 0 : n > 4 ? 4 : n;
+}
 
 // 2^e for -1022 <= e <= 1023, built directly: multiplying by it is exact.
-KxFLOAT pow2(int e) { return std::bit_cast<KxFLOAT>(static_cast<uint64_t>(e + 1023) << 52); }
+KxFLOAT pow2(int e) {
+    return std::bit_cast<KxFLOAT>(static_cast<uint64_t>(e + 1023) << 52);
+}
 
 // Exponent that brings the largest magnitude of a row or column into [1, 2),
 // kept where 2^e and 2^-e are both normal; 0 for a zero or non-finite line,
@@ -56,12 +60,14 @@ extern "C" KxBOOL KxMxAlmostEqual(const KxMATRIX *a, const KxMATRIX *b) {
 
 extern "C" void KxMxColumnToVector(KxFLOAT *v, const KxMATRIX *m, int c, int n) {
     n = clamp_count(n);
-    for (int k = 0; k < n; k++) v[k] = m->m[k][c];
+    for (int k = 0; k < n; k++)
+        v[k] = m->m[k][c];
 }
 
 extern "C" void KxMxVectorToColumn(const KxFLOAT *v, KxMATRIX *m, int c, int n) {
     n = clamp_count(n);
-    for (int k = 0; k < n; k++) m->m[k][c] = v[k];
+    for (int k = 0; k < n; k++)
+        m->m[k][c] = v[k];
 }
 
 extern "C" void KxMxRowToVector(KxFLOAT *v, const KxMATRIX *m, int r, int n) {
@@ -76,27 +82,32 @@ extern "C" void KxMxVectorToRow(const KxFLOAT *v, KxMATRIX *m, int r, int n) {
 
 extern "C" void KxMxNull(KxMATRIX *m) {
     for (auto &row : m->m)
-        for (KxFLOAT &e : row) e = 0;
+        for (KxFLOAT &e : row)
+            e = 0;
 }
 
 extern "C" void KxMxIdentity(KxMATRIX *m) {
     KxMxNull(m);
-    for (int i = 0; i < 4; i++) m->m[i][i] = 1;
+    for (int i = 0; i < 4; i++)
+        m->m[i][i] = 1;
 }
 
-extern "C" void KxMxCopy(KxMATRIX *d, const KxMATRIX *s) { *d = *s; }
+extern "C" void KxMxCopy(KxMATRIX *d, const KxMATRIX *s) {
+    *d = *s;
+}
 
 extern "C" void KxMxTranspose(KxMATRIX *d, const KxMATRIX *s) {
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) d->m[i][j] = s->m[j][i];
+        for (int j = 0; j < 4; j++)
+            d->m[i][j] = s->m[j][i];
 }
 
 extern "C" void KxMxConcat(KxMATRIX *d, const KxMATRIX *a, const KxMATRIX *b) {
     for (int i = 0; i < 4; i++) {
         const KxFLOAT *ai = a->m[i];
         for (int j = 0; j < 4; j++)
-            d->m[i][j] =
-                ((ai[0] * b->m[0][j] + ai[1] * b->m[1][j]) + ai[2] * b->m[2][j]) + ai[3] * b->m[3][j];
+            d->m[i][j] = ((ai[0] * b->m[0][j] + ai[1] * b->m[1][j]) + ai[2] * b->m[2][j]) +
+                         ai[3] * b->m[3][j];
     }
 }
 
@@ -131,7 +142,9 @@ extern "C" void KxMxTransform(KxVECTOR *d, const KxMATRIX *m, const KxVECTOR *p)
     VSet(d, r[0], r[1], r[2]);
 }
 
-extern "C" void KxMxFTransform(KxVECTOR *p, const KxMATRIX *m) { KxMxTransform(p, m, p); }
+extern "C" void KxMxFTransform(KxVECTOR *p, const KxMATRIX *m) {
+    KxMxTransform(p, m, p);
+}
 
 extern "C" void KxMxTransformL(KxVECTOR *d, const KxMATRIX *m, const KxVECTOR *v) {
     const KxFLOAT x = v->x, y = v->y, z = v->z;
@@ -143,7 +156,9 @@ extern "C" void KxMxTransformL(KxVECTOR *d, const KxMATRIX *m, const KxVECTOR *v
     VSet(d, r[0], r[1], r[2]);
 }
 
-extern "C" void KxMxFTransformL(KxVECTOR *v, const KxMATRIX *m) { KxMxTransformL(v, m, v); }
+extern "C" void KxMxFTransformL(KxVECTOR *v, const KxMATRIX *m) {
+    KxMxTransformL(v, m, v);
+}
 
 extern "C" void KxMxDeform(KxVECTOR *d, KxFLOAT t, const KxMATRIX *m, const KxVECTOR *p) {
     KxVECTOR moved, step;
@@ -170,18 +185,22 @@ extern "C" KxBOOL KxMxInvert(KxMATRIX *d, const KxMATRIX *s) {
         er[r] = line_exponent(&a.m[r][0], 1);
         if (er[r] == 0) continue;
         const KxFLOAT f = pow2(-er[r]);
-        for (KxFLOAT &e : a.m[r]) e = e * f;
+        for (KxFLOAT &e : a.m[r])
+            e = e * f;
     }
     for (int c = 0; c < 4; c++) {
         ec[c] = line_exponent(&a.m[0][c], 4);
         if (ec[c] == 0) continue;
         const KxFLOAT f = pow2(-ec[c]);
-        for (auto &row : a.m) row[c] = row[c] * f;
+        for (auto &row : a.m)
+            row[c] = row[c] * f;
     }
 
     KxVECTOR4 col[4], u[4];
-    for (int j = 0; j < 4; j++) V4Set(&col[j], a.m[0][j], a.m[1][j], a.m[2][j], a.m[3][j]);
-    for (int i = 0; i < 4; i++) V4Cross(&u[i], &col[(i + 1) & 3], &col[(i + 2) & 3], &col[(i + 3) & 3]);
+    for (int j = 0; j < 4; j++)
+        V4Set(&col[j], a.m[0][j], a.m[1][j], a.m[2][j], a.m[3][j]);
+    for (int i = 0; i < 4; i++)
+        V4Cross(&u[i], &col[(i + 1) & 3], &col[(i + 2) & 3], &col[(i + 3) & 3]);
 
     KxBOOL ok = TRUE;
     for (int i = 0; i < 4; i++) {
@@ -204,12 +223,15 @@ extern "C" KxBOOL KxMxInvert(KxMATRIX *d, const KxMATRIX *s) {
     }
     for (int i = 0; i < 4; i++) {
         const KxFLOAT *row = kxmath::comps(&u[i]);
-        for (int j = 0; j < 4; j++) d->m[i][j] = scale2(row[j], -ec[i] - er[j]);
+        for (int j = 0; j < 4; j++)
+            d->m[i][j] = scale2(row[j], -ec[i] - er[j]);
     }
     return ok;
 }
 
-extern "C" KxBOOL KxMxFInvert(KxMATRIX *m) { return KxMxInvert(m, m); }
+extern "C" KxBOOL KxMxFInvert(KxMATRIX *m) {
+    return KxMxInvert(m, m);
+}
 
 extern "C" void KxMxDelta(KxMATRIX *d, const KxMATRIX *a, const KxMATRIX *b) {
     KxMATRIX inv;
@@ -237,7 +259,8 @@ extern "C" void KxMxNormal(KxMATRIX *d, const KxMATRIX *m) {
 
 extern "C" KxBOOL KxMxPrint(const KxMATRIX *m) {
     for (const auto &row : m->m) {
-        for (KxFLOAT e : row) std::printf("%.2f ", e);
+        for (KxFLOAT e : row)
+            std::printf("%.2f ", e);
         std::printf("\n");
     }
     return TRUE;

@@ -90,16 +90,14 @@ KX_EXPORT void KxMxScale(KxMATRIX *m, KxFLOAT sx, KxFLOAT sy, KxFLOAT sz);
 KX_EXPORT void KxMxConcatScale(KxMATRIX *m, KxFLOAT sx, KxFLOAT sy, KxFLOAT sz);
 KX_EXPORT void KxMxRotateUnit(KxMATRIX *m, KxFLOAT angle, const KxVECTOR *centre,
                               const KxVECTOR *axis);
-KX_EXPORT void KxMxRotate(KxMATRIX *m, KxFLOAT angle, const KxVECTOR *centre,
-                          const KxVECTOR *axis);
+KX_EXPORT void KxMxRotate(KxMATRIX *m, KxFLOAT angle, const KxVECTOR *centre, const KxVECTOR *axis);
 KX_EXPORT void KxMxConcatRotate(KxMATRIX *m, KxFLOAT angle, const KxVECTOR *centre,
                                 const KxVECTOR *axis);
 KX_EXPORT void KxMxSkew(KxMATRIX *m, KxFLOAT angle, const KxVECTOR *centre, const KxVECTOR *a,
                         const KxVECTOR *b);
-KX_EXPORT void KxMxConcatSkew(KxMATRIX *m, KxFLOAT angle, const KxVECTOR *centre,
-                              const KxVECTOR *a, const KxVECTOR *b);
-KX_EXPORT void KxMxSkew3p(KxMATRIX *m, const KxVECTOR *p0, const KxVECTOR *p1,
-                          const KxVECTOR *p2);
+KX_EXPORT void KxMxConcatSkew(KxMATRIX *m, KxFLOAT angle, const KxVECTOR *centre, const KxVECTOR *a,
+                              const KxVECTOR *b);
+KX_EXPORT void KxMxSkew3p(KxMATRIX *m, const KxVECTOR *p0, const KxVECTOR *p1, const KxVECTOR *p2);
 /* Columns hor, vert, norm, origin: local coordinates to world coordinates. */
 KX_EXPORT void KxMxSpace(KxMATRIX *m, const KxVECTOR *origin, const KxVECTOR *hor,
                          const KxVECTOR *vert, const KxVECTOR *norm);
@@ -110,16 +108,14 @@ KX_EXPORT void KxMxSpaceFromMatrix(const KxMATRIX *m, KxVECTOR *origin, KxVECTOR
 KX_EXPORT KxBOOL KxMxInvSpace(KxMATRIX *m, const KxVECTOR *origin, const KxVECTOR *hor,
                               const KxVECTOR *vert, const KxVECTOR *norm);
 KX_EXPORT void KxMxSpaceRotation(KxMATRIX *m, const KxVECTOR *hor1, const KxVECTOR *vert1,
-                                 const KxVECTOR *norm1, const KxVECTOR *hor2,
-                                 const KxVECTOR *vert2, const KxVECTOR *norm2);
+                                 const KxVECTOR *norm1, const KxVECTOR *hor2, const KxVECTOR *vert2,
+                                 const KxVECTOR *norm2);
 KX_EXPORT void KxMxSpaceWarp(KxMATRIX *m, const KxVECTOR *origin1, const KxVECTOR *hor1,
-                             const KxVECTOR *vert1, const KxVECTOR *norm1,
-                             const KxVECTOR *origin2, const KxVECTOR *hor2,
-                             const KxVECTOR *vert2, const KxVECTOR *norm2);
+                             const KxVECTOR *vert1, const KxVECTOR *norm1, const KxVECTOR *origin2,
+                             const KxVECTOR *hor2, const KxVECTOR *vert2, const KxVECTOR *norm2);
 KX_EXPORT void KxMxOrthoWarp(KxMATRIX *m, const KxVECTOR *origin1, const KxVECTOR *hor1,
-                             const KxVECTOR *vert1, const KxVECTOR *norm1,
-                             const KxVECTOR *origin2, const KxVECTOR *hor2,
-                             const KxVECTOR *vert2, const KxVECTOR *norm2);
+                             const KxVECTOR *vert1, const KxVECTOR *norm1, const KxVECTOR *origin2,
+                             const KxVECTOR *hor2, const KxVECTOR *vert2, const KxVECTOR *norm2);
 /* The rotation that takes a onto b; fallback is the axis for opposite
  * directions and should not be parallel to a. */
 KX_EXPORT void KxMxRotate2V(KxMATRIX *m, const KxVECTOR *a, const KxVECTOR *b,
@@ -136,8 +132,8 @@ KX_EXPORT void KxMxOrtho(KxMATRIX *m, KxFLOAT x0, KxFLOAT x1, KxFLOAT y0, KxFLOA
                          KxFLOAT z1);
 KX_EXPORT void KxMxPerspective(KxMATRIX *m, KxFLOAT x0, KxFLOAT x1, KxFLOAT y0, KxFLOAT y1,
                                KxFLOAT d, KxFLOAT z1);
-KX_EXPORT void KxMxConcatPerspective(KxMATRIX *m, KxFLOAT x0, KxFLOAT x1, KxFLOAT y0,
-                                     KxFLOAT y1, KxFLOAT d, KxFLOAT z1);
+KX_EXPORT void KxMxConcatPerspective(KxMATRIX *m, KxFLOAT x0, KxFLOAT x1, KxFLOAT y0, KxFLOAT y1,
+                                     KxFLOAT d, KxFLOAT z1);
 KX_EXPORT void KxMxPersp(KxMATRIX *m, KxFLOAT x0, KxFLOAT x1, KxFLOAT y0, KxFLOAT y1, KxFLOAT z0,
                          KxFLOAT z1);
 /* Projections onto the plane through p with normal n; both return p . n. */

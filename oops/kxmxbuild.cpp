@@ -80,7 +80,8 @@ extern "C" void KxMxTranslate(KxMATRIX *m, KxFLOAT x, KxFLOAT y, KxFLOAT z) {
 }
 
 extern "C" void KxMxConcatTranslate(KxMATRIX *m, KxFLOAT x, KxFLOAT y, KxFLOAT z) {
-    for (auto &row : m->m) row[3] = row[3] + ((row[0] * x + row[1] * y) + row[2] * z);
+    for (auto &row : m->m)
+        row[3] = row[3] + ((row[0] * x + row[1] * y) + row[2] * z);
 }
 
 extern "C" void KxMxScale(KxMATRIX *m, KxFLOAT sx, KxFLOAT sy, KxFLOAT sz) {
@@ -202,7 +203,8 @@ extern "C" void KxMxSpaceRotation(KxMATRIX *m, const KxVECTOR *hor1, const KxVEC
     const KxFLOAT *h2 = &hor2->x, *v2 = &vert2->x, *n2 = &norm2->x;
     KxMATRIX t;
     for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 3; j++) t.m[i][j] = (h2[i] * h1[j] + v2[i] * v1[j]) + n2[i] * n1[j];
+        for (int j = 0; j < 3; j++)
+            t.m[i][j] = (h2[i] * h1[j] + v2[i] * v1[j]) + n2[i] * n1[j];
         t.m[i][3] = 0;
     }
     set_row(&t, 3, 0, 0, 0, 1);
@@ -210,9 +212,8 @@ extern "C" void KxMxSpaceRotation(KxMATRIX *m, const KxVECTOR *hor1, const KxVEC
 }
 
 extern "C" void KxMxSpaceWarp(KxMATRIX *m, const KxVECTOR *origin1, const KxVECTOR *hor1,
-                              const KxVECTOR *vert1, const KxVECTOR *norm1,
-                              const KxVECTOR *origin2, const KxVECTOR *hor2,
-                              const KxVECTOR *vert2, const KxVECTOR *norm2) {
+                              const KxVECTOR *vert1, const KxVECTOR *norm1, const KxVECTOR *origin2,
+                              const KxVECTOR *hor2, const KxVECTOR *vert2, const KxVECTOR *norm2) {
     KxMATRIX to, from;
     KxMxSpace(&to, origin2, hor2, vert2, norm2);
     KxMxInvSpace(&from, origin1, hor1, vert1, norm1);
@@ -220,9 +221,8 @@ extern "C" void KxMxSpaceWarp(KxMATRIX *m, const KxVECTOR *origin1, const KxVECT
 }
 
 extern "C" void KxMxOrthoWarp(KxMATRIX *m, const KxVECTOR *origin1, const KxVECTOR *hor1,
-                              const KxVECTOR *vert1, const KxVECTOR *norm1,
-                              const KxVECTOR *origin2, const KxVECTOR *hor2,
-                              const KxVECTOR *vert2, const KxVECTOR *norm2) {
+                              const KxVECTOR *vert1, const KxVECTOR *norm1, const KxVECTOR *origin2,
+                              const KxVECTOR *hor2, const KxVECTOR *vert2, const KxVECTOR *norm2) {
     const KxVECTOR o1 = *origin1, o2 = *origin2;
     KxMxSpaceRotation(m, hor1, vert1, norm1, hor2, vert2, norm2);
     fix_point(m, &o1, &o2);
@@ -245,8 +245,8 @@ extern "C" void KxMxWarp2VUnit(KxMATRIX *m, const KxVECTOR *centre, const KxVECT
     fix_point(m, &c, &c);
 }
 
-extern "C" void KxMxOrthogonal(KxMATRIX *m, KxFLOAT x0, KxFLOAT x1, KxFLOAT y0, KxFLOAT y1,
-                               KxFLOAT, KxFLOAT) {
+extern "C" void KxMxOrthogonal(KxMATRIX *m, KxFLOAT x0, KxFLOAT x1, KxFLOAT y0, KxFLOAT y1, KxFLOAT,
+                               KxFLOAT) {
     KxMxIdentity(m);
     m->m[0][0] = 1 / (x1 - x0);
     m->m[0][3] = (-(x0 + x1) * 0.5) / (x1 - x0);
@@ -288,8 +288,8 @@ extern "C" void KxMxPerspective(KxMATRIX *m, KxFLOAT x0, KxFLOAT x1, KxFLOAT y0,
     KxMxConcat(m, &o, &p);
 }
 
-extern "C" void KxMxConcatPerspective(KxMATRIX *m, KxFLOAT x0, KxFLOAT x1, KxFLOAT y0,
-                                      KxFLOAT y1, KxFLOAT d, KxFLOAT z1) {
+extern "C" void KxMxConcatPerspective(KxMATRIX *m, KxFLOAT x0, KxFLOAT x1, KxFLOAT y0, KxFLOAT y1,
+                                      KxFLOAT d, KxFLOAT z1) {
     KxMATRIX p;
     KxMxPerspective(&p, x0, x1, y0, y1, d, z1);
     KxMxFConcat(m, &p);

@@ -12,15 +12,20 @@ using kxmath::TWO_PI;
 
 namespace {
 
-const KxVECTOR &xyz(const KxVECTOR &v) { return v; }
-const KxVECTOR &xyz(const KxVECTOR4 &v) { return *reinterpret_cast<const KxVECTOR *>(&v); }
+const KxVECTOR &xyz(const KxVECTOR &v) {
+    return v;
+}
+const KxVECTOR &xyz(const KxVECTOR4 &v) {
+    return *reinterpret_cast<const KxVECTOR *>(&v);
+}
 
 // v = k0 b0 + k1 b1 + k2 b2 by Gaussian elimination with partial pivoting.
 // Returns false, writing nothing, when a pivot is exactly 0.
 bool solve_pivoted(KxFLOAT *k, const KxVECTOR *v, const KxVECTOR *b) {
     KxFLOAT a[3][4];
     for (int r = 0; r < 3; r++) {
-        for (int c = 0; c < 3; c++) a[r][c] = comps(&b[c])[r];
+        for (int c = 0; c < 3; c++)
+            a[r][c] = comps(&b[c])[r];
         a[r][3] = comps(v)[r];
     }
     for (int c = 0; c < 3; c++) {
@@ -31,16 +36,19 @@ bool solve_pivoted(KxFLOAT *k, const KxVECTOR *v, const KxVECTOR *b) {
         if (p != c) std::swap(a[p], a[c]);
         for (int r = c + 1; r < 3; r++) {
             KxFLOAT f = a[r][c] / a[c][c];
-            for (int j = c; j < 4; j++) a[r][j] = a[r][j] - f * a[c][j];
+            for (int j = c; j < 4; j++)
+                a[r][j] = a[r][j] - f * a[c][j];
         }
     }
     KxFLOAT x[3];
     for (int r = 2; r >= 0; r--) {
         KxFLOAT s = a[r][3];
-        for (int j = r + 1; j < 3; j++) s = s - a[r][j] * x[j];
+        for (int j = r + 1; j < 3; j++)
+            s = s - a[r][j] * x[j];
         x[r] = s / a[r][r];
     }
-    for (int i = 0; i < 3; i++) k[i] = x[i];
+    for (int i = 0; i < 3; i++)
+        k[i] = x[i];
     return true;
 }
 
@@ -90,7 +98,8 @@ template <typename P> KxVECTOR *plane_normal(KxVECTOR *d, const P *pts, int n) {
 template <typename P> KxVECTOR *average(KxVECTOR *d, int n, const P *pts) {
     VSet(d, 0, 0, 0);
     if (n <= 0) return d; // nothing to average: the zero vector, not 0 / 0
-    for (int i = 0; i < n; i++) VFAdd(d, &xyz(pts[i]));
+    for (int i = 0; i < n; i++)
+        VFAdd(d, &xyz(pts[i]));
     return VFDiv(d, n);
 }
 
@@ -221,8 +230,7 @@ extern "C" KxVECTOR *VPtoPlane(KxVECTOR *d, const KxVECTOR *p, const KxVECTOR *q
     return VAdd(d, &e, q);
 }
 
-extern "C" KxVECTOR *VMirr(KxVECTOR *d, const KxVECTOR *p, const KxVECTOR *q,
-                           const KxVECTOR *nrm) {
+extern "C" KxVECTOR *VMirr(KxVECTOR *d, const KxVECTOR *p, const KxVECTOR *q, const KxVECTOR *nrm) {
     KxVECTOR e, along;
     VSub(&e, q, p);
     VMul(&along, PMul(&e, nrm), nrm);
@@ -351,9 +359,13 @@ extern "C" KxVECTOR *KxOrthSys3(KxVECTOR *axes) {
     return &e[2];
 }
 
-extern "C" KxFLOAT KxAngleMod(KxFLOAT x) { return (std::floor((x + PI) / TWO_PI) * PI) * 2; }
+extern "C" KxFLOAT KxAngleMod(KxFLOAT x) {
+    return (std::floor((x + PI) / TWO_PI) * PI) * 2;
+}
 
-extern "C" KxFLOAT KxAngleDiv(KxFLOAT x) { return x - KxAngleMod(x); }
+extern "C" KxFLOAT KxAngleDiv(KxFLOAT x) {
+    return x - KxAngleMod(x);
+}
 
 extern "C" KxFLOAT KxAngleDist(KxFLOAT a, KxFLOAT b) {
     KxFLOAT e = std::fabs(KxAngleDiv(a) - KxAngleDiv(b));

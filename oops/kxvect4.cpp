@@ -22,22 +22,32 @@ extern "C" KxVECTOR4 *V4Sub(KxVECTOR4 *d, const KxVECTOR4 *a, const KxVECTOR4 *b
     return V4Set(d, b->x - a->x, b->y - a->y, b->z - a->z, b->w - a->w);
 }
 
-extern "C" KxVECTOR4 *V4FAdd(KxVECTOR4 *a, const KxVECTOR4 *b) { return V4Add(a, a, b); }
-extern "C" KxVECTOR4 *V4FSub(KxVECTOR4 *a, const KxVECTOR4 *b) { return V4Sub(a, b, a); }
+extern "C" KxVECTOR4 *V4FAdd(KxVECTOR4 *a, const KxVECTOR4 *b) {
+    return V4Add(a, a, b);
+}
+extern "C" KxVECTOR4 *V4FSub(KxVECTOR4 *a, const KxVECTOR4 *b) {
+    return V4Sub(a, b, a);
+}
 
 extern "C" KxVECTOR4 *V4Mul(KxVECTOR4 *d, KxFLOAT s, const KxVECTOR4 *v) {
     return V4Set(d, s * v->x, s * v->y, s * v->z, s * v->w);
 }
 
-extern "C" KxVECTOR4 *V4FMul(KxVECTOR4 *a, KxFLOAT s) { return V4Mul(a, s, a); }
+extern "C" KxVECTOR4 *V4FMul(KxVECTOR4 *a, KxFLOAT s) {
+    return V4Mul(a, s, a);
+}
 
 extern "C" KxFLOAT P4Mul(const KxVECTOR4 *a, const KxVECTOR4 *b) {
     return ((a->x * b->x + a->y * b->y) + a->z * b->z) + a->w * b->w;
 }
 
-extern "C" KxFLOAT V4Len(const KxVECTOR4 *v) { return kxmath::length(comps(v), 4); }
+extern "C" KxFLOAT V4Len(const KxVECTOR4 *v) {
+    return kxmath::length(comps(v), 4);
+}
 
-extern "C" KxFLOAT V4Norm(KxVECTOR4 *v) { return kxmath::normalize(comps(v), 4, true); }
+extern "C" KxFLOAT V4Norm(KxVECTOR4 *v) {
+    return kxmath::normalize(comps(v), 4, true);
+}
 
 extern "C" KxFLOAT V4OrtUnit(KxVECTOR4 *d, const KxVECTOR4 *v, const KxVECTOR4 *u) {
     KxFLOAT k = P4Mul(v, u);
@@ -85,7 +95,9 @@ extern "C" void KxProjectTo3D(KxVECTOR4 *v, int n) {
     }
 }
 
-extern "C" void KxLiftTo4D(KxVECTOR4 *v, int n) { KxLiftTo4DCopy(v, v, n); }
+extern "C" void KxLiftTo4D(KxVECTOR4 *v, int n) {
+    KxLiftTo4DCopy(v, v, n);
+}
 
 extern "C" void KxLiftTo4DCopy(KxVECTOR4 *d, const KxVECTOR4 *s, int n) {
     for (int i = 0; i < n; i++) {
@@ -95,5 +107,6 @@ extern "C" void KxLiftTo4DCopy(KxVECTOR4 *d, const KxVECTOR4 *s, int n) {
 }
 
 extern "C" void KxConvertTo3D(KxVECTOR *d, const KxVECTOR4 *s, int n) {
-    for (int i = 0; i < n; i++) VSet(&d[i], s[i].x, s[i].y, s[i].z);
+    for (int i = 0; i < n; i++)
+        VSet(&d[i], s[i].x, s[i].y, s[i].z);
 }

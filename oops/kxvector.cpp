@@ -17,7 +17,8 @@ const KxVECTOR kxv_norm = {0, 0, 1};
 // Sum of squares in component order.
 KxFLOAT plain_squares(const KxFLOAT *c, int n) {
     KxFLOAT s = c[0] * c[0];
-    for (int i = 1; i < n; i++) s = s + c[i] * c[i];
+    for (int i = 1; i < n; i++)
+        s = s + c[i] * c[i];
     return s;
 }
 
@@ -45,7 +46,8 @@ bool needs_scaling(KxFLOAT m) {
 // lies in [1, 2); returns the exponent taken out.
 int scale_down(KxFLOAT *out, const KxFLOAT *c, int n, KxFLOAT m) {
     int e = std::ilogb(m);
-    for (int i = 0; i < n; i++) out[i] = std::ldexp(c[i], -e);
+    for (int i = 0; i < n; i++)
+        out[i] = std::ldexp(c[i], -e);
     return e;
 }
 
@@ -67,7 +69,8 @@ KxFLOAT normalize(KxFLOAT *c, int n, bool unit_x_on_zero) {
     if (!needs_scaling(m)) {
         KxFLOAT len = std::sqrt(plain_squares(c, n));
         if (len > ZERO_LENGTH) {
-            for (int i = 0; i < n; i++) c[i] = c[i] / len;
+            for (int i = 0; i < n; i++)
+                c[i] = c[i] / len;
         } else if (unit_x_on_zero) {
             c[0] = 1;
         }
@@ -78,7 +81,8 @@ KxFLOAT normalize(KxFLOAT *c, int n, bool unit_x_on_zero) {
     KxFLOAT slen = std::sqrt(plain_squares(s, n));
     KxFLOAT len = std::ldexp(slen, e);
     if (len > ZERO_LENGTH) {
-        for (int i = 0; i < n; i++) c[i] = s[i] / slen;
+        for (int i = 0; i < n; i++)
+            c[i] = s[i] / slen;
     } else if (unit_x_on_zero) {
         c[0] = 1;
     }
@@ -96,10 +100,18 @@ extern "C" KxVECTOR *VSet(KxVECTOR *d, KxFLOAT x, KxFLOAT y, KxFLOAT z) {
     return d;
 }
 
-extern "C" const KxVECTOR *VIdentityX(void) { return &kxv_hor; }
-extern "C" const KxVECTOR *VIdentityY(void) { return &kxv_vert; }
-extern "C" const KxVECTOR *VIdentityZ(void) { return &kxv_norm; }
-extern "C" const KxVECTOR *VIdentityO(void) { return &kxv_null; }
+extern "C" const KxVECTOR *VIdentityX(void) {
+    return &kxv_hor;
+}
+extern "C" const KxVECTOR *VIdentityY(void) {
+    return &kxv_vert;
+}
+extern "C" const KxVECTOR *VIdentityZ(void) {
+    return &kxv_norm;
+}
+extern "C" const KxVECTOR *VIdentityO(void) {
+    return &kxv_null;
+}
 
 extern "C" KxVECTOR *VAdd(KxVECTOR *d, const KxVECTOR *a, const KxVECTOR *b) {
     d->x = a->x + b->x;
@@ -115,9 +127,15 @@ extern "C" KxVECTOR *VSub(KxVECTOR *d, const KxVECTOR *a, const KxVECTOR *b) {
     return d;
 }
 
-extern "C" KxVECTOR *VFAdd(KxVECTOR *a, const KxVECTOR *b) { return VAdd(a, a, b); }
-extern "C" KxVECTOR *VFSub(KxVECTOR *a, const KxVECTOR *b) { return VSub(a, b, a); }
-extern "C" KxVECTOR *VSubF(KxVECTOR *a, const KxVECTOR *b) { return VSub(a, a, b); }
+extern "C" KxVECTOR *VFAdd(KxVECTOR *a, const KxVECTOR *b) {
+    return VAdd(a, a, b);
+}
+extern "C" KxVECTOR *VFSub(KxVECTOR *a, const KxVECTOR *b) {
+    return VSub(a, b, a);
+}
+extern "C" KxVECTOR *VSubF(KxVECTOR *a, const KxVECTOR *b) {
+    return VSub(a, a, b);
+}
 
 extern "C" KxVECTOR *VMul(KxVECTOR *d, KxFLOAT s, const KxVECTOR *v) {
     d->x = s * v->x;
@@ -133,10 +151,16 @@ extern "C" KxVECTOR *VDiv(KxVECTOR *d, KxFLOAT s, const KxVECTOR *v) {
     return d;
 }
 
-extern "C" KxVECTOR *VFMul(KxVECTOR *a, KxFLOAT s) { return VMul(a, s, a); }
-extern "C" KxVECTOR *VFDiv(KxVECTOR *a, KxFLOAT s) { return VDiv(a, s, a); }
+extern "C" KxVECTOR *VFMul(KxVECTOR *a, KxFLOAT s) {
+    return VMul(a, s, a);
+}
+extern "C" KxVECTOR *VFDiv(KxVECTOR *a, KxFLOAT s) {
+    return VDiv(a, s, a);
+}
 
-extern "C" KxVECTOR *VNeg(KxVECTOR *a) { return VSetNeg(a, a); }
+extern "C" KxVECTOR *VNeg(KxVECTOR *a) {
+    return VSetNeg(a, a);
+}
 
 extern "C" KxVECTOR *VSetNeg(KxVECTOR *d, const KxVECTOR *v) {
     d->x = -v->x;
@@ -152,7 +176,9 @@ extern "C" KxVECTOR *CMul(KxVECTOR *d, const KxVECTOR *a, const KxVECTOR *b) {
     return d;
 }
 
-extern "C" KxVECTOR *CFMul(KxVECTOR *a, const KxVECTOR *b) { return CMul(a, a, b); }
+extern "C" KxVECTOR *CFMul(KxVECTOR *a, const KxVECTOR *b) {
+    return CMul(a, a, b);
+}
 
 extern "C" KxVECTOR *CDiv(KxVECTOR *d, KxVECTOR *a, const KxVECTOR *b) {
     if (a->x == 0) a->x = 1;
@@ -242,18 +268,26 @@ extern "C" KxFLOAT PMul(const KxVECTOR *a, const KxVECTOR *b) {
     return (a->x * b->x + a->y * b->y) + a->z * b->z;
 }
 
-extern "C" KxFLOAT PFMul(const KxVECTOR *v) { return PMul(v, v); }
+extern "C" KxFLOAT PFMul(const KxVECTOR *v) {
+    return PMul(v, v);
+}
 
-extern "C" KxFLOAT VLen(const KxVECTOR *v) { return kxmath::length(comps(v), 3); }
+extern "C" KxFLOAT VLen(const KxVECTOR *v) {
+    return kxmath::length(comps(v), 3);
+}
 
 extern "C" KxFLOAT VDist(const KxVECTOR *a, const KxVECTOR *b) {
     KxVECTOR d;
     return VLen(VSub(&d, a, b));
 }
 
-extern "C" KxFLOAT VNorm(KxVECTOR *v) { return kxmath::normalize(comps(v), 3, true); }
+extern "C" KxFLOAT VNorm(KxVECTOR *v) {
+    return kxmath::normalize(comps(v), 3, true);
+}
 
-extern "C" KxFLOAT TNorm(KxVECTOR *v) { return kxmath::normalize(comps(v), 3, false); }
+extern "C" KxFLOAT TNorm(KxVECTOR *v) {
+    return kxmath::normalize(comps(v), 3, false);
+}
 
 extern "C" KxFLOAT AbsCos(const KxVECTOR *a, const KxVECTOR *b) {
     KxFLOAT l = VLen(a) * VLen(b);
@@ -296,4 +330,6 @@ extern "C" int KxFindVecType(const KxVECTOR *v) {
     return z0 ? KxVT_XY : KxVT_ANY;
 }
 
-extern "C" void KxVPrint(const KxVECTOR *v) { std::printf("%f %f %f", v->x, v->y, v->z); }
+extern "C" void KxVPrint(const KxVECTOR *v) {
+    std::printf("%f %f %f", v->x, v->y, v->z);
+}

@@ -130,8 +130,8 @@ KX_EXPORT void KxVPrint(const KxVECTOR *v);
 /* ---- Bases and coordinates ---- */
 /* Solves v = k1 b1 + k2 b2 + k3 b3 by elimination with b1.x as pivot; a
  * coefficient whose denominator is exactly 0 is not written. */
-KX_EXPORT void LinComp(KxFLOAT *k1, KxFLOAT *k2, KxFLOAT *k3, const KxVECTOR *v,
-                       const KxVECTOR *b1, const KxVECTOR *b2, const KxVECTOR *b3);
+KX_EXPORT void LinComp(KxFLOAT *k1, KxFLOAT *k2, KxFLOAT *k3, const KxVECTOR *v, const KxVECTOR *b1,
+                       const KxVECTOR *b2, const KxVECTOR *b3);
 /* k[i] = coefficient of b[i] in v = k0 b0 + k1 b1 + k2 b2. */
 KX_EXPORT void VLinComp(KxFLOAT *k, const KxVECTOR *v, const KxVECTOR *b);
 /* Coordinates of v in the orthonormal basis axes[3]; d must not be v. */

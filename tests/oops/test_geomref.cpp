@@ -46,30 +46,51 @@ const std::vector<Row> &Rows(const std::string &kind, size_t width) {
     auto it = Table().find(kind);
     EXPECT_NE(it, Table().end()) << "no rows of kind " << kind << " in " << KX_GEOMREF_TABLE;
     if (it == Table().end()) return none;
-    for (const Row &r : it->second) EXPECT_EQ(r.size(), width) << kind;
+    for (const Row &r : it->second)
+        EXPECT_EQ(r.size(), width) << kind;
     return it->second;
 }
 
 KxMATRIX Mat16(const double *v) {
     KxMATRIX m;
-    for (int i = 0; i < 16; i++) m.m[i / 4][i % 4] = v[i];
+    for (int i = 0; i < 16; i++)
+        m.m[i / 4][i % 4] = v[i];
     return m;
 }
 
 // A 3x3 block given row by row, as a matrix with identity row and column 3.
 KxMATRIX Mat9(const double *v) {
     KxMATRIX m = Identity();
-    for (int i = 0; i < 9; i++) m.m[i / 3][i % 3] = v[i];
+    for (int i = 0; i < 9; i++)
+        m.m[i / 3][i % 3] = v[i];
     return m;
 }
 
-KxVECTOR Vec(const double *v) { return V(v[0], v[1], v[2]); }
+KxVECTOR Vec(const double *v) {
+    return V(v[0], v[1], v[2]);
+}
 
 double MaxAbs(const KxMATRIX &m) {
     double a = 0;
     for (auto &row : m.m)
-        for (double e : row) a = std::fmax(a, std::fabs(e));
+        for (double e : row)
+            a = std::fmax(a, std::fabs(e));
     return a;
+}
+
+using AnglesFromAxes = void (*)(const KxVECTOR *, const KxVECTOR *, const KxVECTOR *, KxFLOAT *,
+                                KxFLOAT *, KxFLOAT *);
+
+// The axes of the angles are the columns of the frame, and the angles of
+// the columns are the angles.
+::testing::AssertionResult AnglesMatchFrame(AxesFromAngles to, AnglesFromAxes from,
+                                            const KxVECTOR &hpb, const KxMATRIX &frame) {
+    const KxVECTOR x = Column(frame, 0), y = Column(frame, 1), z = Column(frame, 2);
+    auto r = AxesOf(to, hpb, x, y, z, 1e-14);
+    if (!r) return r;
+    KxVECTOR back;
+    from(&x, &y, &z, &back.x, &back.y, &back.z);
+    return VecNear(back, hpb, 1e-12);
 }
 
 // Tolerances: products and rotations built from trigonometric functions of
@@ -99,14 +120,8 @@ TEST(GeomRef, HeadingPitchBankAndQuaternions) {
         const KxVECTOR hpb = Vec(&r[0]);
         const KxMATRIX want = Mat9(&r[3]);
         const KxQUATERNION wq = {r[12], r[13], r[14], r[15]};
-        KxVECTOR x, y, z, back;
-        KxHPBToXYZ(&x, &y, &z, hpb.x, hpb.y, hpb.z);
-        EXPECT_TRUE(VecNear(x, Column(want, 0), 1e-14) && VecNear(y, Column(want, 1), 1e-14) &&
-                    VecNear(z, Column(want, 2), 1e-14));
-        x = Column(want, 0);
-        z = Column(want, 2);
-        KxHPBFromXYZ(&x, &y, &z, &back.x, &back.y, &back.z);
-        EXPECT_TRUE(VecNear(back, hpb, 1e-12));
+        EXPECT_TRUE(AnglesMatchFrame(KxHPBToXYZ, KxHPBFromXYZ, hpb, want));
+        KxVECTOR back;
 
         KxQUATERNION q;
         KxHPBToQ(&q, &hpb);
@@ -171,8 +186,10 @@ TEST(GeomRef, DecomposedForm) {
         KxMxFromIntui(&m, &got);
         EXPECT_TRUE(MatNear(m, want, 1e-12));
         if (form.scale.z > 0) { // a mirrored matrix decomposes with the mirror in the skew
-            for (const auto &[g, f] : {std::pair{&got.pos, &form.pos}, {&got.scale, &form.scale},
-                                       {&got.hpb, &form.hpb}, {&got.skew, &form.skew}})
+            for (const auto &[g, f] : {std::pair{&got.pos, &form.pos},
+                                       {&got.scale, &form.scale},
+                                       {&got.hpb, &form.hpb},
+                                       {&got.skew, &form.skew}})
                 EXPECT_TRUE(VecNear(V(g->x, g->y, g->z), V(f->x, f->y, f->z), 1e-12));
         } else {
             EXPECT_NEAR(got.scale.z, -form.scale.z, 1e-13);
@@ -184,14 +201,8 @@ TEST(GeomRef, CoordinateSystemAngles) {
     for (const Row &r : Rows("csangles", 3 + 9 + 9 + 9)) {
         const KxVECTOR hpb = Vec(&r[0]);
         const KxMATRIX f = Mat9(&r[3]), ref = Mat9(&r[12]), rel = Mat9(&r[21]);
-        KxVECTOR x, y, z, back;
-        KxC_HPBToXYZ(&x, &y, &z, hpb.x, hpb.y, hpb.z);
-        EXPECT_TRUE(VecNear(x, Column(f, 0), 1e-14) && VecNear(y, Column(f, 1), 1e-14) &&
-                    VecNear(z, Column(f, 2), 1e-14));
-        x = Column(f, 0);
-        y = Column(f, 1);
-        KxC_HPBFromXYZ(&x, &y, &z, &back.x, &back.y, &back.z);
-        EXPECT_TRUE(VecNear(back, hpb, 1e-12));
+        EXPECT_TRUE(AnglesMatchFrame(KxC_HPBToXYZ, KxC_HPBFromXYZ, hpb, f));
+        KxVECTOR back;
 
         KxCOORDSYS rs = {V(1, 2, 3), Column(ref, 0), Column(ref, 1), Column(ref, 2)}, s;
         s.orig = V(0, 0, 0);
@@ -209,8 +220,8 @@ TEST(GeomRef, CoordinateSystemMapping) {
         // o, B (columns hor, vert, norm), lengths, q, local, C's origin, C's
         // axes; then q mapped, q mapped with scaled axes, local unmapped, C's
         // axes mapped, C's origin mapped.
-        const KxVECTOR o = Vec(&r[0]), lengths = Vec(&r[12]), q = Vec(&r[15]),
-                       local = Vec(&r[18]), c_orig = Vec(&r[21]);
+        const KxVECTOR o = Vec(&r[0]), lengths = Vec(&r[12]), q = Vec(&r[15]), local = Vec(&r[18]),
+                       c_orig = Vec(&r[21]);
         const KxMATRIX bas = Mat9(&r[3]), c_axes = Mat9(&r[24]), want_axes = Mat9(&r[42]);
         const KxVECTOR want_map = Vec(&r[33]), want_ext = Vec(&r[36]), want_unmap = Vec(&r[39]),
                        want_orig = Vec(&r[51]);

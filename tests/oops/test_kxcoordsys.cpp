@@ -7,7 +7,9 @@ namespace {
 
 const double PI = 3.141592653589793;
 
-KxCOORDSYS Cs(KxVECTOR o, KxVECTOR h, KxVECTOR v, KxVECTOR n) { return KxCOORDSYS{o, h, v, n}; }
+KxCOORDSYS Cs(KxVECTOR o, KxVECTOR h, KxVECTOR v, KxVECTOR n) {
+    return KxCOORDSYS{o, h, v, n};
+}
 
 ::testing::AssertionResult CsNear(const KxCOORDSYS &a, const KxCOORDSYS &b, double tol) {
     auto r = VecNear(a.orig, b.orig, tol);
@@ -26,12 +28,8 @@ TEST(CoordSys, AxesOfSimpleAngles) {
         {V(0, PI / 2, 0), V(0, 0, 1), V(0, 1, 0), V(-1, 0, 0)},
         {V(0, 0, PI / 2), V(1, 0, 0), V(0, 0, 1), V(0, -1, 0)},
     };
-    for (const auto &c : cases) {
-        KxVECTOR x, y, z;
-        KxC_HPBToXYZ(&x, &y, &z, c.hpb.x, c.hpb.y, c.hpb.z);
-        EXPECT_TRUE(VecNear(x, c.x, 1e-16) && VecNear(y, c.y, 1e-16) && VecNear(z, c.z, 1e-16))
-            << c.hpb.x << " " << c.hpb.y << " " << c.hpb.z;
-    }
+    for (const auto &c : cases)
+        EXPECT_TRUE(AxesOf(KxC_HPBToXYZ, c.hpb, c.x, c.y, c.z, 1e-16));
 }
 
 TEST(CoordSys, AnglesOfAFrame) {

@@ -24,15 +24,14 @@ KxVECTOR Angles(const KxMATRIX &m) {
 }
 
 // Same rotation: q and -q describe one rotation.
-::testing::AssertionResult SameRotation(const KxQUATERNION &a, const KxQUATERNION &b,
-                                        double tol) {
+::testing::AssertionResult SameRotation(const KxQUATERNION &a, const KxQUATERNION &b, double tol) {
     KxVECTOR4 diff, sum;
     V4Sub(&diff, &a, &b);
     V4Add(&sum, &a, &b);
     if (V4Len(&diff) <= tol || V4Len(&sum) <= tol) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", "
-                                         << a.w << ") vs (" << b.x << ", " << b.y << ", " << b.z
-                                         << ", " << b.w << ")";
+    return ::testing::AssertionFailure()
+           << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x << ", "
+           << b.y << ", " << b.z << ", " << b.w << ")";
 }
 
 TEST(HPB, AxesOfSimpleAngles) {
@@ -44,12 +43,8 @@ TEST(HPB, AxesOfSimpleAngles) {
         {V(0, PI / 2, 0), V(1, 0, 0), V(0, 0, 1), V(0, -1, 0)},
         {V(0, 0, PI / 2), V(0, -1, 0), V(1, 0, 0), V(0, 0, 1)},
     };
-    for (const auto &c : cases) {
-        KxVECTOR x, y, z;
-        KxHPBToXYZ(&x, &y, &z, c.hpb.x, c.hpb.y, c.hpb.z);
-        EXPECT_TRUE(VecNear(x, c.x, 1e-16) && VecNear(y, c.y, 1e-16) && VecNear(z, c.z, 1e-16))
-            << c.hpb.x << " " << c.hpb.y << " " << c.hpb.z;
-    }
+    for (const auto &c : cases)
+        EXPECT_TRUE(AxesOf(KxHPBToXYZ, c.hpb, c.x, c.y, c.z, 1e-16));
 }
 
 TEST(HPB, AnglesOfAFrame) {
@@ -68,9 +63,13 @@ TEST(HPB, HeadingAndPitchOfDirections) {
         KxVECTOR d;
         double h, p;
     } cases[] = {
-        {V(0, 0, -1), PI, 0},      {V(-1, 0, 0), -PI / 2, 0},  {V(0, 0, 0), 0, PI / 2},
-        {V(0, 5, 0), 0, -PI / 2},  {V(1, -0.5, 1), PI / 4, PI / 6},
-        {V(1e-10, 1 + 1e-15, 1), 0, -PI / 2}, {V(3, 0, 3), PI / 4, 0},
+        {V(0, 0, -1), PI, 0},
+        {V(-1, 0, 0), -PI / 2, 0},
+        {V(0, 0, 0), 0, PI / 2},
+        {V(0, 5, 0), 0, -PI / 2},
+        {V(1, -0.5, 1), PI / 4, PI / 6},
+        {V(1e-10, 1 + 1e-15, 1), 0, -PI / 2},
+        {V(3, 0, 3), PI / 4, 0},
     };
     for (const auto &c : cases) {
         double h = 99;
@@ -106,8 +105,8 @@ TEST(Intui, IdentityAndMirror) {
     KxMXINTUI id;
     KxMxIntuiIdentity(&id);
     for (const KxVECTOR4 *r : {&f.pos, &f.scale, &f.hpb, &f.skew})
-        EXPECT_TRUE(VecNear(V(r->x, r->y, r->z),
-                            V((r == &f.scale), (r == &f.scale), (r == &f.scale))));
+        EXPECT_TRUE(
+            VecNear(V(r->x, r->y, r->z), V((r == &f.scale), (r == &f.scale), (r == &f.scale))));
     EXPECT_EQ(id.scale.y, 1);
     EXPECT_EQ(id.skew.z, 0);
 

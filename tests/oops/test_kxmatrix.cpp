@@ -13,7 +13,8 @@ KxMATRIX Random(std::mt19937_64 &rng, double lo, double hi) {
     std::uniform_real_distribution<double> u(lo, hi);
     KxMATRIX m;
     for (auto &row : m.m)
-        for (double &e : row) e = u(rng);
+        for (double &e : row)
+            e = u(rng);
     return m;
 }
 
@@ -22,8 +23,10 @@ KxMATRIX Random(std::mt19937_64 &rng, double lo, double hi) {
 // bit for bit.
 bool PlainInvert(KxMATRIX *d, const KxMATRIX &s) {
     KxVECTOR4 c[4], u[4];
-    for (int j = 0; j < 4; j++) c[j] = {s.m[0][j], s.m[1][j], s.m[2][j], s.m[3][j]};
-    for (int i = 0; i < 4; i++) V4Cross(&u[i], &c[(i + 1) % 4], &c[(i + 2) % 4], &c[(i + 3) % 4]);
+    for (int j = 0; j < 4; j++)
+        c[j] = {s.m[0][j], s.m[1][j], s.m[2][j], s.m[3][j]};
+    for (int i = 0; i < 4; i++)
+        V4Cross(&u[i], &c[(i + 1) % 4], &c[(i + 2) % 4], &c[(i + 3) % 4]);
     bool ok = true;
     for (int i = 0; i < 4; i++) {
         double det = P4Mul(&c[i], &u[i]);
@@ -78,7 +81,8 @@ TEST(Matrix, InvertSingularGivesDefinedResult) {
     m = Mat({1, 2, 3, 0, 0, 1, 1, 0, 1, 3, 4, 0, 0, 0, 0, 1});
     EXPECT_FALSE(KxMxInvert(&inv, &m));
     for (auto &row : inv.m)
-        for (double e : row) EXPECT_TRUE(std::isfinite(e));
+        for (double e : row)
+            EXPECT_TRUE(std::isfinite(e));
 }
 
 TEST(Matrix, InvertInPlaceMatchesSeparateDestination) {
@@ -115,11 +119,13 @@ TEST(Matrix, InvertIsIndependentOfUnits) {
         // m = [s r, s (5, 0, 0); 0 0 0 1], inverse [r^T / s, -5 r^T e0; 0 0 0 1].
         KxMATRIX m = r;
         for (int i = 0; i < 3; i++)
-            for (int j = 0; j < 3; j++) m.m[i][j] *= s;
+            for (int j = 0; j < 3; j++)
+                m.m[i][j] *= s;
         m.m[0][3] = 5 * s;
         EXPECT_TRUE(KxMxInvert(&inv, &m)) << s;
         for (int i = 0; i < 3; i++) {
-            for (int j = 0; j < 3; j++) EXPECT_NEAR(inv.m[i][j] * s, r.m[j][i], 1e-15) << s;
+            for (int j = 0; j < 3; j++)
+                EXPECT_NEAR(inv.m[i][j] * s, r.m[j][i], 1e-15) << s;
             EXPECT_NEAR(inv.m[i][3], -5 * r.m[0][i], 1e-14) << s;
         }
         EXPECT_EQ(inv.m[3][3], 1);
@@ -132,7 +138,8 @@ TEST(Matrix, InvertIsIndependentOfUnits) {
     for (double s : {0x1p-100, 1.0, 0x1p+100}) {
         KxMATRIX m = Mat({1, 2, 3, 0, 0, 1, 1, 0, 1, 3, 4, 0, 0, 0, 0, 1});
         for (auto &row : m.m)
-            for (double &e : row) e *= s;
+            for (double &e : row)
+                e *= s;
         EXPECT_FALSE(KxMxInvert(&inv, &m)) << s;
     }
 }
@@ -196,7 +203,8 @@ TEST(Matrix, NormalMatrixIsScaledInverseTranspose) {
     KxMxInvert(&inv, &m);
     const double det = 2 * (3 * 4 - 1 * 0) - 1 * (0 * 4 - 1 * 1);
     for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++) EXPECT_NEAR(n.m[i][j], det * inv.m[j][i], 1e-13);
+        for (int j = 0; j < 3; j++)
+            EXPECT_NEAR(n.m[i][j], det * inv.m[j][i], 1e-13);
     EXPECT_EQ(n.m[0][3], 0);
     EXPECT_EQ(n.m[3][0], 0);
     EXPECT_EQ(n.m[3][3], 1);

@@ -39,11 +39,13 @@ TEST(LinComp, RandomSkewBasesReconstructTheVector) {
     std::uniform_real_distribution<double> u(-3, 3);
     for (int i = 0; i < 50; i++) {
         KxVECTOR b[3], v = V(u(rng), u(rng), u(rng));
-        for (KxVECTOR &e : b) e = V(u(rng), u(rng), u(rng));
+        for (KxVECTOR &e : b)
+            e = V(u(rng), u(rng), u(rng));
         KxFLOAT k[3];
         VLinComp(k, &v, b);
         KxVECTOR r = V(0, 0, 0), t;
-        for (int j = 0; j < 3; j++) VFAdd(&r, VMul(&t, k[j], &b[j]));
+        for (int j = 0; j < 3; j++)
+            VFAdd(&r, VMul(&t, k[j], &b[j]));
         KxVECTOR c;
         double det = PMul(VCross(&c, &b[0], &b[1]), &b[2]);
         EXPECT_TRUE(VecNear(r, v, 1e-12 / std::fabs(det) + 1e-12)) << "case " << i;
@@ -93,11 +95,13 @@ TEST(PlaneNormal, ConcavePolygonKeepsItsOrientation) {
     KxVECTOR d;
     EXPECT_TRUE(VecNear(*PlaneNormal(&d, pts, 4), V(0, 0, 1)));
     KxVECTOR4 pts4[4];
-    for (int i = 0; i < 4; i++) pts4[i] = {pts[i].x, pts[i].z, pts[i].y, 2};
+    for (int i = 0; i < 4; i++)
+        pts4[i] = {pts[i].x, pts[i].z, pts[i].y, 2};
     EXPECT_TRUE(VecNear(*V4PlaneNormal(&d, pts4, 4), V(0, -1, 0)));
     // The same polygon tilted out of the x-y plane.
     KxVECTOR tilt[4];
-    for (int i = 0; i < 4; i++) tilt[i] = V(pts[i].x, pts[i].y, pts[i].y);
+    for (int i = 0; i < 4; i++)
+        tilt[i] = V(pts[i].x, pts[i].y, pts[i].y);
     const double c = std::sqrt(0.5);
     EXPECT_TRUE(VecNear(*PlaneNormal(&d, tilt, 4), V(0, -c, c), 1e-15));
 }
@@ -142,9 +146,10 @@ TEST(Angles, FindAngleOverTheFullTurn) {
     struct {
         KxVECTOR v;
         double angle;
-    } cases[] = {{V(0, 0, 0), 0}, {V(5, 0, 0), 0}, {V(0, 2, 0), PI / 2}, {V(-1, 0, 0), PI},
-                 {V(0, -3, 0), 3 * PI / 2}, {V(1, 1, 0), PI / 4}};
-    for (const auto &c : cases) EXPECT_NEAR(FindAngle(&c.v, &ref, &side), c.angle, 1e-15);
+    } cases[] = {{V(0, 0, 0), 0},   {V(5, 0, 0), 0},           {V(0, 2, 0), PI / 2},
+                 {V(-1, 0, 0), PI}, {V(0, -3, 0), 3 * PI / 2}, {V(1, 1, 0), PI / 4}};
+    for (const auto &c : cases)
+        EXPECT_NEAR(FindAngle(&c.v, &ref, &side), c.angle, 1e-15);
     KxVECTOR unit = V(0, -1, 0);
     EXPECT_NEAR(FindAngleUnit(&unit, &ref, &side), 3 * PI / 2, 1e-15);
     KxVECTOR over = V(1 + 1e-15, 0, 0); // clamped, not NaN
@@ -155,9 +160,11 @@ TEST(Ellipse, PointsAndParameters) {
     KxVECTOR a = V(1, 0, 0), b = V(0, 1, 0), o = V(0, 0, 0), out[4];
     KxVEllipse(out, 4, &o, &a, &b);
     const KxVECTOR want[4] = {V(1, 0, 0), V(0, 1, 0), V(-1, 0, 0), V(0, -1, 0)};
-    for (int i = 0; i < 4; i++) EXPECT_TRUE(VecNear(out[i], want[i], 1e-15)) << i;
+    for (int i = 0; i < 4; i++)
+        EXPECT_TRUE(VecNear(out[i], want[i], 1e-15)) << i;
     const double params[4] = {2 * PI, PI / 2, PI, 3 * PI / 2};
-    for (int i = 0; i < 4; i++) EXPECT_NEAR(FindEllipticAngle(&want[i], &a, &b), params[i], 1e-15);
+    for (int i = 0; i < 4; i++)
+        EXPECT_NEAR(FindEllipticAngle(&want[i], &a, &b), params[i], 1e-15);
     EXPECT_EQ(FindEllipticAngle(&o, &a, &b), 2 * PI);
 
     // A skewed ellipse: the parameter of a point built from it comes back.

@@ -114,7 +114,8 @@ TEST(Vector, CrossProducts) {
     q = {0.25, 4, -1, 2};
     r = {-3, 1, 2, -0.5};
     V4Cross(&d4, &p, &q, &r);
-    for (const KxVECTOR4 *s : {&p, &q, &r}) EXPECT_NEAR(P4Mul(&d4, s), 0, 1e-12);
+    for (const KxVECTOR4 *s : {&p, &q, &r})
+        EXPECT_NEAR(P4Mul(&d4, s), 0, 1e-12);
 }
 
 // The products of a difference of products must be rounded separately: a
@@ -158,7 +159,7 @@ TEST(Vector, LargestAndSmallestComponent) {
         KxVECTOR v;
         int max, min;
     } cases[] = {
-        {V(3, -3, 1), 1, 2}, {V(2, 2, 2), 2, 2},   {V(0, 0, 5), 2, 1},
+        {V(3, -3, 1), 1, 2}, {V(2, 2, 2), 2, 2},    {V(0, 0, 5), 2, 1},
         {V(-7, 1, 2), 0, 1}, {V(1, -9, 0.5), 1, 2}, {V(4, 4, -1), 1, 2},
     };
     for (const auto &c : cases) {
@@ -172,10 +173,11 @@ TEST(Vector, FindVecTypeNamesTheNearlyZeroComponents) {
         KxVECTOR v;
         int type;
     } cases[] = {
-        {V(0, 0, 0), 4},     {V(1e-9, 2, 0), 2},   {V(0, -1, 3), 32},   {V(5, 9e-9, 0), 1},
-        {V(1, 0, -1), 16},   {V(1, 1, 0), 8},      {V(1, 1e-8, 1), 64}, {V(-1e-9, 1e-9, 7), 4},
+        {V(0, 0, 0), 4},   {V(1e-9, 2, 0), 2}, {V(0, -1, 3), 32},   {V(5, 9e-9, 0), 1},
+        {V(1, 0, -1), 16}, {V(1, 1, 0), 8},    {V(1, 1e-8, 1), 64}, {V(-1e-9, 1e-9, 7), 4},
     };
-    for (const auto &c : cases) EXPECT_EQ(KxFindVecType(&c.v), c.type) << c.v.x << " " << c.v.y;
+    for (const auto &c : cases)
+        EXPECT_EQ(KxFindVecType(&c.v), c.type) << c.v.x << " " << c.v.y;
 }
 
 TEST(Vector, InterpolationAndMidpoint) {
