@@ -238,12 +238,12 @@ extern "C" void KxQToMatrix(const KxQUATERNION *q, KxMATRIX *m) {
     m->m[2][2] = 1 - (x * x + y * y) * 2;
 }
 
-// The quaternion comes from the largest of its four components: w from the
-// trace, or x, y or z from the largest diagonal element.  Taking w whenever
-// the trace term is merely positive divided rounding errors by a vanishing
-// w near half turns (a heading near pi lost most of its digits); the trace
-// term is used as long as it is not smaller than the diagonal one, so every
-// other rotation keeps exactly that computation.
+// The quaternion is built from the largest of its four components: w from
+// the trace term (4 w^2), or x, y or z from the largest diagonal element
+// (4 x^2 for m00).  Taking w whenever the trace term is merely positive
+// divides rounding errors by a vanishing w near half turns, where a heading
+// near pi lost most of its digits.  While w is the largest component the
+// computation is the plain trace one, normalised.
 extern "C" void KxMatrixToQ(KxQUATERNION *q, const KxMATRIX *mx) {
     auto m = [mx](int r, int c) { return mx->m[r][c]; };
     int big;
