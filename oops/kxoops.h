@@ -9,5 +9,10 @@
 #include "kxsystem.h"
 #include "kxtypids.h"
 #include "kxplugins.h"
+#include "kxvector.h"
+#include "kxmatrix.h"
+#include "kxcoordsys.h"
+#include "kxnoise.h"
+#include "kxcolor.h"
 
 #endif
