@@ -147,6 +147,11 @@ KX_EXPORT KxTAGDATA KxSendEMsg2(KxOBJ obj, const char *name, KxTAGDATA p1, ...);
 KX_EXPORT KxTAGDATA KxSendEMsg3(KxOBJ obj, const char *name, KxTAGDATA p1, KxTAGDATA p2, ...);
 KX_EXPORT KxOBJ KxFindTask(KxTAG *tags);
 
+/* Marks the handlers that a dispatcher hands its messages to (the attribute
+ * walks, creation): kept out of the dispatcher, they leave it a plain switch
+ * whose passing of other messages up costs no saving of registers. */
+#define KX_HANDLER __attribute__((noinline))
+
 /* The part of obj that belongs to the level of cl. */
 static inline void *KxInstData(const KxCLASS *cl, KxOBJ obj) {
     return (char *)obj + cl->offset;
@@ -165,16 +170,24 @@ static inline KxTAGDATA KxInheritA(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDAT
     return cl->superproc ? cl->superproc(cl->super, obj, msg, p1, p2, tags) : 0;
 }
 
-/* Passes one item of a set or get list up as a list of its own (the item and
- * END, on this frame: nothing is gathered again) and answers the caller's
- * item when no level above handled it, else null.  The superclass's answer
- * points into the short list, which is gone once this returns. */
-static inline KxTAG *KxInheritTag(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *item) {
+/* Passes one item of a set or get list up as a list of its own, the item and
+ * END (nothing is gathered again), and answers the caller's item when no
+ * level above handled it, else null.  An item followed by END already is
+ * such a list and goes up as it stands; any other is copied into a pair on
+ * this frame, whose address the superclass's answer would give: the caller's
+ * item is answered in its place.  Out of line, so that the pair never keeps
+ * a walk from ending in a tail call. */
+static __attribute__((noinline, unused)) KxTAG *KxInheritTag(KxCLASS *cl, KxOBJ obj, KxULONG msg,
+                                                             KxTAG *item) {
     KxTAG pair[2];
-    pair[0] = *item;
-    pair[1].ident = KxTAG_END;
-    pair[1].value = 0;
-    return KxInheritA(cl, obj, msg, 0, 0, pair) ? item : (KxTAG *)0;
+    KxTAG *list = item;
+    if (item[1].ident != KxTAG_END) {
+        pair[0] = *item;
+        pair[1].ident = KxTAG_END;
+        pair[1].value = 0;
+        list = pair;
+    }
+    return KxInheritA(cl, obj, msg, 0, 0, list) ? item : (KxTAG *)0;
 }
 
 KX_END_DECLS
@@ -182,6 +195,37 @@ KX_END_DECLS
 #ifdef __cplusplus
 /* The typed front of the variable-argument forms (see kxtags.h).  A call with
  * no items at all is refused at compile time: the END must be written. */
+namespace kx {
+template <class Own>
+__attribute__((noinline)) KxTAGDATA walk_attrs_list(KxCLASS *cl, KxOBJ obj, KxULONG msg,
+                                                    KxTAG *tags, Own own) {
+    KxTAG *last = nullptr;
+    for (KxTAG *t : Tags(tags)) {
+        if (own(t)) continue;
+        if (!last && t[1].ident == KxTAG_END) return KxInheritA(cl, obj, msg, 0, 0, t);
+        if (KxInheritTag(cl, obj, msg, t)) last = t;
+    }
+    return word(last);
+}
+
+/* The walk of a set or get handler (KxRM_SET, KxRM_GET and the class forms):
+ * own(t) answers true for the items of the class and handles them; every
+ * other item goes up one at a time.  The answer is the last item that no
+ * level handled, or null.
+ * The last item of a flat list, with nothing left over before it, is passed
+ * up in a tail call: the caller's list from that item on is the item and
+ * END, and the superclass's answer is this walk's.  A list of one item (what
+ * every level hands its superclass) takes no loop at all. */
+template <class Own>
+inline KxTAGDATA walk_attrs(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags, Own own) {
+    if (tags && KxTagIsItem(tags->ident) && tags[1].ident == KxTAG_END) {
+        if (own(tags)) return 0;
+        return KxInheritA(cl, obj, msg, 0, 0, tags);
+    }
+    return walk_attrs_list(cl, obj, msg, tags, own);
+}
+} // namespace kx
+
 template <class... A> inline KxTAGDATA KxSendMsg(KxOBJ obj, KxULONG msg, A... a) {
     return KxSendMsgA(obj, msg, 0, 0, kx::TagArgs<A...>(a...).items);
 }

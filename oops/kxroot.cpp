@@ -50,8 +50,8 @@ bool is_class(KxOBJ obj) { return obj->kxclass == reinterpret_cast<KxCLASS *>(ob
 
 // A block that a new object or copy takes may have belonged to an object
 // that its caller freed without deleting it.
-void forget_origin(KxOBJ obj) {
-    if (!name_origins.empty()) name_origins.erase(obj);
+inline void forget_origin(KxOBJ obj) {
+    if (__builtin_expect(!name_origins.empty(), 0)) name_origins.erase(obj);
 }
 
 void free_name(char *name, const KxMEMPARAM *memparam) {
@@ -64,7 +64,7 @@ void free_name(char *name, const KxMEMPARAM *memparam) {
 
 // Releases the current name as it was allocated.  Class names are the
 // caller's strings.
-void release_name(KxOBJ obj) {
+void release_named(KxOBJ obj) {
     char *name = obj->name;
     obj->name = nullptr;
     const KxMEMPARAM *memparam = nullptr;
@@ -77,7 +77,11 @@ void release_name(KxOBJ obj) {
             memparam = origin.memparam;
         }
     }
-    if (name && !is_class(obj)) free_name(name, memparam);
+    if (!is_class(obj)) free_name(name, memparam);
+}
+
+inline void release_name(KxOBJ obj) {
+    if (obj->name) release_named(obj);
 }
 
 // A private copy of source, through memparam when one is given.  Copied
@@ -129,9 +133,8 @@ void count(KxCLASS *cl) {
 // Counters never wrap below 0, whatever a caller deletes with which
 // allocator.
 void uncount(KxCLASS *cl) {
-    if (cl->instances) --cl->instances;
-    for (KxCLASS *c = cl; c; c = c->super)
-        if (c->total_instances) --c->total_instances;
+    cl->instances -= cl->instances != 0;
+    for (KxCLASS *c = cl; c; c = c->super) c->total_instances -= c->total_instances != 0;
 }
 
 KxNODE *node_of(KxOBJ obj) { return reinterpret_cast<KxNODE *>(obj); }
@@ -555,30 +558,22 @@ extern "C" KxTAGDATA KxRootDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDA
                                     KxTAGDATA p2, KxTAG *tags) {
     if (!obj) return 0;
     const KxTAGDATA arg = w(tags);
-    // Class messages read the receiver as a class record and object messages
-    // that free or copy it must not touch one: each goes only where it fits.
+    // Class messages read the receiver as a class record, and object messages
+    // that free or copy the receiver must not touch one: each goes only where
+    // it fits.
     switch (msg) {
     case KxRM_CREATE:
-    case KxRM_SETCLATTR:
-    case KxRM_GETCLATTR:
-    case KxRCM_LOADOBJECT:
-    case KxRCM_FREECLASS:
-    case KxRCM_GETSTR:
-    case KxRCM_ENUMSUBCLASSES:
         if (!is_class(obj)) return undefined_method(obj, msg);
-        break;
+        return w(root_create(record_of(obj), memparam_of(p1), tags));
     case KxRM_DELETE:
-    case KxRM_COPY:
         if (is_class(obj)) return undefined_method(obj, msg);
-        break;
-    default:
-        break;
-    }
-    switch (msg) {
-    case KxRM_CREATE: return w(root_create(record_of(obj), memparam_of(p1), tags));
-    case KxRM_DELETE: return root_delete(obj, memparam_of(p1));
-    case KxRM_SETCLATTR: return KxRootClassSet(record_of(obj), tags);
-    case KxRM_GETCLATTR: return KxRootClassGet(record_of(obj), tags);
+        return root_delete(obj, memparam_of(p1));
+    case KxRM_SETCLATTR:
+        if (!is_class(obj)) return undefined_method(obj, msg);
+        return KxRootClassSet(record_of(obj), tags);
+    case KxRM_GETCLATTR:
+        if (!is_class(obj)) return undefined_method(obj, msg);
+        return KxRootClassGet(record_of(obj), tags);
     case KxRM_SET: return KxRootSet(obj, tags);
     case KxRM_GET: return KxRootGet(obj, tags);
     case KxRM_READ: return KxReadMth(cl, obj, msg, p1, p2, tags);
@@ -593,17 +588,26 @@ extern "C" KxTAGDATA KxRootDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDA
     case KxRM_FREETAGLIST: return KxFreeTagList(cl, obj, msg, p1, p2, tags);
     case KxRM_NAMEFORTAG: return KxNameForTag(cl, obj, msg, p1, p2, tags);
     case KxRM_TRANSFORM: return 1;
-    case KxRM_COPY: return w(root_copy(obj, memparam_of(p1)));
+    case KxRM_COPY:
+        if (is_class(obj)) return undefined_method(obj, msg);
+        return w(root_copy(obj, memparam_of(p1)));
     case KxRM_ASSIGN: {
         auto source = reinterpret_cast<KxOBJ>(arg);
         return source && source->clid == obj->clid ? 1 : 0;
     }
-    case KxRCM_LOADOBJECT: return KxRootLoadObject(cl, obj, msg, p1, p2, tags);
+    case KxRCM_LOADOBJECT:
+        if (!is_class(obj)) return undefined_method(obj, msg);
+        return KxRootLoadObject(cl, obj, msg, p1, p2, tags);
     case KxRCM_OOENUM: return KxClRootOoEnum(tags);
     case KxRCM_ENUM: return KxEnum(reinterpret_cast<KxENUM *>(arg));
-    case KxRCM_FREECLASS: return free_class(record_of(obj));
-    case KxRCM_GETSTR: return get_string(record_of(obj), arg);
+    case KxRCM_FREECLASS:
+        if (!is_class(obj)) return undefined_method(obj, msg);
+        return free_class(record_of(obj));
+    case KxRCM_GETSTR:
+        if (!is_class(obj)) return undefined_method(obj, msg);
+        return get_string(record_of(obj), arg);
     case KxRCM_ENUMSUBCLASSES:
+        if (!is_class(obj)) return undefined_method(obj, msg);
         return KxClassEnum(record_of(obj), reinterpret_cast<KxOBJ>(p1), static_cast<KxULONG>(p2),
                            tags);
     case KxRCM_FREECACHE: return 1;

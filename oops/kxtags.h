@@ -41,13 +41,21 @@ KX_EXPORT int KxTagGet(const KxTAG *list, ...);
 KX_EXPORT void KxTagCopyA(KxTAG *destination, const KxTAG *list);
 KX_EXPORT void KxTagCopy(KxTAG *destination, ...);
 
-/* The walk of KxTagNext with the common case, an ordinary item, inline. */
+/* An ident that is no control: attribute numbers start at 500, so one compare
+ * settles almost every item. */
+static inline int KxTagIsItem(KxULONG ident) {
+    return __builtin_expect(ident > KxTAG_SWITCH, 1) || ident - 2u <= 2u;
+}
+
+/* The walk of KxTagNext with the common cases, an ordinary item and the end
+ * of a flat list, inline; links and switches go out of line. */
 static inline KxTAG *KxTagNextInline(KxTAG **cursor) {
     KxTAG *t = *cursor;
-    if (t && t->ident > KxTAG_MORE && t->ident != KxTAG_SWITCH) {
+    if (t && KxTagIsItem(t->ident)) {
         *cursor = t + 1;
         return t;
     }
+    if (!t || t->ident == KxTAG_END) return (KxTAG *)0;
     return KxTagNext(cursor);
 }
 
@@ -83,39 +91,59 @@ template <class T> inline KxTAGDATA word(T v) noexcept {
                                   "vectors and colours by address");
 }
 
-/* The list of one call: (ident, value) pairs, a lone last ident taken with
- * value 0, and always an END behind them, so that a list whose caller left
- * out the END still ends. */
+/* The list of one call: the (ident, value) pairs, then END.  An odd last
+ * argument is the END (or a MORE without a list, which ends the list too);
+ * after an even count an END is added, so that a list whose caller left out
+ * the END still ends. */
 template <class... A> struct TagArgs {
     static constexpr std::size_t nargs = sizeof...(A);
-    static constexpr std::size_t nitems = (nargs + 1) / 2;
+    static constexpr std::size_t npairs = nargs / 2;
     static_assert(nargs <= 2 * KxTAG_GATHERSIZE, "too many tags");
-    KxTAG items[nitems + 1];
+    KxTAG items[npairs + 1];
 
     explicit TagArgs(A... a) noexcept {
         const KxTAGDATA w[nargs + 1] = {word(a)..., 0};
-        for (std::size_t i = 0; i < nitems; ++i)
+        for (std::size_t i = 0; i < npairs; ++i)
             items[i] = KxTAG{static_cast<KxULONG>(w[2 * i]), w[2 * i + 1]};
-        items[nitems] = KxTAG{KxTAG_END, 0};
+        items[npairs] = KxTAG{KxTAG_END, 0};
     }
 };
 
-/* Walks a tag list: for (KxTAG *t : kx::Tags(list)). */
+/* Walks a tag list: for (KxTAG *t : kx::Tags(list)).  The cursor stays in a
+ * register: only a MORE or a switch takes the slow road through KxTagNext
+ * (with a cursor of two words, so a switch never reads past it). */
 class Tags {
   public:
     explicit Tags(KxTAG *list) noexcept : list_(list) {}
     class iterator {
       public:
-        explicit iterator(KxTAG *list) noexcept : cursor_(list) { item_ = KxTagNextInline(&cursor_); }
+        explicit iterator(KxTAG *list) noexcept : cursor_(list) {
+            if (list) advance();
+        }
         iterator() noexcept = default;
         KxTAG *operator*() const noexcept { return item_; }
         iterator &operator++() noexcept {
-            item_ = KxTagNextInline(&cursor_);
+            advance();
             return *this;
         }
         bool operator!=(const iterator &o) const noexcept { return item_ != o.item_; }
 
       private:
+        // Called only while the cursor is on an item of an array: behind
+        // every item there is at least an END or a MORE.
+        void advance() noexcept {
+            KxTAG *t = cursor_;
+            if (KxTagIsItem(t->ident)) {
+                item_ = t;
+                cursor_ = t + 1;
+            } else if (t->ident == KxTAG_END) {
+                item_ = nullptr;
+            } else {
+                KxTAG *words[2] = {t, nullptr};
+                item_ = KxTagNext(words);
+                cursor_ = words[0];
+            }
+        }
         KxTAG *cursor_ = nullptr;
         KxTAG *item_ = nullptr;
     };

@@ -67,17 +67,15 @@ inline KxTAGDATA level_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p
     case KxRM_SET:
     case KxRM_GET: {
         auto *part = static_cast<LevelPart *>(KxInstData(cl, obj));
-        KxTAG *last = nullptr;
-        for (KxTAG *t : kx::Tags(tags)) {
-            if (!own(t)) {
-                if (KxInheritTag(cl, obj, msg, t)) last = t;
-            } else if (msg == KxRM_SET) {
-                part->words[t->ident - KxATTRNUM(id, 0)] = t->value;
-            } else {
-                *reinterpret_cast<KxTAGDATA *>(t->value) = part->words[t->ident - KxATTRNUM(id, 0)];
-            }
-        }
-        return kx::word(last);
+        return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) {
+            if (!own(t)) return false;
+            KxTAGDATA &word = part->words[t->ident - KxATTRNUM(id, 0)];
+            if (msg == KxRM_SET)
+                word = t->value;
+            else
+                *reinterpret_cast<KxTAGDATA *>(t->value) = word;
+            return true;
+        });
     }
     default:
         if (msg == KxMSGNUM(id, 0)) return 1000 + id;

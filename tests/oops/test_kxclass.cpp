@@ -395,22 +395,69 @@ KxTAGDATA top_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGD
     return level_dispatch(cl, obj, msg, p1, p2, tags);
 }
 
-TEST_F(OopsTest, ItemsArePassedUpOneAtATimeAndTheCallersItemIsAnswered) {
-    ASSERT_NE(KxClassCreate(0, 40, top_dispatch, sizeof(LevelPart), KxTAG_END), nullptr);
-    ASSERT_NE(level(40, 41), nullptr);
-    ASSERT_NE(level(41, 42), nullptr);
-    KxOBJ obj = KxObjectCreate(42, KxTAG_END);
-    lengths_seen.clear();
-    KxTAG list[] = {{KxATTRNUM(42, 0), 1}, {KxATTRNUM(40, 1), 2}, {99999, 3},
+class PassUp : public OopsTest {
+  protected:
+    KxOBJ obj = nullptr;
+    void SetUp() override {
+        OopsTest::SetUp();
+        ASSERT_NE(KxClassCreate(0, 40, top_dispatch, sizeof(LevelPart), KxTAG_END), nullptr);
+        ASSERT_NE(level(40, 41), nullptr);
+        ASSERT_NE(level(41, 42), nullptr);
+        obj = KxObjectCreate(42, KxTAG_END);
+        lengths_seen.clear();
+    }
+    void TearDown() override {
+        KxObjectDelete(obj);
+        OopsTest::TearDown();
+    }
+    KxTAGDATA set(KxTAG *list) { return obj->proc(obj->kxclass, obj, KxRM_SET, 0, 0, list); }
+};
+
+constexpr KxULONG kUnknown = 99999, kOther = 99998;
+
+TEST_F(PassUp, ItemsGoUpOneAtATimeAndTheCallersItemIsAnswered) {
+    KxTAG list[] = {{KxATTRNUM(42, 0), 1}, {KxATTRNUM(40, 1), 2}, {kUnknown, 3},
                     {KxATTRNUM(41, 2), 4}, {KxTAG_END, 0}};
-    KxTAGDATA last = obj->proc(obj->kxclass, obj, KxRM_SET, 0, 0, list);
-    EXPECT_EQ(last, kx::word(&list[2])) << "the item of the caller's list, not a copy";
+    EXPECT_EQ(set(list), kx::word(&list[2])) << "the item of the caller's list, not a copy";
     EXPECT_EQ(lengths_seen, (std::vector<int>{1, 1})) << "one item and END per hand-off";
     EXPECT_EQ(texts(), std::vector<std::string>{"Undefined Attribute: 42:99999"});
-    KxTAGDATA v = 0;
-    KxGetAttrs(obj, KxATTRNUM(40, 1), &v, KxTAG_END);
-    EXPECT_EQ(v, 2u);
-    KxObjectDelete(obj);
+    KxTAGDATA v[3] = {};
+    EXPECT_EQ(KxGetAttrs(obj, KxATTRNUM(40, 1), &v[0], KxATTRNUM(41, 2), &v[1], KxATTRNUM(42, 0),
+                         &v[2], KxTAG_END),
+              0u);
+    EXPECT_EQ(v[0], 2u);
+    EXPECT_EQ(v[1], 4u);
+    EXPECT_EQ(v[2], 1u);
+}
+
+TEST_F(PassUp, TheLastUnhandledItemIsAnsweredWhateverTheShapeOfTheList) {
+    KxTAG tail[] = {{kOther, 0}, {KxTAG_END, 0}};
+    KxTAG a[] = {{kUnknown, 0}, {kOther, 0}, {KxTAG_END, 0}};
+    KxTAG b[] = {{kUnknown, 0}, {KxATTRNUM(40, 0), 5}, {KxTAG_END, 0}};
+    KxTAG c[] = {{KxATTRNUM(40, 0), 5}, {kUnknown, 0}, {KxTAG_END, 0}};
+    KxTAG d[] = {{kUnknown, 0}, {KxTAG_MORE, kx::word(tail)}};
+    KxTAG e[] = {{KxATTRNUM(41, 0), 5}, {KxTAG_MORE, kx::word(tail)}};
+    KxTAG f[] = {{kUnknown, 0}, {KxTAG_END, 0}};
+    KxTAG g[] = {{KxATTRNUM(40, 0), 5}, {KxATTRNUM(41, 0), 6}, {KxTAG_END, 0}};
+    struct Case {
+        KxTAG *list;
+        KxTAG *want;
+        size_t reports;
+    } cases[] = {{a, &a[1], 2}, {b, &b[0], 1}, {c, &c[1], 1}, {d, &tail[0], 2},
+                 {e, &tail[0], 1}, {f, &f[0], 1}, {g, nullptr, 0}};
+    // Passed up directly, an item in the middle of a list is copied; the
+    // answer is still the caller's item.
+    KxTAG *up = KxInheritTag(obj->kxclass, obj, KxRM_SET, &a[0]);
+    EXPECT_EQ(up, &a[0]);
+    EXPECT_EQ(KxInheritTag(obj->kxclass, obj, KxRM_SET, &b[1]), nullptr);
+
+    int i = 0;
+    for (const Case &k : cases) {
+        reports().clear();
+        EXPECT_EQ(set(k.list), kx::word(k.want)) << "case " << i;
+        EXPECT_EQ(reports().size(), k.reports) << "case " << i;
+        ++i;
+    }
 }
 
 // Fails its own part when creation names 12345 (after the level above made

@@ -226,11 +226,15 @@ TEST(TypedFront, BuildsPairsAndAlwaysEnds) {
     EXPECT_EQ(whole.items[0].value, ~KxTAGDATA{0});
     EXPECT_EQ(whole.items[1].ident, KxTAG_END);
 
-    // An END left out by the caller is there all the same.
+    // An END left out by the caller is there all the same; a lone last
+    // ident without its value ends the list.
     kx::TagArgs<int, const char *> no_end(500, "x");
     EXPECT_EQ(no_end.items[1].ident, KxTAG_END);
-    KxTAG *cursor = no_end.items;
-    KxTagNext(&cursor);
+    kx::TagArgs<int, int, int> no_value(500, 1, 600);
+    EXPECT_EQ(no_value.items[1].ident, KxTAG_END);
+    kx::TagArgs<int, KxTAG *> more_first(KxTAG_MORE, whole.items);
+    KxTAG *cursor = more_first.items;
+    EXPECT_EQ(KxTagNext(&cursor), &whole.items[0]);
     EXPECT_EQ(KxTagNext(&cursor), nullptr);
 }
 
