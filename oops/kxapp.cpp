@@ -17,12 +17,13 @@ constexpr size_t kInfoSize = 256;
 
 extern "C" KxTAGDATA KxAppInfo(KxAPP *app, int type, const char *format, ...) {
     if (!app || !app->info) return 0;
-    char text[kInfoSize];
-    va_list ap;
-    va_start(ap, format);
-    int n = std::vsnprintf(text, sizeof text, format ? format : "", ap);
-    va_end(ap);
-    if (n < 0) text[0] = '\0';
+    char text[kInfoSize] = "";
+    if (format) {
+        va_list ap;
+        va_start(ap, format);
+        if (std::vsnprintf(text, sizeof text, format, ap) < 0) text[0] = '\0';
+        va_end(ap);
+    }
 
     static const int labels[] = {KxSTR_ERROR, KxSTR_WARNING, KxSTR_INFO, KxSTR_DEBUG};
     const char *label = type >= KxAPP_ERROR && type <= KxAPP_DEBUG ? KxAppStr(labels[type]) : "???: ";

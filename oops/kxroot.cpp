@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -244,99 +245,81 @@ KxTAGDATA root_unref(KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     return obj->proc(obj->kxclass, obj, KxRM_DELETE, p1, p2, tags);
 }
 
-KxTAGDATA KxRootSet(KxOBJ obj, KxTAG *tags) {
-    KxTAG *last = nullptr;
-    for (KxTAG *t : kx::Tags(tags)) {
-        switch (t->ident) {
-        case KxTAG_IGNORE:
-        case KxTAG_SKIP:
-        case KxRA_SysObject:
-            break;
-        case KxRA_Name:
-            set_name_copy(obj, reinterpret_cast<const char *>(t->value), nullptr);
-            break;
-        case KxRA_StaticName:
-            set_static_name(obj, reinterpret_cast<const char *>(t->value));
-            break;
-        case KxRA_ClassID:
-            obj->clid = static_cast<KxCLID>(t->value);
-            break;
-        case KxRA_Next:
-            obj->node.next = reinterpret_cast<KxMINNODE *>(t->value);
-            break;
-        case KxRA_Previous:
-            obj->node.prev = reinterpret_cast<KxMINNODE *>(t->value);
-            break;
-        case KxRA_List:
-            join(obj, reinterpret_cast<KxLIST *>(t->value), Where::tail);
-            break;
-        case KxRA_RefCount:
-            if (obj->ref_count == 0)
-                obj->ref_count = static_cast<KxULONG>(t->value);
-            else
-                KX_ERROR(kModule, "Cannot set refcount");
-            break;
-        case KxRA_Dispatcher:
-            if (t->value) obj->proc = reinterpret_cast<KxDISPATCHER>(t->value);
-            break;
-        default:
-            last = undefined_attribute(obj->clid, t, kObjectAttrFormat);
-        }
-    }
-    return w(last);
+// The attribute walks.  One function per table answers an item in both
+// directions: true when it answered, false for an attribute that the table
+// does not answer that way.
+
+enum class Dir { set, get };
+
+template <class F> F from_word(KxTAGDATA v) {
+    if constexpr (std::is_pointer_v<F>)
+        return reinterpret_cast<F>(v);
+    else
+        return static_cast<F>(v);
 }
 
-KxTAGDATA KxRootGet(KxOBJ obj, KxTAG *tags) {
-    KxTAG *last = nullptr;
-    for (KxTAG *t : kx::Tags(tags)) {
-        switch (t->ident) {
-        case KxTAG_IGNORE:
-        case KxTAG_SKIP:
-            break;
-        case KxRA_Error:
-        case KxRA_Icon:
-            put(t, 0);
-            break;
-        case KxRA_Name:
-        case KxRA_StaticName:
-            put(t, w(obj->name));
-            break;
-        case KxRA_ClassID:
-            put(t, class_of(obj)->object.clid);
-            break;
-        case KxRA_ClassPtr:
-            put(t, w(class_of(obj)));
-            break;
-        case KxRA_InstanceSize:
-            put(t, class_of(obj)->totalisize);
-            break;
-        case KxRA_Version:
-            put(t, class_of(obj)->version);
-            break;
-        case KxRA_Next: {
-            KxMINNODE *n = obj->node.next;
-            put(t, n && n->next ? w(n) : 0);
-            break;
-        }
-        case KxRA_Previous: {
-            KxMINNODE *p = obj->node.prev;
-            put(t, p && p->prev ? w(p) : 0);
-            break;
-        }
-        case KxRA_Self:
-            put(t, w(obj));
-            break;
-        case KxRA_RefCount:
-            put(t, obj->ref_count);
-            break;
-        case KxRA_Dispatcher:
-            put(t, w(obj->proc));
-            break;
-        default:
-            last = undefined_attribute(obj->clid, t, kObjectAttrFormat);
-        }
+// A field that is read and written alike.
+template <class F> bool field(F &f, KxTAG *t, Dir dir) {
+    if (dir == Dir::set)
+        f = from_word<F>(t->value);
+    else
+        put(t, w(f));
+    return true;
+}
+
+// A value that is only read.
+template <class V> bool read_only(V v, KxTAG *t, Dir dir) {
+    if (dir == Dir::set) return false;
+    put(t, w(v));
+    return true;
+}
+
+bool object_attribute(KxOBJ obj, KxTAG *t, Dir dir) {
+    const bool set = dir == Dir::set;
+    switch (t->ident) {
+    case KxRA_Error:
+    case KxRA_Icon: return read_only(0, t, dir);
+    case KxRA_ClassID:
+        if (set) return field(obj->clid, t, dir);
+        return read_only(class_of(obj)->object.clid, t, dir);
+    case KxRA_ClassPtr: return read_only(class_of(obj), t, dir);
+    case KxRA_InstanceSize: return read_only(class_of(obj)->totalisize, t, dir);
+    case KxRA_Version: return read_only(class_of(obj)->version, t, dir);
+    case KxRA_Self: return read_only(obj, t, dir);
+    case KxRA_SysObject: return set;
+    case KxRA_Name:
+    case KxRA_StaticName:
+        if (!set) return read_only(obj->name, t, dir);
+        if (t->ident == KxRA_Name)
+            set_name_copy(obj, reinterpret_cast<const char *>(t->value), nullptr);
+        else
+            set_static_name(obj, reinterpret_cast<const char *>(t->value));
+        return true;
+    case KxRA_Next: {
+        if (set) return field(obj->node.next, t, dir);
+        KxMINNODE *n = obj->node.next;
+        return read_only(n && n->next ? n : nullptr, t, dir);
     }
-    return w(last);
+    case KxRA_Previous: {
+        if (set) return field(obj->node.prev, t, dir);
+        KxMINNODE *p = obj->node.prev;
+        return read_only(p && p->prev ? p : nullptr, t, dir);
+    }
+    case KxRA_List:
+        if (set) join(obj, reinterpret_cast<KxLIST *>(t->value), Where::tail);
+        return set;
+    case KxRA_RefCount:
+        if (!set) return read_only(obj->ref_count, t, dir);
+        if (obj->ref_count == 0)
+            obj->ref_count = static_cast<KxULONG>(t->value);
+        else
+            KX_ERROR(kModule, "Cannot set refcount");
+        return true;
+    case KxRA_Dispatcher:
+        if (set && !t->value) return true;
+        return field(obj->proc, t, dir);
+    default: return false;
+    }
 }
 
 // The dispatcher in force is that of the record under the class's id.
@@ -345,114 +328,60 @@ KxCLASS *table_record(KxCLASS *rec) {
     return cl ? cl : rec;
 }
 
-KxTAGDATA KxRootClassSet(KxCLASS *rec, KxTAG *tags) {
+bool class_attribute(KxCLASS *rec, KxTAG *t, Dir dir) {
+    const bool set = dir == Dir::set;
+    switch (t->ident) {
+    case KxRCA_Instances: return read_only(rec->instances, t, dir);
+    case KxRCA_TotalInstances: return read_only(rec->total_instances, t, dir);
+    case KxRCA_Dispatcher:
+        if (set && !t->value) return true;
+        return field(table_record(rec)->object.proc, t, dir);
+    case KxRCA_Name: return field(rec->object.name, t, dir);
+    case KxRCA_Data: return field(rec->data, t, dir);
+    case KxRCA_ISize:
+        // Set: the own size as registered; get: the size of a whole instance.
+        if (set) return field(rec->instancesize, t, dir);
+        return read_only(rec->totalisize, t, dir);
+    case KxRCA_ClassID: return field(rec->object.clid, t, dir);
+    case KxRCA_LibBase: return field(rec->KxClassBase, t, dir);
+    case KxRCA_Version: return field(rec->version, t, dir);
+    case KxRCA_Locale: return set && field(rec->locale, t, dir);
+    case KxRCA_LocaleCount: return field(rec->localecount, t, dir);
+    case KxRCA_ClassAttrs: return field(rec->publicattrs, t, dir);
+    case KxRCA_Description: return field(rec->description, t, dir);
+    case KxRCA_Organization: return field(rec->organization, t, dir);
+    case KxRCA_Library: return field(rec->libraryname, t, dir);
+    default: return false;
+    }
+}
+
+// Answers every item it can, passes over the idents KxTAG_IGNORE and
+// KxTAG_SKIP, reports every other one and answers the last of those.
+template <class Receiver>
+KxTAGDATA walk(Receiver *receiver, KxCLID clid, KxTAG *tags, Dir dir, const char *format,
+               bool (*answer)(Receiver *, KxTAG *, Dir)) {
     KxTAG *last = nullptr;
     for (KxTAG *t : kx::Tags(tags)) {
-        KxTAGDATA v = t->value;
-        switch (t->ident) {
-        case KxTAG_IGNORE:
-        case KxTAG_SKIP:
-            break;
-        case KxRCA_Dispatcher:
-            if (v) table_record(rec)->object.proc = reinterpret_cast<KxDISPATCHER>(v);
-            break;
-        case KxRCA_Name:
-            rec->object.name = reinterpret_cast<char *>(v);
-            break;
-        case KxRCA_Data:
-            rec->data = v;
-            break;
-        case KxRCA_ISize:
-            rec->instancesize = static_cast<KxULONG>(v);
-            break;
-        case KxRCA_ClassID:
-            rec->object.clid = static_cast<KxCLID>(v);
-            break;
-        case KxRCA_LibBase:
-            rec->KxClassBase = v;
-            break;
-        case KxRCA_Version:
-            rec->version = static_cast<KxULONG>(v);
-            break;
-        case KxRCA_Locale:
-            rec->locale = reinterpret_cast<KxLOCALESTR *>(v);
-            break;
-        case KxRCA_LocaleCount:
-            rec->localecount = static_cast<KxULONG>(v);
-            break;
-        case KxRCA_ClassAttrs:
-            rec->publicattrs = reinterpret_cast<KxTAGNAME *>(v);
-            break;
-        case KxRCA_Description:
-            rec->description = reinterpret_cast<const char *>(v);
-            break;
-        case KxRCA_Organization:
-            rec->organization = reinterpret_cast<const char *>(v);
-            break;
-        case KxRCA_Library:
-            rec->libraryname = reinterpret_cast<const char *>(v);
-            break;
-        default:
-            last = undefined_attribute(rec->object.clid, t, kClassAttrFormat);
-        }
+        if (t->ident == KxTAG_IGNORE || t->ident == KxTAG_SKIP) continue;
+        if (!answer(receiver, t, dir)) last = undefined_attribute(clid, t, format);
     }
     return w(last);
 }
 
+KxTAGDATA KxRootSet(KxOBJ obj, KxTAG *tags) {
+    return walk(obj, obj->clid, tags, Dir::set, kObjectAttrFormat, object_attribute);
+}
+
+KxTAGDATA KxRootGet(KxOBJ obj, KxTAG *tags) {
+    return walk(obj, obj->clid, tags, Dir::get, kObjectAttrFormat, object_attribute);
+}
+
+KxTAGDATA KxRootClassSet(KxCLASS *rec, KxTAG *tags) {
+    return walk(rec, rec->object.clid, tags, Dir::set, kClassAttrFormat, class_attribute);
+}
+
 KxTAGDATA KxRootClassGet(KxCLASS *rec, KxTAG *tags) {
-    KxTAG *last = nullptr;
-    for (KxTAG *t : kx::Tags(tags)) {
-        switch (t->ident) {
-        case KxTAG_IGNORE:
-        case KxTAG_SKIP:
-            break;
-        case KxRCA_Instances:
-            put(t, rec->instances);
-            break;
-        case KxRCA_Dispatcher:
-            put(t, w(table_record(rec)->object.proc));
-            break;
-        case KxRCA_Name:
-            put(t, w(rec->object.name));
-            break;
-        case KxRCA_Data:
-            put(t, rec->data);
-            break;
-        case KxRCA_ISize:
-            put(t, rec->totalisize);
-            break;
-        case KxRCA_ClassID:
-            put(t, rec->object.clid);
-            break;
-        case KxRCA_LibBase:
-            put(t, rec->KxClassBase);
-            break;
-        case KxRCA_Version:
-            put(t, rec->version);
-            break;
-        case KxRCA_LocaleCount:
-            put(t, rec->localecount);
-            break;
-        case KxRCA_TotalInstances:
-            put(t, rec->total_instances);
-            break;
-        case KxRCA_ClassAttrs:
-            put(t, w(rec->publicattrs));
-            break;
-        case KxRCA_Description:
-            put(t, w(rec->description));
-            break;
-        case KxRCA_Organization:
-            put(t, w(rec->organization));
-            break;
-        case KxRCA_Library:
-            put(t, w(rec->libraryname));
-            break;
-        default:
-            last = undefined_attribute(rec->object.clid, t, kClassAttrFormat);
-        }
-    }
-    return w(last);
+    return walk(rec, rec->object.clid, tags, Dir::get, kClassAttrFormat, class_attribute);
 }
 
 // Sends method to target with (sender, MORE tags), or without a target to

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+extern "C" int c_caller_round_trip(void);
+
 namespace {
 
 std::vector<KxULONG> walk(KxTAG *list) {
@@ -203,6 +205,12 @@ TEST_F(Gathering, ReportsNameTheModuleOfTheOperation) {
     ASSERT_EQ(reports().size(), 2u);
     EXPECT_EQ(reports()[0].source, "kxoops");
     EXPECT_EQ(reports()[1].source, "kxaltmem");
+}
+
+TEST_F(Gathering, CCallersPassWords) {
+    EXPECT_EQ(c_caller_round_trip(), 1);
+    EXPECT_EQ(KxClassFind(0)->instances, 0u);
+    EXPECT_TRUE(reports().empty());
 }
 
 // ---------------------------------------------------------------------------
