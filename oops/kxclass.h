@@ -175,8 +175,9 @@ static inline KxTAGDATA KxInheritA(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDAT
  * level above handled it, else null.  An item followed by END already is
  * such a list and goes up as it stands; any other is copied into a pair on
  * this frame, whose address the superclass's answer would give: the caller's
- * item is answered in its place.  Out of line, so that the pair never keeps
- * a walk from ending in a tail call. */
+ * item is answered in its place.  item is an item of a list (an END or a
+ * MORE follows it).  Out of line, so that the pair never keeps a walk from
+ * ending in a tail call. */
 static __attribute__((noinline, unused)) KxTAG *KxInheritTag(KxCLASS *cl, KxOBJ obj, KxULONG msg,
                                                              KxTAG *item) {
     KxTAG pair[2];
@@ -193,8 +194,6 @@ static __attribute__((noinline, unused)) KxTAG *KxInheritTag(KxCLASS *cl, KxOBJ 
 KX_END_DECLS
 
 #ifdef __cplusplus
-/* The typed front of the variable-argument forms (see kxtags.h).  A call with
- * no items at all is refused at compile time: the END must be written. */
 namespace kx {
 template <class Own>
 __attribute__((noinline)) KxTAGDATA walk_attrs_list(KxCLASS *cl, KxOBJ obj, KxULONG msg,
@@ -226,6 +225,8 @@ inline KxTAGDATA walk_attrs(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags, Ow
 }
 } // namespace kx
 
+/* The typed front of the variable-argument forms (see kxtags.h).  A call with
+ * no items at all is refused at compile time: the END must be written. */
 template <class... A> inline KxTAGDATA KxSendMsg(KxOBJ obj, KxULONG msg, A... a) {
     return KxSendMsgA(obj, msg, 0, 0, kx::TagArgs<A...>(a...).items);
 }
