@@ -4,6 +4,9 @@
 
 #include "kxtypes.h"
 #include "kxlists.h"
+#include "kxtags.h"
+#include "kxclass.h"
+#include "kxroot.h"
 #include "kxmemory.h"
 #include "kxapp.h"
 #include "kxsystem.h"
