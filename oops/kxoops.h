@@ -4,10 +4,18 @@
 
 #include "kxtypes.h"
 #include "kxlists.h"
+#include "kxtags.h"
+#include "kxclass.h"
+#include "kxroot.h"
 #include "kxmemory.h"
 #include "kxapp.h"
 #include "kxsystem.h"
 #include "kxtypids.h"
 #include "kxplugins.h"
+#include "kxvector.h"
+#include "kxmatrix.h"
+#include "kxcoordsys.h"
+#include "kxnoise.h"
+#include "kxcolor.h"
 
 #endif

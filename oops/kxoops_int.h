@@ -1,0 +1,30 @@
+// Kernel-internal helpers of the object model, shared by its modules.
+#ifndef KXOOPS_INT_H
+#define KXOOPS_INT_H
+
+#include "kxclass.h"
+
+#include <cstdarg>
+
+namespace kx {
+
+// Gathers the (ident, value) words that follow a variable-argument call's
+// fixed arguments into out, KxTAG_GATHERSIZE items: up to and with the first
+// END or MORE, at most 63 ordinary items ("too many tags" beyond, reported
+// from module).
+void gather(KxTAG *out, va_list ap, const char *module);
+
+} // namespace kx
+
+// Declares the tag list name of a variable-argument entry point and gathers
+// the items that follow its last fixed argument last.
+#define KX_GATHER(name, last, module)                                                              \
+    KxTAG name[KxTAG_GATHERSIZE];                                                                  \
+    do {                                                                                           \
+        va_list kx_ap_;                                                                            \
+        va_start(kx_ap_, last);                                                                    \
+        kx::gather(name, kx_ap_, module);                                                          \
+        va_end(kx_ap_);                                                                            \
+    } while (0)
+
+#endif
