@@ -577,31 +577,25 @@ KxTAGDATA KxFileRemove(KxCLASS *cl, KxOBJ obj) {
 
 KxTAGDATA KxFileSet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     KxFILEDATA *fd = data_of(cl, obj);
-    KxTAG *last = nullptr;
-    for (KxTAG *t : kx::Tags(tags)) {
-        if (t->ident == KxRA_Error)
-            fd->error = static_cast<KxULONG>(t->value);
-        else if (KxInheritTag(cl, obj, KxRM_SET, t))
-            last = t;
-    }
-    return w(last);
+    return kx::walk_attrs(cl, obj, KxRM_SET, tags, [fd](KxTAG *t) {
+        if (t->ident != KxRA_Error) return false;
+        fd->error = static_cast<KxULONG>(t->value);
+        return true;
+    });
 }
 
 KxTAGDATA KxFileGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     KxFILEDATA *fd = data_of(cl, obj);
-    KxTAG *last = nullptr;
-    for (KxTAG *t : kx::Tags(tags)) {
+    return kx::walk_attrs(cl, obj, KxRM_GET, tags, [fd](KxTAG *t) {
         switch (t->ident) {
-        case KxRA_Error: put(t, fd->error); break;
-        case KxRA_SysObject: put(t, w(fd->stream)); break;
-        case KxFA_Name: put(t, w(fd->path)); break;
-        case KxFA_Port: put(t, signed_word(fd->port)); break;
-        case KxFA_Socket: put(t, signed_word(fd->socket)); break;
-        default:
-            if (KxInheritTag(cl, obj, KxRM_GET, t)) last = t;
+        case KxRA_Error: put(t, fd->error); return true;
+        case KxRA_SysObject: put(t, w(fd->stream)); return true;
+        case KxFA_Name: put(t, w(fd->path)); return true;
+        case KxFA_Port: put(t, signed_word(fd->port)); return true;
+        case KxFA_Socket: put(t, signed_word(fd->socket)); return true;
+        default: return false;
         }
-    }
-    return w(last);
+    });
 }
 
 KxTAGDATA KxFreeClass(KxOBJ rec) {

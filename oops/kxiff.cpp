@@ -331,17 +331,14 @@ KxTAGDATA KxIffDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG 
 }
 
 KxTAGDATA KxIffSetGet(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAG *tags) {
-    KxTAG *last = nullptr;
-    for (KxTAG *t : kx::Tags(tags)) {
-        if (t->ident != KxIFFA_ByteOrder) {
-            if (KxInheritTag(cl, obj, msg, t)) last = t;
-        } else if (msg == KxRM_SET) {
+    return kx::walk_attrs(cl, obj, msg, tags, [d, msg](KxTAG *t) {
+        if (t->ident != KxIFFA_ByteOrder) return false;
+        if (msg == KxRM_SET)
             d->byte_order = static_cast<KxULONG>(t->value);
-        } else if (t->value) {
+        else if (t->value)
             *reinterpret_cast<KxTAGDATA *>(t->value) = d->byte_order;
-        }
-    }
-    return w(last);
+        return true;
+    });
 }
 
 KxTAGDATA KxIffFreeClass(KxOBJ rec) {

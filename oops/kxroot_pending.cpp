@@ -1,6 +1,6 @@
-// Root messages whose modules are not in the kernel yet: descriptors, the
-// stored form of objects and attribute paths answer 0 (nothing found, nothing
-// read or written).  Each definition leaves this file when its module comes.
+// Root messages whose modules are not in the kernel yet: descriptors and
+// attribute paths answer 0 (nothing found, nothing set).  Each definition
+// leaves this file when its module comes.
 #include "kxroot_int.h"
 
 #define KX_ROOT_ANSWERS_0(name)                                                                    \
@@ -16,8 +16,5 @@ KX_ROOT_ANSWERS_0(KxFindTagDescr)
 KX_ROOT_ANSWERS_0(KxFindTagDescrByName)
 KX_ROOT_ANSWERS_0(KxFindIndexedTagDescr)
 KX_ROOT_ANSWERS_0(KxNameForIndexedTag)
-KX_ROOT_ANSWERS_0(KxReadMth)
-KX_ROOT_ANSWERS_0(KxRootWrite)
-KX_ROOT_ANSWERS_0(KxRootLoadObject)
 KX_ROOT_ANSWERS_0(KxGetPubAttr)
 KX_ROOT_ANSWERS_0(KxSetPubAttr)
