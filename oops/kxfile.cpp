@@ -5,7 +5,6 @@
 #include "kxerrdb.h"
 #include "kxmemory.h"
 #include "kxroot.h"
-#include "kxsystem.h"
 
 #include <cerrno>
 #include <climits>
@@ -45,11 +44,7 @@ const char *const error_texts[] = {
     "Unknown system error",
 };
 
-// Registration.  The class record doubles as the guard, so a registration
-// that failed is tried again by the next call.
-KxAPP *file_app;
-KxLOCALESTR *file_texts;
-KxCLASS *file_class;
+kx::LocaleClass registration("kxfile", builtin_texts, kTextCount);
 
 // A copy goes through "<destination>_temp".
 constexpr size_t kTempNameSize = PATH_MAX + sizeof "_temp";
@@ -225,20 +220,12 @@ bool transfer_args(KxTAG *tags, Transfer *t) {
     return true;
 }
 
-KxTAGDATA KxFileRead(KxFILEDATA *fd, KxTAG *tags) {
+// KxFM_READ and KxFM_WRITE: move is read_exact or write_exact.
+template <class Move> KxTAGDATA KxFileTransfer(KxFILEDATA *fd, KxTAG *tags, Move move) {
     Transfer t;
     if (!transfer_args(tags, &t)) return 0;
     size_t moved = 0;
-    bool ok = read_exact(fd, t.buffer, t.length, &moved);
-    if (t.actual) *t.actual = static_cast<KxULONG>(moved);
-    return ok ? 1 : 0;
-}
-
-KxTAGDATA KxFileWrite(KxFILEDATA *fd, KxTAG *tags) {
-    Transfer t;
-    if (!transfer_args(tags, &t)) return 0;
-    size_t moved = 0;
-    bool ok = write_exact(fd, t.buffer, t.length, &moved);
+    bool ok = move(fd, t.buffer, t.length, &moved);
     if (t.actual) *t.actual = static_cast<KxULONG>(moved);
     return ok ? 1 : 0;
 }
@@ -598,23 +585,13 @@ KxTAGDATA KxFileGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     });
 }
 
-KxTAGDATA KxFreeClass(KxOBJ rec) {
-    if (file_class && rec == &file_class->object) {
-        KxAppCloseLocale(file_app, file_texts, kTextCount);
-        file_texts = nullptr;
-        file_app = nullptr;
-        file_class = nullptr;
-    }
-    return 0;
-}
-
 KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                          KxTAG *tags) {
     const auto arg = reinterpret_cast<KxTAGDATA>(tags);
     // Messages that need no open file: obj may be the class record.
     switch (msg) {
     case KxRM_CREATE: return KxFileOpen(cl, obj, p1, p2, tags);
-    case KxRCM_FREECLASS: return KxFreeClass(obj);
+    case KxRCM_FREECLASS: return registration.free_class(obj);
     case KxFM_CREATEERRORSTRING:
         return KxCreateFileErrorString(static_cast<KxULONG>(p1), ptr<char>(p2),
                                        ptr<const char>(arg));
@@ -641,14 +618,14 @@ KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
     KxFILEDATA *fd = data_of(cl, obj);
     FILE *f = fd->stream;
     switch (msg) {
-    case KxFM_READ: return KxFileRead(fd, tags);
+    case KxFM_READ: return KxFileTransfer(fd, tags, read_exact);
     case KxFM_READLONG: return read_typed<KxLONG>(fd, arg);
     case KxFM_READWORD: return read_typed<KxWORD>(fd, arg);
     case KxFM_READFLOAT: return read_typed<KxFLOAT>(fd, arg);
     case KxFM_READFLOAT32: return read_typed<KxFLOAT32>(fd, arg);
     case KxFM_READBYTE: return read_typed<KxUBYTE>(fd, arg);
     case KxFM_READSTR: return KxFileReadStr(fd, tags);
-    case KxFM_WRITE: return KxFileWrite(fd, tags);
+    case KxFM_WRITE: return KxFileTransfer(fd, tags, write_exact);
     case KxFM_WRITELONG: return write_value(fd, arg & 0xFFFFFFFFu, 4);
     case KxFM_WRITEWORD: return write_value(fd, arg & 0xFFFFu, 2);
     case KxFM_WRITEBYTE: return write_value(fd, arg & 0xFFu, 1);
@@ -691,20 +668,15 @@ KxULONG kx::file_error_for_errno(int e) {
 }
 
 extern "C" int KxRegisterFileClass(KxAPP *app) {
-    if (file_class) return 1;
+    if (registration.registered()) return 1;
     if (!KxRegisterErrorDatabaseClass(app)) return 0;
-    KxLOCALESTR *texts = KxAppOpenLocale(app, "kxkernel", "kxfile", builtin_texts, kTextCount);
-    KxCLASS *cl = KxClassCreate(KxROOT_CLID, KxFILE_CLID, KxFileDispatch, sizeof(KxFILEDATA),
-                                KxRCA_Name, "kxfile", KxRCA_Organization, "Tarnwell",
-                                KxRCA_Library, "kxkernel", KxRCA_Locale, texts, KxRCA_LocaleCount,
-                                kTextCount, KxTAG_END);
-    if (!cl) {
-        KxAppCloseLocale(app, texts, kTextCount);
-        return 0;
-    }
-    file_app = app;
-    file_texts = texts;
-    file_class = cl;
+    KxCLASS *cl = registration.create(app, [](KxLOCALESTR *texts) {
+        return KxClassCreate(KxROOT_CLID, KxFILE_CLID, KxFileDispatch, sizeof(KxFILEDATA),
+                             KxRCA_Name, "kxfile", KxRCA_Organization, "Tarnwell", KxRCA_Library,
+                             "kxkernel", KxRCA_Locale, texts, KxRCA_LocaleCount, kTextCount,
+                             KxTAG_END);
+    });
+    if (!cl) return 0;
     KxULONG code = KxFERR_NONE;
     for (const char *text : error_texts)
         KxSendClassMsgA(KxERRDB_CLID, KxEDM_REGISTERERROR, code++, 0,

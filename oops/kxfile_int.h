@@ -1,9 +1,11 @@
-// Inside the kernel: the own record of a file object and the socket side
-// that the file class hands socket objects to.
+// Inside the kernel: the own record of a file object, the socket side that
+// the file class hands socket objects to, and the registration of a kernel
+// class with a locale table of its own (the file and IFF classes).
 #ifndef KXFILE_INT_H
 #define KXFILE_INT_H
 
 #include "kxfile.h"
+#include "kxsystem.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -49,6 +51,57 @@ bool socket_accept(KxFILEDATA *fd, KxULONG *errword);
 void socket_close_accepted(KxFILEDATA *fd);
 // Closes every descriptor and frees the buffers.
 void socket_close(KxFILEDATA *fd);
+
+// The class record is the guard: a registration that failed is tried again
+// by the next call, and the class's free-class message forgets the class, so
+// that a later object system registers it anew.
+class LocaleClass {
+  public:
+    LocaleClass(const char *section, KxLOCALESTR *builtin, int count)
+        : section_(section), builtin_(builtin), count_(count) {}
+
+    bool registered() const { return cl_ != nullptr; }
+
+    // Opens the table, has make create the class with it, and keeps both;
+    // when make fails the table is closed again.
+    template <class Make> KxCLASS *create(KxAPP *app, Make make) {
+        KxLOCALESTR *texts = KxAppOpenLocale(app, "kxkernel", section_, builtin_, count_);
+        KxCLASS *cl = make(texts);
+        if (!cl) {
+            KxAppCloseLocale(app, texts, count_);
+            return nullptr;
+        }
+        app_ = app;
+        texts_ = texts;
+        cl_ = cl;
+        return cl;
+    }
+
+    // Text i of the opened table, or the built-in one.
+    const char *text(int i) const {
+        return texts_ && texts_[i].text ? texts_[i].text : builtin_[i].text;
+    }
+
+    // The free-class message: for the class's own record, closes the table
+    // and forgets the class.  Answers 0 for any record.
+    KxTAGDATA free_class(KxOBJ rec) {
+        if (cl_ && rec == &cl_->object) {
+            KxAppCloseLocale(app_, texts_, count_);
+            app_ = nullptr;
+            texts_ = nullptr;
+            cl_ = nullptr;
+        }
+        return 0;
+    }
+
+  private:
+    const char *section_;
+    KxLOCALESTR *builtin_;
+    int count_;
+    KxAPP *app_ = nullptr;
+    KxLOCALESTR *texts_ = nullptr;
+    KxCLASS *cl_ = nullptr;
+};
 
 } // namespace kx
 

@@ -1,10 +1,10 @@
 // The IFF stream class kxiff: nested chunks over the file class, lengths
 // written back when a chunk ends, and typed values in either byte order.
 #include "kxiff.h"
+#include "kxfile_int.h"
 #include "kxerrdb.h"
 #include "kxmemory.h"
 #include "kxroot.h"
-#include "kxsystem.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,9 +22,7 @@ KxLOCALESTR builtin_texts[kTextCount] = {
     {"Corrupted", "%s file is corrupted", 0},
 };
 
-KxAPP *iff_app;
-KxLOCALESTR *iff_texts;
-KxCLASS *iff_class; // the guard: set once the class exists
+kx::LocaleClass registration("kxiff", builtin_texts, kTextCount);
 
 // A chunk begun and not yet ended, innermost first on the object's list.
 // start is the stream position of the chunk's first data byte; length, for
@@ -341,21 +339,11 @@ KxTAGDATA KxIffSetGet(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAG *
     });
 }
 
-KxTAGDATA KxIffFreeClass(KxOBJ rec) {
-    if (iff_class && rec == &iff_class->object) {
-        KxAppCloseLocale(iff_app, iff_texts, kTextCount);
-        iff_texts = nullptr;
-        iff_app = nullptr;
-        iff_class = nullptr;
-    }
-    return 0;
-}
-
 KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                         KxTAG *tags) {
     switch (msg) {
     case KxRM_CREATE: return KxIffCreate(cl, obj, p1, p2, tags);
-    case KxRCM_FREECLASS: return KxIffFreeClass(obj);
+    case KxRCM_FREECLASS: return registration.free_class(obj);
     default: break;
     }
     // The rest work on an object's own part, which a class record has not.
@@ -387,23 +375,16 @@ KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
 } // namespace
 
 extern "C" int KxRegisterIFFClass(KxAPP *app) {
-    if (iff_class) return 1;
+    if (registration.registered()) return 1;
     if (!KxRegisterFileClass(app) || !KxRegisterErrorDatabaseClass(app)) return 0;
-    KxLOCALESTR *texts = KxAppOpenLocale(app, "kxkernel", "kxiff", builtin_texts, kTextCount);
-    KxCLASS *cl = KxClassCreate(KxFILE_CLID, KxIFF_CLID, KxIffDispatch, sizeof(KxIFFDATA),
-                                KxRCA_Name, "kxiff", KxRCA_Organization, "Tarnwell",
-                                KxRCA_Library, "kxkernel", KxTAG_END);
-    if (!cl) {
-        KxAppCloseLocale(app, texts, kTextCount);
-        return 0;
-    }
-    iff_app = app;
-    iff_texts = texts;
-    iff_class = cl;
-    for (int i = 0; i < kTextCount; ++i) {
-        const char *text = texts[i].text ? texts[i].text : builtin_texts[i].text;
+    KxCLASS *cl = registration.create(app, [](KxLOCALESTR *) {
+        return KxClassCreate(KxFILE_CLID, KxIFF_CLID, KxIffDispatch, sizeof(KxIFFDATA),
+                             KxRCA_Name, "kxiff", KxRCA_Organization, "Tarnwell", KxRCA_Library,
+                             "kxkernel", KxTAG_END);
+    });
+    if (!cl) return 0;
+    for (int i = 0; i < kTextCount; ++i)
         KxSendClassMsgA(KxERRDB_CLID, KxEDM_REGISTERERROR, KxIFFERR_NOTIFF + i, 0,
-                        reinterpret_cast<KxTAG *>(const_cast<char *>(text)));
-    }
+                        reinterpret_cast<KxTAG *>(const_cast<char *>(registration.text(i))));
     return 1;
 }

@@ -82,6 +82,18 @@ class FileTest : public OopsTest {
                               KxTAG_END);
     }
 
+    // A long, a word, a float and a float32, read in that order.
+    struct Typed {
+        KxLONG l = 0;
+        KxWORD w = 0;
+        double d = 0;
+        float f = 0;
+    };
+    static bool read_typed(KxOBJ f, Typed *t) {
+        return KxFileCall(f, KxFM_READLONG, &t->l) && KxFileCall(f, KxFM_READWORD, &t->w) &&
+               KxFileCall(f, KxFM_READFLOAT, &t->d) && KxFileCall(f, KxFM_READFLOAT32, &t->f);
+    }
+
     static KxTAGDATA tell(KxOBJ f) { return KxFileCall(f, KxFM_TELL, 0); }
     static KxTAGDATA seek(KxOBJ f, long long offset, int whence) {
         return KxSendMsg(f, KxFM_SEEK, KxFA_Offset, offset, KxFA_Whence, whence, KxTAG_END);

@@ -43,39 +43,34 @@ TEST_F(FileTest, TypedValuesAreMostSignificantByteFirstAndReadBack) {
     EXPECT_EQ(KxFileCall(f, KxFM_WRITELONG, 258), 1u);
     EXPECT_EQ(KxFileCall(f, KxFM_WRITELONG, -2), 1u);
     EXPECT_EQ(KxFileCall(f, KxFM_WRITEWORD, 65539), 1u);
-    EXPECT_EQ(KxFileCall(f, KxFM_WRITEBYTE, 257), 1u);
     EXPECT_EQ(KxFileCall(f, KxFM_WRITEFLOAT, &one), 1u);
     EXPECT_EQ(KxFileCall(f, KxFM_WRITEFLOAT32, &one32), 1u);
+    EXPECT_EQ(KxFileCall(f, KxFM_WRITEBYTE, 257), 1u);
     EXPECT_EQ(KxFileCall(f, KxFM_WRITESTR, "ab"), 1u);
     EXPECT_EQ(KxFileCall(f, KxFM_WRITESTR, nullptr), 1u);
     KxObjectDelete(f);
-    EXPECT_EQ(hex(read_file("typed.bin")), "00 00 01 02 ff ff ff fe 00 03 01 "
-                                           "3f f0 00 00 00 00 00 00 3f 80 00 00 61 62 00 00");
+    EXPECT_EQ(hex(read_file("typed.bin")), "00 00 01 02 ff ff ff fe 00 03 "
+                                           "3f f0 00 00 00 00 00 00 3f 80 00 00 01 61 62 00 00");
 
     f = open("typed.bin", "rb");
     ASSERT_NE(f, nullptr);
-    KxLONG l1 = 0, l2 = 0;
-    KxWORD word = 0;
+    KxLONG first = 0;
+    Typed t;
     KxUBYTE byte = 0;
-    double d = 0;
-    float d32 = 0;
-    EXPECT_EQ(KxFileCall(f, KxFM_READLONG, &l1), 1u);
-    EXPECT_EQ(KxFileCall(f, KxFM_READLONG, &l2), 1u);
-    EXPECT_EQ(KxFileCall(f, KxFM_READWORD, &word), 1u);
+    EXPECT_EQ(KxFileCall(f, KxFM_READLONG, &first), 1u);
+    EXPECT_TRUE(read_typed(f, &t));
     EXPECT_EQ(KxFileCall(f, KxFM_READBYTE, &byte), 1u);
-    EXPECT_EQ(KxFileCall(f, KxFM_READFLOAT, &d), 1u);
-    EXPECT_EQ(KxFileCall(f, KxFM_READFLOAT32, &d32), 1u);
     char s[8] = "xxxxxxx";
     EXPECT_EQ(KxSendMsg(f, KxFM_READSTR, KxFA_Buffer, s, KxFA_Length, 8, KxTAG_END), 3u);
     EXPECT_STREQ(s, "ab");
     EXPECT_EQ(KxSendMsg(f, KxFM_READSTR, KxFA_Buffer, s, KxFA_Length, 8, KxTAG_END), 1u);
     EXPECT_STREQ(s, "");
-    EXPECT_EQ(l1, 258);
-    EXPECT_EQ(l2, -2);
-    EXPECT_EQ(word, 3);
+    EXPECT_EQ(first, 258);
+    EXPECT_EQ(t.l, -2);
+    EXPECT_EQ(t.w, 3);
+    EXPECT_EQ(t.d, 1.0);
+    EXPECT_EQ(t.f, 1.0f);
     EXPECT_EQ(byte, 1);
-    EXPECT_EQ(d, 1.0);
-    EXPECT_EQ(d32, 1.0f);
     EXPECT_EQ(error_of(f), 0u);
     KxObjectDelete(f);
 }

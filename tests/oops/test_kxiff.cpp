@@ -121,21 +121,16 @@ TEST_F(IffTest, LittleEndianTypedValuesInsideBigEndianChunks) {
     KxULONG chunk;
     ASSERT_EQ(read(f, 4), "TEST");
     ASSERT_EQ(begin_read(f, &chunk), 1u);
-    KxLONG l = 0;
-    KxWORD w = 0;
-    double d = 0;
-    float d32 = 0;
-    EXPECT_EQ(KxFileCall(f, KxFM_READLONG, &l), 1u);
-    EXPECT_EQ(KxFileCall(f, KxFM_READWORD, &w), 1u);
-    EXPECT_EQ(KxFileCall(f, KxFM_READFLOAT, &d), 1u);
-    EXPECT_EQ(KxFileCall(f, KxFM_READFLOAT32, &d32), 1u);
-    EXPECT_EQ(l, 258);
-    EXPECT_EQ(w, 258);
-    EXPECT_EQ(d, 1.0);
-    EXPECT_EQ(d32, 1.0f);
+    Typed t;
+    EXPECT_TRUE(read_typed(f, &t));
+    EXPECT_EQ(t.l, 258);
+    EXPECT_EQ(t.w, 258);
+    EXPECT_EQ(t.d, 1.0);
+    EXPECT_EQ(t.f, 1.0f);
     // The switch works at any time: the same bytes once more, the other way.
     ASSERT_EQ(seek(f, -18, SEEK_CUR), 0u);
     KxSetAttrs(f, KxIFFA_ByteOrder, 1, KxTAG_END);
+    KxLONG l = 0;
     EXPECT_EQ(KxFileCall(f, KxFM_READLONG, &l), 1u);
     EXPECT_EQ(l, 0x02010000);
     KxObjectDelete(f);
