@@ -116,7 +116,9 @@ size_t kx_write(KxFILEDATA *fd, const void *buffer, size_t size, size_t count) {
     if (fd->is_socket) {
         if (count > SIZE_MAX / size) return errno = EINVAL, 0;
         if (kx::socket_write(fd, buffer, size * count)) return count;
+        int e = errno; // the report must not replace the failure's own number
         KX_ERROR(kModule, "FATAL SOCKET");
+        errno = e;
         return 0;
     }
     if (!fd->stream) return errno = EBADF, 0;
@@ -401,11 +403,13 @@ bool copy_stream(FILE *from, FILE *to) {
     }
 }
 
-bool copy_path_to_path(const char *source, const char *destination) {
+// created tells whether the destination was opened (and so made or cut).
+bool copy_path_to_path(const char *source, const char *destination, bool *created = nullptr) {
     Stream in(source, "rb");
     if (!in) return false;
     Stream out(destination, "wb");
     if (!out) return false;
+    if (created) *created = true;
     bool ok = copy_stream(in.get(), out.get());
     ok = in.close() && ok;
     return out.close() && ok;
@@ -418,15 +422,9 @@ KxTAGDATA KxCopyFile(const char *source, const char *destination) {
     char temp[kTempNameSize];
     int n = std::snprintf(temp, sizeof temp, "%s_temp", destination);
     if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return 0;
-    Stream in(source, "rb");
-    if (!in) return 0;
-    Stream out(temp, "wb");
-    if (!out) return 0;
-    bool ok = copy_stream(in.get(), out.get());
-    ok = in.close() && ok;
-    ok = out.close() && ok;
-    ok = ok && copy_path_to_path(temp, destination);
-    std::remove(temp);
+    bool created = false;
+    bool ok = copy_path_to_path(source, temp, &created) && copy_path_to_path(temp, destination);
+    if (created) std::remove(temp);
     return ok ? 1 : 0;
 }
 
