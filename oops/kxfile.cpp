@@ -604,7 +604,8 @@ KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
     default: break;
     }
     // The rest work on an object's own part, which a class record has not.
-    if (obj->kxclass == reinterpret_cast<KxCLASS *>(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (obj->kxclass == reinterpret_cast<KxCLASS *>(obj))
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
     if (msg < KxFM_READ || msg > KxFCM_REMOVEDIR) {
         switch (msg) {
         case KxRM_DELETE: return KxFileClose(cl, obj, p1, p2, tags);

@@ -76,18 +76,18 @@ TEST_F(FileTest, TypedValuesAreMostSignificantByteFirstAndReadBack) {
 }
 
 // A value cut by the end of the file fails with the end-of-file number, even
-// when an earlier failure of the same creation (the search path's first
-// entry) left a system error number of its own behind.
+// when errno still holds the number of an earlier, unrelated failure.
 TEST_F(FileTest, EndOfFileInsideAValueGivesTheTruncationNumber) {
     write_file("short.bin", std::string("\x01\x02", 2));
-    KxOBJ f = KxObjectCreate(KxFILE_CLID, KxFA_Name, "short.bin", KxFA_Mode, "rb", KxTAG_END);
+    KxOBJ f = open("short.bin", "rb");
     ASSERT_NE(f, nullptr);
-    errno = ENOENT;
+    EXPECT_EQ(open("missing.bin", "rb"), nullptr); // leaves ENOENT behind
     KxLONG v = 77;
     EXPECT_EQ(KxFileCall(f, KxFM_READLONG, &v), 0u);
     EXPECT_EQ(v, 77);
     EXPECT_EQ(error_of(f), KxFERR_TRUNCATED);
-    EXPECT_EQ(error_text(KxFERR_TRUNCATED, "short.bin"), "File seems to be truncated: \n short.bin");
+    EXPECT_EQ(error_text(KxFERR_TRUNCATED, "short.bin"),
+              "File seems to be truncated: \n short.bin");
     KxObjectDelete(f);
 
     write_file("five.bin", "12345");

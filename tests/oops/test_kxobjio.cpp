@@ -291,7 +291,8 @@ TEST_F(ObjIoTest, ChainDeeperThanTheLimitIsRefused) {
     for (int i = 0; i < 64; ++i) bytes += pair(6, 0);
     write_file("loop.obj", bytes + std::string("Box", 4) + be32(6));
     EXPECT_EQ(load("loop.obj"), nullptr);
-    EXPECT_EQ(texts(), std::vector<std::string>{"Cannot Read Object:Box\nToo many hierarchy levels:6"});
+    EXPECT_EQ(texts(),
+              std::vector<std::string>{"Cannot Read Object:Box\nToo many hierarchy levels:6"});
     EXPECT_EQ(KxClassFind(6)->instances, 0u);
 }
 
