@@ -1,5 +1,5 @@
-// Root messages whose modules are not in the kernel yet: descriptors, the
-// stored form of objects and attribute paths answer 0 (nothing found, nothing
+// Root messages whose modules are not in the kernel yet: the stored form of
+// objects and attribute paths answer 0 (nothing found, nothing
 // read or written).  Each definition leaves this file when its module comes.
 #include "kxroot_int.h"
 
@@ -9,13 +9,6 @@
         return 0;                                                                                  \
     }
 
-KX_ROOT_ANSWERS_0(KxMakeTagList)
-KX_ROOT_ANSWERS_0(KxFreeTagList)
-KX_ROOT_ANSWERS_0(KxNameForTag)
-KX_ROOT_ANSWERS_0(KxFindTagDescr)
-KX_ROOT_ANSWERS_0(KxFindTagDescrByName)
-KX_ROOT_ANSWERS_0(KxFindIndexedTagDescr)
-KX_ROOT_ANSWERS_0(KxNameForIndexedTag)
 KX_ROOT_ANSWERS_0(KxReadMth)
 KX_ROOT_ANSWERS_0(KxRootWrite)
 KX_ROOT_ANSWERS_0(KxRootLoadObject)

@@ -82,7 +82,7 @@ KX_EXPORT void KxLibraryClose(struct KxAPP *app, KxLIBNODE *node, int call_free)
 
 /* Last steps of the object system's start and end. */
 KX_EXPORT int QxOopsInit(struct KxAPP *app);
-KX_EXPORT void QxOopsFree(struct KxAPP *app);
+KX_EXPORT int QxOopsFree(struct KxAPP *app);
 
 KX_END_DECLS
 
