@@ -56,6 +56,7 @@ class XLock : public ::testing::Test {
     Display *dpy = nullptr;  // the toolkit's connection
     Display *other = nullptr; // another client of the server
     Window win = 0;
+    Widget top = nullptr; // the default context's shell
 
     void SetUp() override { open(false); }
 
@@ -69,7 +70,7 @@ class XLock : public ::testing::Test {
         char *argv[] = {arg0, nullptr};
         int argc = 1;
         if (default_context) {
-            Widget top = XtInitialize("test_xlock", "TestXlock", nullptr, 0, &argc, argv);
+            top = XtInitialize("test_xlock", "TestXlock", nullptr, 0, &argc, argv);
             ASSERT_NE(top, nullptr);
             app = XtWidgetToApplicationContext(top);
             dpy = XtDisplay(top);
@@ -88,6 +89,7 @@ class XLock : public ::testing::Test {
 
     void TearDown() override {
         if (other) XCloseDisplay(other);
+        if (top) XtDestroyWidget(top);
         if (app) XtDestroyApplicationContext(app);
     }
 };
