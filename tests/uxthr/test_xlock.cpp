@@ -12,6 +12,8 @@
 
 using namespace uxtest;
 
+extern "C" void probe_next_event(XtAppContext app, XEvent *event);
+
 namespace {
 
 constexpr long MAGIC = 0x5eed;
@@ -53,7 +55,7 @@ void finish(ux_thread_t *t, bool ended) {
 class XLock : public ::testing::Test {
   protected:
     XtAppContext app = nullptr;
-    Display *dpy = nullptr;  // the toolkit's connection
+    Display *dpy = nullptr;   // the toolkit's connection
     Display *other = nullptr; // another client of the server
     Window win = 0;
     Widget top = nullptr; // the default context's shell
@@ -118,22 +120,33 @@ void x_loop(void *arg) {
     XMutexUnlock();
 }
 
+// Starts an X thread and returns once it is in the toolkit's wait.
+ux_thread_t *start_waiting(XLoop &loop) {
+    ux_thread_t *x = spawn_plain(x_loop, &loop);
+    EXPECT_TRUE(wait_until([&] { return loop.in_wait; }));
+    return x;
+}
+
+// Takes the lock, which must be free: taking it then does not wait, so no
+// other thread (the counter) runs meanwhile.
+void lock_at_once(const Counter &counter) {
+    long before = counter.count;
+    XMutexLock();
+    EXPECT_EQ(counter.count, before);
+}
+
 } // namespace
 
 TEST_F(XLock, OtherThreadsRunAndUseXWhileTheXThreadWaits) {
     Counter counter;
     XLoop loop{app};
-    ux_thread_t *x = spawn_plain(x_loop, &loop);
-    ASSERT_TRUE(wait_until([&] { return loop.in_wait; }));
+    ux_thread_t *x = start_waiting(loop);
     long before = counter.count;
     wait_ms(150);
     EXPECT_GT(counter.count, before);
     EXPECT_EQ(loop.events, 0);
 
-    // The lock is free: taking it does not wait, so nothing else runs.
-    before = counter.count;
-    XMutexLock();
-    EXPECT_EQ(counter.count, before);
+    lock_at_once(counter);
     XWindowAttributes attrs;
     ASSERT_NE(XGetWindowAttributes(dpy, win, &attrs), 0);
     EXPECT_EQ(attrs.width, 16);
@@ -149,27 +162,36 @@ TEST_F(XLock, OtherThreadsRunAndUseXWhileTheXThreadWaits) {
     counter.stop();
 }
 
-class XLockEntry : public XLock, public ::testing::WithParamInterface<bool> {
+// How the wait is entered.
+enum class Entry { app_context, default_context, from_library };
+
+class XLockEntry : public XLock, public ::testing::WithParamInterface<Entry> {
   protected:
-    void SetUp() override { open(GetParam()); }
+    void SetUp() override { open(GetParam() == Entry::default_context); }
 };
 
-// XtAppNextEvent on the test's context; XtNextEvent on the default one.
 TEST_P(XLockEntry, EventOfAnotherClientWakesTheWait) {
-    bool default_context = GetParam();
     XEvent ev = {};
     bool in_wait = false, got = false;
     ux_thread_t *x = spawn([&] {
         XMutexLock();
         in_wait = true;
-        if (default_context)
-            XtNextEvent(&ev);
-        else
+        switch (GetParam()) {
+        case Entry::app_context:
             XtAppNextEvent(app, &ev);
+            break;
+        case Entry::default_context:
+            XtNextEvent(&ev);
+            break;
+        case Entry::from_library:
+            probe_next_event(app, &ev);
+            break;
+        }
         got = true;
         XMutexUnlock();
     });
     ASSERT_TRUE(wait_until([&] { return in_wait; }));
+    // The thread waits, and the wait lets the test's thread run.
     wait_ms(50);
     EXPECT_FALSE(got);
     // Sent outside the lock, so that only the connection can end the wait
@@ -180,7 +202,9 @@ TEST_P(XLockEntry, EventOfAnotherClientWakesTheWait) {
     finish(x, got);
 }
 
-INSTANTIATE_TEST_SUITE_P(Contexts, XLockEntry, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Contexts, XLockEntry,
+                         ::testing::Values(Entry::app_context, Entry::default_context,
+                                           Entry::from_library));
 
 namespace {
 
@@ -317,11 +341,8 @@ TEST_F(XLock, HolderOfTwoLevelsBlocksEveryThreadUntilInputArrives) {
 TEST_F(XLock, XThreadEndedUnderTheLockLeavesItAndTheDisplayUsable) {
     Counter counter;
     XLoop loop{app};
-    ux_thread_t *x = spawn_plain(x_loop, &loop);
-    ASSERT_TRUE(wait_until([&] { return loop.in_wait; }));
-    long before = counter.count;
-    XMutexLock();
-    EXPECT_EQ(counter.count, before); // at once: the X thread was waiting
+    ux_thread_t *x = start_waiting(loop);
+    lock_at_once(counter);
     ux_thread_kill(x);
     XMutexUnlock();
 
@@ -402,10 +423,8 @@ TEST_F(XLock, MainLoopRunsUnderTheLockUntilTheExitFlag) {
         ThreadXtAppMainLoop(app);
         ended = true;
     });
-    wait_ms(30); // the counter's time slice, then the loop's start
-    long before = counter.count;
-    XMutexLock(); // the loop waits outside the lock
-    EXPECT_EQ(counter.count, before);
+    wait_ms(30);           // the counter's time slice, then the loop's start
+    lock_at_once(counter); // the loop waits outside the lock
     EXPECT_FALSE(ended);
     XtAppSetExitFlag(app);
     XMutexUnlock();
