@@ -97,10 +97,9 @@ KxTAGDATA task_create(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDA
 
 void task_delete(Task *t, KxOBJ obj) {
     if (t->thread) {
-        // Ending another thread; a task that deletes itself ends with its
-        // entry function instead.
-        if (t->slot >= 0 && !ux_thread_is_self(t->thread)) ux_thread_kill(t->thread);
-        if (!ux_thread_is_self(t->thread)) ux_thread_free(t->thread);
+        // Ends the thread if it still runs, and frees its description.  A
+        // task that deletes itself ends with its entry function instead.
+        if (!ux_thread_is_self(t->thread)) ux_thread_kill(t->thread);
         t->thread = nullptr;
     }
     for (auto it = tasks_by_slot().begin(); it != tasks_by_slot().end();) {
