@@ -85,7 +85,7 @@ typedef struct KxCLASS {
 
 /* Start and client. */
 KX_EXPORT int KxOopsInit(struct KxAPP *app);
-KX_EXPORT void KxOopsFree(struct KxAPP *app);
+KX_EXPORT int KxOopsFree(struct KxAPP *app);
 KX_EXPORT void KxRegisterClient(struct KxAPP *app);
 
 /* Classes. */

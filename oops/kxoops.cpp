@@ -1,6 +1,7 @@
 // The class table, class creation and replacement, objects and every form of
 // sending a message.
 #include "kxoops_int.h"
+#include "kxclassattrs.h"
 #include "kxapp.h"
 #include "kxmemory.h"
 #include "kxroot.h"
@@ -102,16 +103,12 @@ bool relayout_subclasses(KxCLASS *cl, std::uint64_t total, bool apply) {
     return true;
 }
 
-// Settings of a class kept between runs are written here at shut-down once
-// the registry service is there; until then a class keeps its defaults.
-void save_class_settings(KxCLASS *) {}
-
 void free_caches(KxCLASS *cl) {
     for (KxNODE *n = cl->subclasses.head; n->next; n = n->next) {
         KxCLASS *sub = as_class(n);
         free_caches(sub);
         send_to_class(sub, KxRCM_FREECACHE, 0, 0, nullptr);
-        save_class_settings(sub);
+        KxWriteRegistry(sub);
     }
 }
 
@@ -153,8 +150,8 @@ extern "C" int KxOopsInit(KxAPP *app) {
     return QxOopsInit(app);
 }
 
-extern "C" void KxOopsFree(KxAPP *app) {
-    if (!app) return;
+extern "C" int KxOopsFree(KxAPP *app) {
+    if (!app) return 0;
     if (app->lookup) {
         // Caches first, children before their parents, while every class
         // and every library is still there to answer.
@@ -171,13 +168,15 @@ extern "C" void KxOopsFree(KxAPP *app) {
             send_to_class(as_class(n), KxRCM_FREECLASS, 0, 0, nullptr);
         }
         while (KxNODE *n = KxRemHead(&app->classes)) free_record(as_class(n));
-        // The loaded libraries are closed here, once the loader exists.
+        // Only now that no class record points into them any more.
+        while (KxNODE *n = KxRemHead(&app->extclasses))
+            KxLibraryClose(app, reinterpret_cast<KxLIBNODE *>(n), 1);
         KxFreeMem(app->lookup, static_cast<long>(app->lookupsize) * sizeof(KxCLASS *));
         app->lookup = nullptr;
         app->lookupsize = 0;
         app->max_clid = 0;
     }
-    QxOopsFree(app);
+    return QxOopsFree(app);
 }
 
 extern "C" void KxRegisterClient(KxAPP *app) { KxApplicationContext = app; }
@@ -242,7 +241,7 @@ extern "C" KxCLASS *KxClassCreateA(KxCLID superid, KxCLID id, KxDISPATCHER dispa
 
     send_to_class(cl, KxRM_SETCLATTR, 0, 0, tags);
     KxAddHead(super ? &super->subclasses : &app->classes, reinterpret_cast<KxNODE *>(cl));
-    // Settings kept between runs are read here once the registry exists.
+    KxReadRegistry(cl);
     return cl;
 }
 

@@ -12,6 +12,7 @@
 #include "kxsystem.h"
 #include "kxtypids.h"
 #include "kxplugins.h"
+#include "kxclassattrs.h"
 #include "kxvector.h"
 #include "kxmatrix.h"
 #include "kxcoordsys.h"

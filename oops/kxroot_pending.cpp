@@ -1,6 +1,6 @@
-// Root messages whose modules are not in the kernel yet: descriptors and
-// attribute paths answer 0 (nothing found, nothing set).  Each definition
-// leaves this file when its module comes.
+// Root messages whose module is not in the kernel yet: attribute paths
+// answer 0 (nothing found, nothing set).  Each definition leaves this file
+// when its module comes.
 #include "kxroot_int.h"
 
 #define KX_ROOT_ANSWERS_0(name)                                                                    \
@@ -9,12 +9,5 @@
         return 0;                                                                                  \
     }
 
-KX_ROOT_ANSWERS_0(KxMakeTagList)
-KX_ROOT_ANSWERS_0(KxFreeTagList)
-KX_ROOT_ANSWERS_0(KxNameForTag)
-KX_ROOT_ANSWERS_0(KxFindTagDescr)
-KX_ROOT_ANSWERS_0(KxFindTagDescrByName)
-KX_ROOT_ANSWERS_0(KxFindIndexedTagDescr)
-KX_ROOT_ANSWERS_0(KxNameForIndexedTag)
 KX_ROOT_ANSWERS_0(KxGetPubAttr)
 KX_ROOT_ANSWERS_0(KxSetPubAttr)

@@ -72,6 +72,15 @@ typedef struct KxTAGLISTNODE {
     KxULONG tagcount;
 } KxTAGLISTNODE;
 
+struct KxCLASS;
+
+/* For the dispatcher of a class that publishes object attributes: answers
+ * KxRM_MAKETAGLIST, KxRM_FREETAGLIST, KxRM_NAMEFORTAG and
+ * KxRM_FINDTAGDESCRBYNAME for the class's own table (ended by a null name)
+ * and passes them up as the protocol asks.  Hand it those four messages. */
+KX_EXPORT KxTAGDATA KxPublishedAttrs(struct KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+                                     KxTAGDATA p2, struct KxTAG *tags, const KxTAGNAME *table);
+
 KX_EXPORT int KxSizeofType(KxULONG type);
 KX_EXPORT int KxSubChannelCountOfType(KxULONG type);
 KX_EXPORT int KxSubTypeOf(KxULONG type);

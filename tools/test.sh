@@ -2,7 +2,8 @@
 # Builds the tree and runs the whole test suite twice: a normal build (with
 # the benchmarks) and a sanitizer build (AddressSanitizer and
 # UndefinedBehaviorSanitizer).  X tests need a display: where none is set, a
-# private Xvfb is started for the run.
+# private Xvfb is started for the run.  It must not reset when its last
+# client leaves: a test that connects meanwhile would be turned away.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -13,7 +14,7 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
     for n in $(seq 90 120); do
         if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
             xvfb_pid=$!
             export DISPLAY=":$n"
             for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done

@@ -77,7 +77,8 @@ KX_EXPORT int ux_thread_is_self(ux_thread_t *thread);
 KX_EXPORT void ux_thread_join(ux_thread_t *thread);
 KX_EXPORT void ux_thread_kill(ux_thread_t *thread);
 KX_EXPORT void ux_context_switch(void);
-/* A thread that owns this mutex and calls select blocks the whole process. */
+/* A thread that owns this mutex and calls select blocks the whole process.  A
+ * thread that ends or is killed while it owns it gives it up. */
 KX_EXPORT void ux_dont_dispatch_on_select_when_this_is_locked(ux_mutex_t *mutex);
 
 /* Mutexes. */

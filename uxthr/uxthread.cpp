@@ -175,6 +175,17 @@ void swap_to(int slot) {
 #endif
 }
 
+// A thread that ends, or is killed, while it holds the named mutex (the X
+// lock) would keep it held for good: every later taker would wait for ever,
+// and a later thread of the same slot would take the hold for its own.
+void drop_named_mutex(int slot) {
+    ux_mutex_t *m = dont_dispatch_on_select_when_this_is_locked;
+    if (m && m->locks != 0 && m->owner == slot) {
+        m->locks = 0;
+        m->owner = -1;
+    }
+}
+
 // First code of every new thread.
 void start_running() {
 #ifdef UX_ASAN
@@ -184,6 +195,7 @@ void start_running() {
     const KxTAGDATA *a = t->args;
     t->start_func(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12],
                   a[13], a[14], a[15], a[16], a[17], a[18], a[19]);
+    drop_named_mutex(current_thread);
     all_threads[current_thread]->state = T_ZOMBIE;
     ux_context_switch();
     abort(); // a zombie is never resumed
@@ -473,6 +485,7 @@ void ux_thread_kill(ux_thread_t *thread) {
         // Only the thread made from this description: a slot that a later
         // thread has taken is left alone.
         if (t && t->desc == thread) {
+            drop_named_mutex(slot);
             t->state = T_DEAD;
             t->desc = nullptr;
             marked = true;

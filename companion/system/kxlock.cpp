@@ -1,24 +1,19 @@
-// Recursive locks and the process-wide critical section.
+// Recursive locks and the process-wide critical section, on the thread
+// runtime: every thread of the application is a context of the runtime, so a
+// lock of the operating system would not keep them apart.
 #include "kxsystem.h"
+#include "uxthr.h"
 
-#include <mutex>
-#include <new>
+extern "C" void *KxLockAlloc(void) { return ux_mutex_create(); }
 
-extern "C" void *KxLockAlloc(void) { return new (std::nothrow) std::recursive_mutex; }
+extern "C" void KxLock(void *lock) { ux_mutex_lock(static_cast<ux_mutex_t *>(lock)); }
 
-extern "C" void KxLock(void *lock) { static_cast<std::recursive_mutex *>(lock)->lock(); }
+extern "C" void KxUnlock(void *lock) { ux_mutex_unlock(static_cast<ux_mutex_t *>(lock)); }
 
-extern "C" void KxUnlock(void *lock) { static_cast<std::recursive_mutex *>(lock)->unlock(); }
-
-extern "C" void KxLockFree(void *lock) { delete static_cast<std::recursive_mutex *>(lock); }
-
-namespace {
-std::recursive_mutex &critical_section() {
-    static std::recursive_mutex cs;
-    return cs;
+extern "C" void KxLockFree(void *lock) {
+    if (lock) ux_mutex_destroy(static_cast<ux_mutex_t *>(lock));
 }
-} // namespace
 
-extern "C" void KxForbid(void) { critical_section().lock(); }
+extern "C" void KxForbid(void) { ux_enter_critcal_section(); }
 
-extern "C" void KxPermit(void) { critical_section().unlock(); }
+extern "C" void KxPermit(void) { ux_exit_critcal_section(); }

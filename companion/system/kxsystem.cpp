@@ -39,4 +39,4 @@ extern "C" void KxAboutDelete(void) {}
 
 extern "C" int QxOopsInit(KxAPP *) { return 1; }
 
-extern "C" void QxOopsFree(KxAPP *) {}
+extern "C" int QxOopsFree(KxAPP *) { return 1; }

@@ -80,9 +80,49 @@ typedef struct KxLIBNODE {
 KX_EXPORT KxLIBNODE *KxLibraryOpen(struct KxAPP *app, const char *file, int flags, void *data);
 KX_EXPORT void KxLibraryClose(struct KxAPP *app, KxLIBNODE *node, int call_free);
 
+/* System classes.  Each register function is repeatable and answers nonzero
+ * when its class exists afterwards. */
+#define KxTASK_CLASS 1
+#define KxSEMAPHORE_CLASS 2
+#define KxCURSOR_CLASS 3 /* this stand-in's choice */
+#define KxMSGPORT_CLASS 4
+#define KxTIMER_CLASS 7  /* this stand-in's choice */
+#define KxICON_CLASS 80
+
+/* Task (class 1): a thread of the runtime.  Created with KxTKA_Entry, it runs
+ * entry(KxTKA_Argument) on a new thread, which deleting the object ends;
+ * without an entry it stands for the calling thread. */
+#define KxTKA_StackSize 1500
+#define KxTKA_Entry 1501
+#define KxTKA_Argument 1504
+#define KxTKA_Kind 1505
+#define KxTKA_Signal 1506       /* item of KxTKM_WAIT: a semaphore object */
+#define KxTKM_WAIT 1000         /* tags: KxTKA_Signal items; blocks until one is set */
+#define KxTKCM_FINDTASK 1001    /* class message: the calling thread's task, or null */
+#define KxTKM_LASTSIGNAL 1004   /* the last signal delivered to the task (13: broken pipe) */
+typedef void (*KxTASKENTRY)(KxTAGDATA argument);
+
+/* Semaphore (class 2), used as a wake-up signal of the thread that made it. */
+#define KxSMM_SET 2000
+
+/* Message port (class 4): a queue of messages with the signal that its
+ * owner waits on. */
+#define KxMPM_PUT 4001          /* p1 receiver, tag-list slot the message; sets the signal */
+#define KxMPM_GET 4003          /* tag-list slot: address of an object variable -> message or 0 */
+#define KxMPM_REPLY 4004        /* tag-list slot: the message */
+#define KxMPA_Signal 4501       /* the port's semaphore object */
+#define KxMPA_Replies 4502      /* number of replies so far */
+
+KX_EXPORT int KxRegisterTaskClass(struct KxAPP *app);
+KX_EXPORT int KxRegisterSemaphoreClass(struct KxAPP *app);
+KX_EXPORT int KxRegisterMsgPortClass(struct KxAPP *app);
+KX_EXPORT int KxRegisterIconClass(struct KxAPP *app);
+KX_EXPORT int KxRegisterCursorClass(struct KxAPP *app);
+KX_EXPORT int KxRegisterTimerClass(struct KxAPP *app);
+
 /* Last steps of the object system's start and end. */
 KX_EXPORT int QxOopsInit(struct KxAPP *app);
-KX_EXPORT void QxOopsFree(struct KxAPP *app);
+KX_EXPORT int QxOopsFree(struct KxAPP *app);
 
 KX_END_DECLS
 

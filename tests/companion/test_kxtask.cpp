@@ -1,0 +1,140 @@
+// The system stand-in's task, semaphore and message-port classes on the
+// thread runtime.
+#include "../oops/oops_fixture.h"
+#include "uxthr.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+class TaskTest : public OopsTest {
+  protected:
+    void SetUp() override {
+        OopsTest::SetUp();
+        ux_thread_init();
+        ASSERT_EQ(KxRegisterTaskClass(&app), 1);
+        ASSERT_EQ(KxRegisterMsgPortClass(&app), 1);
+        main_task = KxObjectCreate(KxTASK_CLASS, KxTKA_Kind, 3, KxTAG_END);
+        ASSERT_NE(main_task, nullptr);
+    }
+    void TearDown() override {
+        KxObjectDelete(main_task);
+        OopsTest::TearDown();
+    }
+    KxOBJ main_task = nullptr;
+};
+
+template <class T> KxTAGDATA w(T *p) { return reinterpret_cast<KxTAGDATA>(p); }
+
+struct Shared {
+    KxOBJ seen_task = nullptr;
+    int runs = 0;
+    KxOBJ signal = nullptr;
+};
+
+void count_forever(KxTAGDATA arg) {
+    auto *s = reinterpret_cast<Shared *>(arg);
+    s->seen_task = KxFindTask(nullptr);
+    for (;;) {
+        ++s->runs;
+        KxSleepMs(1);
+    }
+}
+
+void set_after_a_while(KxTAGDATA arg) {
+    auto *s = reinterpret_cast<Shared *>(arg);
+    KxSleepMs(30);
+    ++s->runs;
+    KxSendMsg(s->signal, KxSMM_SET, KxTAG_END);
+}
+
+} // namespace
+
+TEST_F(TaskTest, ATaskRunsItsEntryOnAThreadOfItsOwnUntilDeleted) {
+    EXPECT_EQ(KxFindTask(nullptr), main_task);
+    Shared s;
+    KxOBJ task = KxObjectCreate(KxTASK_CLASS, KxTKA_Entry, w(&count_forever), KxTKA_StackSize,
+                                100000, KxTKA_Kind, 3, KxTKA_Argument, w(&s), KxTAG_END);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(KxClassFind(KxTASK_CLASS)->instances, 2u);
+    KxSleepMs(50);
+    EXPECT_EQ(s.seen_task, task) << "KxFindTask on the task's own thread";
+    EXPECT_GT(s.runs, 0);
+    EXPECT_EQ(KxFindTask(nullptr), main_task);
+    KxObjectDelete(task);
+    int runs = s.runs;
+    KxSleepMs(30);
+    EXPECT_EQ(s.runs, runs) << "deleting the object ends the thread";
+    EXPECT_EQ(KxClassFind(KxTASK_CLASS)->instances, 1u);
+}
+
+TEST_F(TaskTest, WaitBlocksUntilOneOfItsSignalsIsSet) {
+    KxOBJ idle = KxObjectCreate(KxSEMAPHORE_CLASS, KxTAG_END);
+    KxOBJ other = KxObjectCreate(KxSEMAPHORE_CLASS, KxTAG_END);
+    ASSERT_TRUE(idle && other);
+    Shared s;
+    s.signal = other;
+    KxOBJ task = KxObjectCreate(KxTASK_CLASS, KxTKA_Entry, w(&set_after_a_while), KxTKA_Argument,
+                                w(&s), KxTAG_END);
+    ASSERT_NE(task, nullptr);
+    KxTAGDATA mask = KxSendMsg(main_task, KxTKM_WAIT, KxTKA_Signal, idle, KxTKA_Signal, other,
+                               KxTAG_END);
+    EXPECT_EQ(s.runs, 1) << "woke only once the other thread had set the signal";
+    EXPECT_NE(mask, 0u);
+    KxObjectDelete(task);
+    KxObjectDelete(idle);
+    KxObjectDelete(other);
+}
+
+TEST_F(TaskTest, PortHandsOutMessagesInOrderAndSignals) {
+    KxOBJ port = KxObjectCreate(KxMSGPORT_CLASS, KxTAG_END);
+    ASSERT_NE(port, nullptr);
+    KxOBJ signal = nullptr;
+    KxGetAttrs(port, KxMPA_Signal, w(&signal), KxTAG_END);
+    ASSERT_NE(signal, nullptr);
+    EXPECT_EQ(signal->clid, static_cast<KxCLID>(KxSEMAPHORE_CLASS));
+
+    KxOBJ receiver_a = KxObjectCreate(0, KxTAG_END), receiver_b = KxObjectCreate(0, KxTAG_END);
+    int m1 = 1, m2 = 2;
+    KxSendMsgA(port, KxMPM_PUT, w(receiver_a), 0, reinterpret_cast<KxTAG *>(&m1));
+    KxSendMsgA(port, KxMPM_PUT, w(receiver_b), 0, reinterpret_cast<KxTAG *>(&m2));
+    // The put set the port's signal: a wait on it returns at once.
+    KxSendMsg(main_task, KxTKM_WAIT, KxTKA_Signal, signal, KxTAG_END);
+
+    KxOBJ receiver = nullptr;
+    EXPECT_EQ(KxSendMsgA(port, KxMPM_GET, 0, 0, reinterpret_cast<KxTAG *>(&receiver)), w(&m1));
+    EXPECT_EQ(receiver, receiver_a);
+    KxSendMsgA(port, KxMPM_REPLY, 0, 0, reinterpret_cast<KxTAG *>(&m1));
+    EXPECT_EQ(KxSendMsgA(port, KxMPM_GET, 0, 0, reinterpret_cast<KxTAG *>(&receiver)), w(&m2));
+    EXPECT_EQ(receiver, receiver_b);
+    EXPECT_EQ(KxSendMsgA(port, KxMPM_GET, 0, 0, reinterpret_cast<KxTAG *>(&receiver)), 0u);
+    KxTAGDATA replies = 0;
+    KxGetAttrs(port, KxMPA_Replies, w(&replies), KxTAG_END);
+    EXPECT_EQ(replies, 1u);
+    KxObjectDelete(port);
+    KxObjectDelete(receiver_a);
+    KxObjectDelete(receiver_b);
+    EXPECT_EQ(KxClassFind(KxSEMAPHORE_CLASS)->instances, 0u) << "the port's signal went with it";
+}
+
+TEST_F(TaskTest, BrokenPipeIsRecordedForTheTask) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    EXPECT_EQ(write(fds[1], "x", 1), -1);
+    close(fds[1]);
+    EXPECT_EQ(KxSendMsg(main_task, KxTKM_LASTSIGNAL, KxTAG_END), static_cast<KxTAGDATA>(SIGPIPE));
+}
+
+TEST_F(TaskTest, RegistrationIsRepeatable) {
+    KxCLASS *cl = KxClassFind(KxTASK_CLASS);
+    EXPECT_EQ(KxRegisterTaskClass(&app), 1);
+    EXPECT_EQ(KxClassFind(KxTASK_CLASS), cl);
+    for (auto reg : {KxRegisterIconClass, KxRegisterCursorClass, KxRegisterTimerClass}) {
+        EXPECT_EQ(reg(&app), 1);
+        EXPECT_EQ(reg(&app), 1);
+    }
+    EXPECT_NE(KxClassFind(KxICON_CLASS), nullptr);
+    EXPECT_TRUE(reports().empty());
+}

@@ -1,0 +1,15 @@
+// Test plug-in: registers the settings class 9001 "kxtestbase" under the root.
+#include "settings_class.h"
+
+namespace {
+settings::Values values;
+settings::Table table{9001};
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int KxLibraryInit(KxAPP *) {
+    return settings::create(0, 9001, "kxtestbase", &values, &table) ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) void KxLibraryFree(KxAPP *) {
+    settings::trace("library base");
+}
