@@ -377,9 +377,9 @@ TEST_F(FileTest, ReadOnlyFileSystem) {
         KxOBJ f = open("ro/new.bin", "wb", &error);
         return f ? 101 : static_cast<int>(error - KxFERR_NONE);
     });
+    EXPECT_EQ(error_text(KxFERR_ROFS, "ro/new.bin"), "Can not write on a read only file system");
     if (code == 200) GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(code, KxFERR_ROFS - KxFERR_NONE);
-    EXPECT_EQ(error_text(KxFERR_ROFS, "ro/new.bin"), "Can not write on a read only file system");
 }
 
 // A file-size limit in a child: the write beyond it fails with EFBIG.
