@@ -9,6 +9,7 @@
 #include "kxroot.h"
 #include "kxmemory.h"
 #include "kxapp.h"
+#include "kxidle.h"
 #include "kxsystem.h"
 #include "kxtypids.h"
 #include "kxplugins.h"
