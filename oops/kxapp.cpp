@@ -1,10 +1,37 @@
-// The application record and its information lines.
+// The application object: creation from its tags and options, the platform
+// steps (thread runtime, toolkit and display, options as X resources),
+// error hooks, accessors, information lines and deletion.
 #include "kxapp.h"
+#include "kxapp_private.h"
 #include "kxclass.h"
+#include "kxidle.h"
 #include "kxmemory.h"
+#include "kxoops_int.h"
+#include "kxplugins.h"
+#include "kxroot.h"
+#include "kxsystem.h"
 
+#include <X11/Intrinsic.h>
+#include <X11/Shell.h>
+#include <X11/StringDefs.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// What the kernel binds to in the launcher at load time.  The X lock is
+// there only in a program with the graphical interface.
+extern "C" void ux_thread_init(void);
+extern "C" void XMutexInit(XtAppContext context) __attribute__((weak));
+extern "C" void XMutexLock(void) __attribute__((weak));
+extern "C" void XMutexUnlock(void) __attribute__((weak));
+// The application shell class of the window library; the toolkit's own
+// application shell where that library is not loaded.
+extern "C" WidgetClass appPlusShellWidgetClass __attribute__((weak));
 
 extern "C" {
 KxAPP *KxApplicationContext = nullptr;
@@ -31,4 +58,457 @@ extern "C" KxTAGDATA KxAppInfo(KxAPP *app, int type, const char *format, ...) {
     if (std::snprintf(line, sizeof line, "%s: %s", label, text) < 0) line[0] = '\0';
     return KxSendMsgA(app->info, kInfoLine, static_cast<KxTAGDATA>(type), 0,
                       reinterpret_cast<KxTAG *>(line));
+}
+
+// ---------------------------------------------------------------------------
+// Options
+
+namespace {
+
+const char kModule[] = "kxapp";
+const char kNameless[] = "NamelessApp";
+
+KxRUNMODECALLBACK runmode_callback;
+
+kxapp_private *platform(KxAPP *app) { return static_cast<kxapp_private *>(app->app_private); }
+
+// The text after the last '/' of the identifier: the toolkit's name for the
+// application.
+std::string toolkit_name(const char *identifier) {
+    if (!identifier) return "";
+    const char *slash = std::strrchr(identifier, '/');
+    return slash ? slash + 1 : identifier;
+}
+
+KxTAGDATA &record_word(void *record, const KxOPTIONDESC &row) {
+    return *reinterpret_cast<KxTAGDATA *>(static_cast<char *>(record) + row.offset);
+}
+
+// Integer option values are read in full: a value that is not a whole
+// number in the range of an int keeps the default and is reported.
+bool parse_int(const char *text, long *out) {
+    if (!text) return false;
+    errno = 0;
+    char *end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end) return false;
+    *out = v;
+    return true;
+}
+
+// The toolkit's descriptions of the option table: one resource and one
+// command-line option per row.
+struct ToolkitOptions {
+    std::vector<XtResource> resources;
+    std::vector<XrmOptionDescRec> options;
+    std::vector<std::string> specifiers;
+
+    ToolkitOptions(const KxOPTIONDESC *table, int count) {
+        specifiers.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const KxOPTIONDESC &row = table[i];
+            bool text = row.type == KxOPT_STRING;
+            XtResource r{};
+            r.resource_name = const_cast<char *>(row.resource_name);
+            r.resource_class = const_cast<char *>(row.class_name);
+            r.resource_type = const_cast<char *>(text ? XtRString : XtRInt);
+            // Read into scratch words of the toolkit's own sizes (a string
+            // pointer is a whole word); the record's words are filled after.
+            r.resource_size = text ? sizeof(String) : sizeof(int);
+            r.resource_offset = static_cast<Cardinal>(i * sizeof(KxTAGDATA));
+            r.default_type = const_cast<char *>(XtRImmediate);
+            r.default_addr = reinterpret_cast<XtPointer>(row.default_value);
+            resources.push_back(r);
+
+            specifiers.push_back(std::string(".") + (row.resource_name ? row.resource_name : ""));
+            XrmOptionDescRec o{};
+            o.option = const_cast<char *>(row.option_name);
+            o.specifier = const_cast<char *>(specifiers.back().c_str());
+            o.value = const_cast<char *>(row.value);
+            switch (row.kind) {
+            case KxOPT_NOARG: o.argKind = XrmoptionNoArg; break;
+            case KxOPT_STICKYARG: o.argKind = XrmoptionStickyArg; break;
+            case KxOPT_SEPARG: o.argKind = XrmoptionSepArg; break;
+            default:
+                // The row stays a resource, but not a command-line option.
+                std::fprintf(stderr, "option type KxOPT_ARRAY not implemented\n");
+                continue;
+            }
+            options.push_back(o);
+        }
+    }
+};
+
+// With a display: the toolkit reads the options into scratch words, which
+// then fill the record's pointer-wide words.
+void store_toolkit_values(Widget shell, const KxOPTIONDESC *table, int count, void *record,
+                          ToolkitOptions &opts) {
+    std::vector<KxTAGDATA> scratch(static_cast<size_t>(count), 0);
+    XtGetApplicationResources(shell, scratch.data(), opts.resources.data(),
+                              static_cast<Cardinal>(count), nullptr, 0);
+    for (int i = 0; i < count; ++i) {
+        const KxOPTIONDESC &row = table[i];
+        if (row.type == KxOPT_STRING) {
+            record_word(record, row) = scratch[i];
+        } else {
+            int v;
+            std::memcpy(&v, &scratch[i], sizeof v);
+            record_word(record, row) = static_cast<KxTAGDATA>(static_cast<intptr_t>(v));
+        }
+    }
+}
+
+// The entry name of a row: the toolkit name's last component, '.', the
+// resource name, every '/' turned into '.'.
+std::string entry_name(const std::string &name, const char *resource) {
+    std::string entry = name;
+    if (!entry.empty()) entry += '.';
+    entry += resource ? resource : "";
+    for (char &c : entry)
+        if (c == '/') c = '.';
+    return entry;
+}
+
+// Without a display: the values come from the resource database.
+void get_options(XrmDatabase db, const std::string &name, const KxOPTIONDESC *table, int count,
+                 void *record) {
+    for (int i = 0; i < count; ++i) {
+        const KxOPTIONDESC &row = table[i];
+        std::string entry = entry_name(name, row.resource_name);
+        char *type = nullptr;
+        XrmValue value{};
+        bool found = XrmGetResource(db, entry.c_str(), entry.c_str(), &type, &value) && value.addr;
+        KxTAGDATA &word = record_word(record, row);
+        if (!found) {
+            if (row.kind != KxOPT_NOARG) word = row.default_value;
+            continue;
+        }
+        const char *text = static_cast<const char *>(static_cast<void *>(value.addr));
+        if (row.type == KxOPT_STRING) {
+            word = reinterpret_cast<KxTAGDATA>(strdup(text));
+        } else {
+            long v;
+            if (parse_int(text, &v)) {
+                word = static_cast<KxTAGDATA>(static_cast<intptr_t>(v));
+            } else {
+                std::fprintf(stderr, "%s: value \"%s\" of %s is not a number; %s kept\n",
+                             name.c_str(), text, row.option_name ? row.option_name : entry.c_str(),
+                             row.kind == KxOPT_NOARG ? "the old value" : "the default");
+                if (row.kind != KxOPT_NOARG) word = row.default_value;
+            }
+        }
+    }
+}
+
+// A resource file line that is neither blank, a comment, a continuation nor
+// "name: value" is reported; the resource manager would drop it silently.
+void check_resource_file(const char *file) {
+    FILE *f = std::fopen(file, "r");
+    if (!f) return;
+    char line[4096];
+    int number = 0;
+    bool continued = false;
+    while (std::fgets(line, sizeof line, f)) {
+        ++number;
+        size_t len = std::strlen(line);
+        bool whole = len > 0 && line[len - 1] == '\n';
+        const char *p = line;
+        while (*p == ' ' || *p == '\t') ++p;
+        bool blank = *p == '\n' || *p == '\0';
+        if (!continued && !blank && *p != '!' && *p != '#' && !std::strchr(p, ':'))
+            std::fprintf(stderr, "%s:%d: not a resource line (name: value)\n", file, number);
+        continued = len >= 2 && line[len - 2] == '\\' && whole;
+        // The rest of an over-long line is the same line.
+        while (!whole && std::fgets(line, sizeof line, f)) {
+            len = std::strlen(line);
+            whole = len > 0 && line[len - 1] == '\n';
+        }
+    }
+    std::fclose(f);
+}
+
+void report_unknown_options(const std::string &name, int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && argv[i][0] == '-')
+            std::fprintf(stderr, "%s: unknown option \"%s\" ignored\n", name.c_str(), argv[i]);
+}
+
+} // namespace
+
+extern "C" int QxSystemDependInitP1(KxAPP *app, int gui, const KxOPTIONDESC *table, int count,
+                                    void *record) {
+    ux_thread_init();
+    auto *pr = static_cast<kxapp_private *>(KxAllocMem(sizeof(kxapp_private), KxMEMF_CLEAR));
+    if (!pr) return 0;
+    KxNewList(&pr->event_handlers);
+    app->app_private = pr;
+    if (!table || !record || count < 0) count = 0;
+
+    ToolkitOptions opts(table, count);
+    std::string name = toolkit_name(app->appidentifier);
+
+    if (gui) {
+        XtSetLanguageProc(nullptr, nullptr, nullptr);
+        XtToolkitInitialize();
+        pr->xt_app = XtCreateApplicationContext();
+        if (XMutexInit) XMutexInit(pr->xt_app);
+        Display *display =
+            XtOpenDisplay(pr->xt_app, nullptr, name.c_str(), name.c_str(), opts.options.data(),
+                          static_cast<Cardinal>(opts.options.size()), &app->argc, app->argv);
+        if (!display) {
+            // A program that cannot show itself has failed: say so where
+            // errors go, and end with a failure status.
+            std::fprintf(stderr, "%s: can't open display, exiting...\n", name.c_str());
+            std::exit(1);
+        }
+        WidgetClass shell_class =
+            &appPlusShellWidgetClass ? appPlusShellWidgetClass : applicationShellWidgetClass;
+        pr->top_level = XtAppCreateShell(name.c_str(), name.c_str(), shell_class, display, nullptr, 0);
+        KxGadgetAddXActions(pr->xt_app);
+        if (count) store_toolkit_values(pr->top_level, table, count, record, opts);
+        pr->x_database = XtDatabase(display);
+    } else {
+        XrmInitialize();
+        XrmDatabase db = nullptr;
+        for (int i = 1; i + 1 < app->argc; ++i) {
+            if (std::strcmp(app->argv[i], "-db") != 0) continue;
+            const char *file = app->argv[i + 1];
+            check_resource_file(file);
+            if (XrmDatabase loaded = XrmGetFileDatabase(file)) {
+                if (db) XrmDestroyDatabase(db);
+                db = loaded;
+            } else {
+                std::fprintf(stderr, "Could not load resource database: %s\n", file);
+            }
+        }
+        if (!db) db = XrmGetStringDatabase("");
+        pr->x_database = db;
+        XrmParseCommand(&db, opts.options.data(), static_cast<int>(opts.options.size()), name.c_str(),
+                        &app->argc, app->argv);
+        pr->x_database = db;
+        get_options(db, name, table, count, record);
+    }
+    report_unknown_options(name, app->argc, app->argv);
+    return 1;
+}
+
+extern "C" int QxSystemDependInitP2(KxAPP *app, int gui, const KxOPTIONDESC *, int, void *) {
+    app->stay = 1;
+    if (gui) {
+        KxRegisterTaskClass(app);
+        if (!KxAppStartMainLoop(app)) return 0;
+        KxChoiceInit(app, platform(app)->top_level);
+    }
+    return 1;
+}
+
+extern "C" void QxSystemDependDelete(KxAPP *app) {
+    kxapp_private *pr = platform(app);
+    if (!pr) return;
+    if (pr->x_task) {
+        // Under the X lock the X thread is waiting outside any X call: it
+        // can end without leaving the toolkit half way or the lock held.
+        if (XMutexLock) XMutexLock();
+        KxObjectDelete(pr->x_task);
+        pr->x_task = nullptr;
+        if (XMutexUnlock) XMutexUnlock();
+    }
+    while (KxNODE *n = KxRemHead(&pr->event_handlers)) KxFreeMem(n, sizeof(kxevent_handler));
+}
+
+extern "C" void QxSystemDependFree(KxAPP *app) {
+    kxapp_private *pr = platform(app);
+    if (!pr) return;
+    if (pr->xt_app) {
+        XtDestroyApplicationContext(pr->xt_app); // closes its displays
+    } else if (pr->x_database) {
+        XrmDestroyDatabase(pr->x_database);
+    }
+    KxFreeMem(pr, sizeof *pr);
+    app->app_private = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and deletion
+
+namespace {
+
+void copy_text(char *field, size_t size, const char *text, const char *what) {
+    if (!text) return;
+    size_t len = std::strlen(text);
+    if (len >= size)
+        std::fprintf(stderr, "%s \"%.20s...\" is longer than %zu characters: cut\n", what, text,
+                     size - 1);
+    std::snprintf(field, size, "%s", text);
+}
+
+// Polls the task class's instance counter until only the initial task is
+// left, letting the other threads run and end.  A task that never ends does
+// not hold the shut-down for ever: after a bounded wait it is reported.
+void wait_for_tasks() {
+    KxCLASS *tasks = KxClassFind(KxTASK_CLASS);
+    if (!tasks) return;
+    for (int waited = 0; tasks->instances >= 2; waited += 10) {
+        if (waited >= KxAPP_TASK_WAIT_MS) {
+            KX_ERROR(kModule, "%d task(s) did not end; shutting down without them",
+                     static_cast<int>(tasks->instances) - 1);
+            return;
+        }
+        KxSleepMs(10);
+    }
+}
+
+} // namespace
+
+extern "C" KxAPP *KxAppCreate(int *argc, char ***argv, ...) {
+    KX_GATHER(tags, argv, kModule);
+    auto *app = static_cast<KxAPP *>(KxAllocMem(sizeof(KxAPP), KxMEMF_CLEAR));
+    if (!app) return nullptr;
+    app->argc = argc ? *argc : 0;
+    app->argv = argv ? *argv : nullptr;
+
+    int gui = 1, count = 0;
+    const KxOPTIONDESC *table = nullptr;
+    void *record = nullptr;
+    char **language = nullptr;
+    const char *plugins = nullptr;
+    for (KxTAG *t : kx::Tags(tags)) {
+        switch (t->ident) {
+        case KxAPPA_PlugInDir: plugins = reinterpret_cast<const char *>(t->value); break;
+        case KxAPPA_ErrorHandler: app->kxerror = reinterpret_cast<KxERRORHOOK>(t->value); break;
+        case KxAPPA_GUI:
+            gui = t->value != 0;
+            if (!app->kxerror) app->kxerror = gui ? KxAppError : KxAppConsoleError;
+            break;
+        case KxAPPA_Options: table = reinterpret_cast<const KxOPTIONDESC *>(t->value); break;
+        case KxAPPA_OptionCount: count = static_cast<int>(t->value); break;
+        case KxAPPA_OptionValues: record = reinterpret_cast<void *>(t->value); break;
+        case KxAPPA_Name: app->appname = reinterpret_cast<const char *>(t->value); break;
+        case KxAPPA_Language: language = reinterpret_cast<char **>(t->value); break;
+        case KxAPPA_Version:
+            copy_text(app->version_string, sizeof app->version_string,
+                      reinterpret_cast<const char *>(t->value), "version");
+            break;
+        case KxAPPA_Identifier: app->appidentifier = reinterpret_cast<const char *>(t->value); break;
+        case KxAPPA_Company: app->company = reinterpret_cast<const char *>(t->value); break;
+        }
+    }
+    if (!app->appname) app->appname = kNameless;
+    if (!app->appidentifier) app->appidentifier = kNameless;
+
+    bool ok = (app->idle_lock = KxLockAlloc()) != nullptr && KxOopsInit(app) &&
+              QxSystemDependInitP1(app, gui, table, count, record);
+    if (ok) {
+        if (language && *language)
+            copy_text(app->language, sizeof app->language, *language, "language");
+        KxAppInitStrings(app);
+        ok = KxRegisterRootClass(app) && KxRegisterTaskClass(app) &&
+             KxRegisterSemaphoreClass(app) && KxRegisterIconClass(app) &&
+             KxRegisterCursorClass(app) && KxRegisterTimerClass(app) &&
+             KxRegisterMsgPortClass(app);
+    }
+    if (ok) ok = (app->main_thread = KxObjectCreate(KxTASK_CLASS, KxTKA_Kind, 3, KxTAG_END));
+    if (ok) ok = QxAppIdleInit(app);
+    if (ok && plugins) ok = KxAutoConfig(app, plugins);
+    if (ok && !app->kxerror) app->kxerror = KxAppError;
+    if (ok) ok = QxSystemDependInitP2(app, gui, table, count, record);
+    if (argc) *argc = app->argc;
+    if (!ok) {
+        KxAppDelete(app);
+        return nullptr;
+    }
+    return app;
+}
+
+extern "C" void KxAppDelete(KxAPP *app) {
+    if (!app) return;
+    if (app->idleport) QxAppIdleDelete(app);
+    QxSystemDependDelete(app);
+    if (app->lookup) {
+        wait_for_tasks();
+        if (app->macros) {
+            KxObjectDelete(app->macros);
+            app->macros = nullptr;
+        }
+        KxOopsFree(app);
+    }
+    QxSystemDependFree(app);
+    KxAppCloseStrings(app);
+    KxStrFree(app->default_extension);
+    app->default_extension = nullptr;
+    if (app->idle_lock) KxLockFree(app->idle_lock);
+    KxFreeMem(app, sizeof *app);
+    KxRegisterClient(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Error hooks, accessors, run mode, default extension
+
+namespace {
+
+int present_error(bool console, const char *source, int line, const char *format, va_list ap) {
+    char text[KxERROR_BUFSIZE];
+    if (std::vsnprintf(text, sizeof text, format ? format : "", ap) < 0) text[0] = '\0';
+    size_t len = std::strlen(text);
+    std::snprintf(text + len, sizeof text - len, console ? "\nFile %s, Line %d" : "\nError Code:%s/%d",
+                  source ? source : "", line);
+    if (console)
+        std::fprintf(stderr, "%s\n", text);
+    else
+        KxGetChoice(KxAppStr(KxSTR_OK), text, 0);
+    return 0;
+}
+
+} // namespace
+
+extern "C" int KxAppError(const char *source, int line, const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    present_error(false, source, line, format, ap);
+    va_end(ap);
+    return 0;
+}
+
+extern "C" int KxAppConsoleError(const char *source, int line, const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    present_error(true, source, line, format, ap);
+    va_end(ap);
+    return 0;
+}
+
+extern "C" KxERRORHOOK KxAppSetErrorHandler(KxAPP *app, KxERRORHOOK hook) {
+    KxERRORHOOK old = app->kxerror;
+    app->kxerror = hook;
+    return old;
+}
+
+extern "C" void KxAppSetRunModeCallback(KxAPP *, KxRUNMODECALLBACK callback) {
+    runmode_callback = callback;
+}
+
+extern "C" KxTAGDATA WxDRunMode(KxTAGDATA a, KxTAGDATA b, KxTAGDATA c, KxTAGDATA d) {
+    return runmode_callback ? runmode_callback(a, b, c, d) : 0;
+}
+
+extern "C" void *KxAppTopLevel(KxAPP *app) { return platform(app)->top_level; }
+extern "C" void *KxAppXtApp(KxAPP *app) { return platform(app)->xt_app; }
+extern "C" void *KxAppXDataBase(KxAPP *app) { return platform(app)->x_database; }
+extern "C" KxOBJ KxAppMacros(KxAPP *app) { return app->macros; }
+extern "C" void KxAppSetMacros(KxAPP *app, KxOBJ obj) { app->macros = obj; }
+extern "C" KxOBJ KxAppGetRoot(KxAPP *app) { return app->root; }
+extern "C" void KxAppSetRoot(KxAPP *app, KxOBJ obj) { app->root = obj; }
+extern "C" void KxAppSetMainWindow(KxAPP *app, KxOBJ obj) { app->window = obj; }
+extern "C" void KxAppSetInfo(KxAPP *app, KxOBJ obj) { app->info = obj; }
+
+extern "C" const char *KxAppSetDefaultExtension(KxAPP *app, const char *text) {
+    KxStrFree(app->default_extension);
+    app->default_extension = KxStrDup(text);
+    return app->default_extension;
+}
+
+extern "C" const char *KxAppDefaultExtension(KxAPP *app) {
+    return app->default_extension ? app->default_extension : ".kxd";
 }

@@ -61,6 +61,77 @@ KX_EXPORT extern KxAPP *KxApplicationContext;
 
 KX_EXPORT KxTAGDATA KxAppInfo(KxAPP *app, int type, const char *format, ...) KX_PRINTF(3, 4);
 
+/* Creation tags of KxAppCreate; values are one word each. */
+#define KxAPPA_PlugInDir 30    /* directory: every entry is loaded as a library */
+#define KxAPPA_ErrorHandler 31 /* error hook */
+#define KxAPPA_GUI 32          /* nonzero (default): toolkit and display */
+#define KxAPPA_MsgPort 33      /* further port of the model loop */
+#define KxAPPA_Options 34      /* option table: array of KxOPTIONDESC */
+#define KxAPPA_OptionCount 35
+#define KxAPPA_OptionValues 36 /* record receiving the option values */
+#define KxAPPA_Name 37         /* stored as passed; default "NamelessApp" */
+#define KxAPPA_Language 38     /* address of a string pointer, copied after option reading */
+#define KxAPPA_Version 39      /* copied into version_string */
+#define KxAPPA_Identifier 40   /* stored as passed; default "NamelessApp" */
+#define KxAPPA_Company 41      /* stored as passed */
+
+/* One command-line option, also read as an X resource.  The values record
+ * has one pointer-wide word per option, at offset: a string pointer or an
+ * integer. */
+typedef enum KxOPTIONKIND { KxOPT_NOARG = 0, KxOPT_STICKYARG = 1, KxOPT_SEPARG = 2, KxOPT_ARRAY = 3 } KxOPTIONKIND;
+typedef enum KxOPTINTYPE { KxOPT_STRING = 0, KxOPT_INT = 1 } KxOPTINTYPE;
+
+typedef struct KxOPTIONDESC {
+    const char *option_name;   /* on the command line, such as "-file" */
+    const char *resource_name; /* X resource name */
+    const char *class_name;    /* X resource class */
+    KxTAGDATA kind;            /* KxOPTIONKIND */
+    KxTAGDATA type;            /* KxOPTINTYPE */
+    KxTAGDATA default_value;   /* a string pointer, or the integer itself */
+    const char *value;         /* for a flag: the text stored when it is given */
+    KxTAGDATA offset;          /* byte offset of the option's word in the record */
+} KxOPTIONDESC;
+
+/* Creation and deletion.  The tags follow the two pointers as (ident, value)
+ * pairs ended by 0. */
+KX_EXPORT KxAPP *KxAppCreate(int *argc, char ***argv, ...);
+KX_EXPORT void KxAppDelete(KxAPP *app);
+KX_EXPORT KxERRORHOOK KxAppSetErrorHandler(KxAPP *app, KxERRORHOOK hook);
+
+/* Default error hooks: a requester, or standard error without a display. */
+KX_EXPORT int KxAppError(const char *source, int line, const char *format, ...);
+KX_EXPORT int KxAppConsoleError(const char *source, int line, const char *format, ...);
+
+typedef KxTAGDATA (*KxRUNMODECALLBACK)(KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA);
+KX_EXPORT void KxAppSetRunModeCallback(KxAPP *app, KxRUNMODECALLBACK callback);
+KX_EXPORT KxTAGDATA WxDRunMode(KxTAGDATA a, KxTAGDATA b, KxTAGDATA c, KxTAGDATA d);
+
+/* Accessors. */
+KX_EXPORT void *KxAppTopLevel(KxAPP *app);
+KX_EXPORT void *KxAppXtApp(KxAPP *app);
+KX_EXPORT void *KxAppXDataBase(KxAPP *app);
+KX_EXPORT KxOBJ KxAppMacros(KxAPP *app);
+KX_EXPORT void KxAppSetMacros(KxAPP *app, KxOBJ obj);
+KX_EXPORT KxOBJ KxAppGetRoot(KxAPP *app);
+KX_EXPORT void KxAppSetRoot(KxAPP *app, KxOBJ obj);
+KX_EXPORT void KxAppSetMainWindow(KxAPP *app, KxOBJ obj);
+KX_EXPORT void KxAppSetInfo(KxAPP *app, KxOBJ obj);
+
+/* Default scene extension: a copy of text; ".kxd" until one is set. */
+KX_EXPORT const char *KxAppSetDefaultExtension(KxAPP *app, const char *text);
+KX_EXPORT const char *KxAppDefaultExtension(KxAPP *app);
+
+/* Private platform steps of creation and deletion. */
+KX_EXPORT int QxSystemDependInitP1(KxAPP *app, int gui, const KxOPTIONDESC *table, int count,
+                                   void *record);
+KX_EXPORT int QxSystemDependInitP2(KxAPP *app, int gui, const KxOPTIONDESC *table, int count,
+                                   void *record);
+KX_EXPORT void QxSystemDependDelete(KxAPP *app);
+KX_EXPORT void QxSystemDependFree(KxAPP *app);
+
+/* Longest time KxAppDelete waits for the other tasks to end, in ms. */
+#define KxAPP_TASK_WAIT_MS 5000
+
 KX_END_DECLS
 
 #endif

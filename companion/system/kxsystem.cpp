@@ -33,6 +33,8 @@ extern "C" int KxGetChoice(const char *buttons, const char *text, int) {
 
 extern "C" void KxChoiceInit(KxAPP *, void *) {}
 
+extern "C" void KxGadgetAddXActions(void *) {}
+
 extern "C" void KxAboutCreate(void) {}
 
 extern "C" void KxAboutDelete(void) {}

@@ -40,6 +40,8 @@ KX_EXPORT void KxGetDateTime(int flags, char *date, char *time);
  * standard error and the first button is the answer. */
 KX_EXPORT int KxGetChoice(const char *buttons, const char *text, int flags);
 KX_EXPORT void KxChoiceInit(struct KxAPP *app, void *shell);
+/* The gadgets' toolkit actions, once the top-level shell exists. */
+KX_EXPORT void KxGadgetAddXActions(void *toolkit_context);
 
 /* Start logo. */
 KX_EXPORT void KxAboutCreate(void);

@@ -56,13 +56,20 @@ void task_main(KxTAGDATA obj_word, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, K
                KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA) {
     auto obj = reinterpret_cast<KxOBJ>(obj_word);
     Task *t = part<Task>(task_class, obj);
+    ux_thread_t *description = t->thread;
     t->slot = current_thread;
     tasks_by_slot()[current_thread] = obj;
     t->entry(t->argument);
-    // The thread ends here; the object stays until its owner deletes it.
+    // The thread ends here; the object stays until its owner deletes it.  A
+    // task may also have deleted its own object on the way out: then it is
+    // gone from the table, and only its thread description is left to free.
     auto it = tasks_by_slot().find(current_thread);
-    if (it != tasks_by_slot().end() && it->second == obj) tasks_by_slot().erase(it);
-    t->slot = -1;
+    if (it != tasks_by_slot().end() && it->second == obj) {
+        tasks_by_slot().erase(it);
+        t->slot = -1;
+    } else {
+        ux_thread_free(description);
+    }
 }
 
 KxTAGDATA task_create(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,

@@ -1,0 +1,194 @@
+// The application's main class, as small as the launcher needs it: it keeps
+// the option record and the model-ready callback, loads the plug-ins, opens
+// one top-level window, runs the model loop and quits when the window is
+// closed, on SIGINT or SIGTERM, or with "-render" as soon as the model is
+// ready (there is no renderer here: it reports what it loaded).  Every quit
+// goes through the idle queue, so the shut-down runs in its order.
+#include "kxwid.h"
+#include "kxapp_private.h"
+#include "kxidle.h"
+#include "kxorvo.h"
+#include "kxplugins.h"
+
+#include <X11/Intrinsic.h>
+#include <X11/StringDefs.h>
+#include <X11/Shell.h>
+#include <X11/Xatom.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+extern "C" void XMutexLock(void);
+extern "C" void XMutexUnlock(void);
+
+namespace {
+
+struct Tarnwell {
+    KxORVOOPTIONS *options;
+    KxMODELREADYCALLBACK ready;
+    KxOBJ port;        // the main window's message port
+    KxOBJ signal_task; // turns SIGINT and SIGTERM into a quit
+    Window window;
+    Atom delete_window;
+    int ready_calls;
+};
+
+KxAPP *app;
+KxCLASS *tarnwell_class;
+int signal_pipe[2] = {-1, -1};
+
+Tarnwell *part(KxOBJ obj) { return static_cast<Tarnwell *>(KxInstData(tarnwell_class, obj)); }
+
+void quit(KxTAGDATA) { KxAppTerminate(app); }
+
+void on_signal(int) {
+    char byte = 1;
+    ssize_t ignored = write(signal_pipe[1], &byte, 1);
+    (void)ignored;
+}
+
+// A task of its own waits on the signal pipe through the runtime's select and
+// queues the quit: nothing of the kernel runs inside the signal handler.
+void watch_signals(KxTAGDATA) {
+    for (;;) {
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(signal_pipe[0], &fds);
+        if (select(signal_pipe[0] + 1, &fds, nullptr, nullptr, nullptr) > 0) {
+            char byte;
+            if (read(signal_pipe[0], &byte, 1) == 1) {
+                std::fprintf(stderr, "orvo: interrupted, shutting down\n");
+                KxAppDoWhenIdle(app, quit, 0);
+            }
+        }
+    }
+}
+
+// Runs on the X thread, under the X lock.
+void window_event(Window, KxTAGDATA data, XEvent *event, Boolean *) {
+    auto *tw = reinterpret_cast<Tarnwell *>(data);
+    if (event->type == ClientMessage &&
+        static_cast<Atom>(event->xclient.data.l[0]) == tw->delete_window)
+        KxAppDoWhenIdle(app, quit, 0);
+}
+
+void open_window(Tarnwell *tw) {
+    auto *pr = static_cast<kxapp_private *>(app->app_private);
+    if (!pr || !pr->top_level) return;
+    XMutexLock();
+    Widget shell = pr->top_level;
+    XtVaSetValues(shell, XtNwidth, 480, XtNheight, 320, XtNtitle, app->appname, nullptr);
+    XtRealizeWidget(shell);
+    Display *d = XtDisplay(shell);
+    tw->window = XtWindow(shell);
+    tw->delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, tw->window, &tw->delete_window, 1);
+    // Still under the lock: the X thread dispatches nothing before the
+    // handler is in place, so an early close is not lost.
+    KxAppAddEventHandler(app, d, tw->window, StructureNotifyMask,
+                         reinterpret_cast<KxXEVENTHANDLER>(window_event), reinterpret_cast<KxTAGDATA>(tw));
+    XMutexUnlock();
+}
+
+void report_loaded(const Tarnwell *tw) {
+    int libraries = KxNodeCount(&app->extclasses);
+    int classes = 0;
+    for (KxULONG id = 0; id < app->lookupsize; ++id) classes += app->lookup[id] != nullptr;
+    std::printf("orvo %s: %d plug-in librar%s loaded from \"%s\", %d classes registered\n",
+                app->version_string, libraries, libraries == 1 ? "y" : "ies",
+                tw->options && tw->options->plugins_dir ? tw->options->plugins_dir : "", classes);
+    for (KxNODE *n = app->extclasses.head; n->next; n = n->next) std::printf("  %s\n", n->name);
+    if (const KxORVOOPTIONS *o = tw->options) {
+        auto text = [](const char *s) { return s ? s : "(null)"; };
+        std::printf("options: tpaths=%s file=%s ccol=%s waitcursor=%s plugins=%s lang=%s "
+                    "service=%s btree=%ld noguiload=%ld render=%ld play=%ld firstframe=%ld "
+                    "lastframe=%ld forcetoscreen=%ld\n",
+                    text(o->texture_paths), text(o->startup_file), text(o->conflict_color),
+                    text(o->wait_cursor), text(o->plugins_dir), text(o->language),
+                    text(o->service_name), static_cast<long>(o->balance_tree_gadget),
+                    static_cast<long>(o->disable_gui_loading), static_cast<long>(o->auto_render),
+                    static_cast<long>(o->auto_play), static_cast<long>(o->first_frame),
+                    static_cast<long>(o->last_frame), static_cast<long>(o->force_to_screen));
+    }
+    std::printf("language: %s\n", app->language);
+    std::fflush(stdout);
+}
+
+void start_signal_watch(Tarnwell *tw) {
+    if (signal_pipe[0] < 0 && pipe(signal_pipe) == 0) {
+        fcntl(signal_pipe[1], F_SETFL, O_NONBLOCK);
+        struct sigaction sa {};
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+    }
+    tw->signal_task = KxObjectCreate(KxTASK_CLASS, KxTKA_Entry, watch_signals, KxTAG_END);
+}
+
+KxTAGDATA run(KxOBJ obj) {
+    Tarnwell *tw = part(obj);
+    if (tw->options && tw->options->plugins_dir)
+        KxRegisterExternalClasses(app, tw->options->plugins_dir);
+    start_signal_watch(tw);
+    open_window(tw);
+    // The model is ready: there is no scene to load in this stand-in.
+    if (tw->ready && tw->ready_calls++ == 0) tw->ready(obj);
+    if (tw->options && tw->options->auto_render) {
+        report_loaded(tw);
+        KxAppDoWhenIdle(app, quit, 0);
+    }
+    KxProcessEventsA(app, obj, nullptr);
+    if (tw->window) KxAppRemoveEventHandler(app, tw->window);
+    KxObjectDelete(tw->signal_task);
+    tw->signal_task = nullptr;
+    return 1;
+}
+
+KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    switch (msg) {
+    case KxRM_CREATE: {
+        auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+        if (!o) return 0;
+        Tarnwell *tw = part(o);
+        for (KxTAG *t : kx::Tags(tags)) {
+            if (t->ident == KxTWA_Options) tw->options = reinterpret_cast<KxORVOOPTIONS *>(t->value);
+            if (t->ident == KxTWA_ModelReadyCallback)
+                tw->ready = reinterpret_cast<KxMODELREADYCALLBACK>(t->value);
+        }
+        tw->port = KxObjectCreate(KxMSGPORT_CLASS, KxTAG_END);
+        if (!tw->port) {
+            KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
+            return 0;
+        }
+        return reinterpret_cast<KxTAGDATA>(o);
+    }
+    case KxRM_DELETE: KxObjectDelete(part(obj)->port); break;
+    case KxRM_GET:
+        return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) {
+            if (t->ident != KxTWA_MessagePort) return false;
+            *reinterpret_cast<KxOBJ *>(t->value) = part(obj)->port;
+            return true;
+        });
+    case KxTWM_RUN: return run(obj);
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+extern "C" int KxRegisterTarnwellClass(KxAPP *a) {
+    app = a;
+    if (KxCLASS *cl = KxClassFind(KxTARNWELL_CLASS)) {
+        tarnwell_class = cl;
+        return 1;
+    }
+    if (!KxRegisterMsgPortClass(a)) return 0;
+    tarnwell_class = KxClassCreate(0, KxTARNWELL_CLASS, dispatch, sizeof(Tarnwell), KxRCA_Name,
+                                   "kxtarnwell", KxRCA_Organization, "Tarnwell", KxTAG_END);
+    return tarnwell_class ? 1 : 0;
+}

@@ -1,0 +1,201 @@
+// The launcher end to end, against a real X server: it starts, shows its
+// window, runs until the window is closed (or a signal, or "-render"), and
+// shuts down in order.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    std::string out_file, err_file;
+    int status = -1;
+
+    std::string out() const { return slurp(out_file); }
+    std::string err() const { return slurp(err_file); }
+    static std::string slurp(const std::string &f) {
+        std::ifstream in(f);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool exited_with(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+    // Waits at most seconds; kills the program when it does not end.
+    bool wait(int seconds) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return false;
+    }
+};
+
+class OrvoTest : public testing::Test {
+  protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/orvotest-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        fs::create_directory(dir + "/plugins");
+        fs::copy_file(fs::path(KX_TEST_PLUGIN_DIR) / "libkxtest_trace.so", dir + "/plugins/trace.so");
+        setenv("KXREGISTRY_DIR", (dir + "/registry").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Child start(std::vector<std::string> args, bool with_display = true) {
+        Child r;
+        r.out_file = dir + "/out.txt";
+        r.err_file = dir + "/err.txt";
+        r.pid = fork();
+        if (r.pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(99);
+            int o = open(r.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = open(r.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(o, 1);
+            dup2(e, 2);
+            if (!with_display) unsetenv("DISPLAY");
+            std::vector<char *> argv{const_cast<char *>(KX_ORVO)};
+            for (auto &a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(KX_ORVO, argv.data());
+            _exit(98);
+        }
+        return r;
+    }
+};
+
+// The top-level window of the program, found by its title.
+Window find_window(Display *d, Window w, const char *title) {
+    char *name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        bool match = std::strcmp(name, title) == 0;
+        XFree(name);
+        if (match) return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i) found = find_window(d, children[i], title);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+std::vector<std::string> trace_lines(const std::string &out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("trace: ", 0) == 0) lines.push_back(line.substr(7));
+    return lines;
+}
+
+const std::vector<std::string> kShutDownTrace{"init", "ticks counted", "free cache", "free class",
+                                              "library free"};
+
+} // namespace
+
+TEST_F(OrvoTest, RenderReportsWhatItLoadedAndEnds) {
+    Child r = start({"-render", "-plugins", "plugins", "-firstframe", "10", "-lastframe", "20"});
+    ASSERT_TRUE(r.wait(30)) << r.err();
+    EXPECT_TRUE(r.exited_with(0)) << r.err();
+    std::string out = r.out();
+    EXPECT_NE(out.find("orvo 04.25.36: 1 plug-in library loaded from \"plugins\""), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("plugins/trace.so"), std::string::npos) << out;
+    EXPECT_NE(out.find("options: tpaths=textures file=startup.kxd ccol=1.0,0,0 waitcursor=watch "
+                       "plugins=plugins lang=None service=tarnwell3d btree=0 noguiload=0 render=1 "
+                       "play=0 firstframe=10 lastframe=20 forcetoscreen=0"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(trace_lines(out).front(), "init");
+    EXPECT_EQ(trace_lines(out).back(), "library free");
+}
+
+TEST_F(OrvoTest, ClosingTheWindowEndsWithStatusZeroInOrder) {
+    Display *d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr) << "these tests need an X server in DISPLAY";
+    Child r = start({"-plugins", "plugins"});
+    Window w = 0;
+    for (int i = 0; i < 200 && !w; ++i) {
+        w = find_window(d, DefaultRootWindow(d), "Tarnwell 3D");
+        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(w, 0u) << "the window never appeared; " << r.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let the ticker count
+
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &ev);
+    XFlush(d);
+    ASSERT_TRUE(r.wait(30)) << r.err();
+    XCloseDisplay(d);
+    EXPECT_TRUE(r.exited_with(0)) << r.err();
+    EXPECT_EQ(trace_lines(r.out()), kShutDownTrace) << r.out() << r.err();
+    EXPECT_EQ(r.err().find("did not end"), std::string::npos) << r.err();
+}
+
+TEST_F(OrvoTest, TerminationSignalShutsDownInOrder) {
+    Child r = start({"-plugins", "plugins"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(r.pid, SIGTERM);
+    ASSERT_TRUE(r.wait(30)) << r.err();
+    EXPECT_TRUE(r.exited_with(0)) << r.err();
+    EXPECT_EQ(trace_lines(r.out()), kShutDownTrace) << r.out() << r.err();
+}
+
+TEST_F(OrvoTest, NoDisplayIsAFailureOnStandardError) {
+    Child r = start({"-render"}, false);
+    ASSERT_TRUE(r.wait(30));
+    EXPECT_FALSE(r.exited_with(0));
+    EXPECT_NE(r.err().find("Tarnwell3D: can't open display, exiting..."), std::string::npos)
+        << r.err();
+    EXPECT_EQ(r.out(), "");
+}
+
+TEST_F(OrvoTest, LanguageReachesRecordAndApplication) {
+    Child r = start({"-render", "-lang", "Deutsch"});
+    ASSERT_TRUE(r.wait(30)) << r.err();
+    EXPECT_TRUE(r.exited_with(0)) << r.err();
+    EXPECT_NE(r.out().find(" lang=Deutsch "), std::string::npos) << r.out();
+    EXPECT_NE(r.out().find("language: Deutsch\n"), std::string::npos) << r.out();
+}
+
+TEST_F(OrvoTest, BadOptionsGiveClearMessages) {
+    std::string lang(300, 'L');
+    Child r = start({"-render", "-lang", lang, "-bogus", "-firstframe", "ten"});
+    ASSERT_TRUE(r.wait(30)) << r.err();
+    EXPECT_TRUE(r.exited_with(0)) << r.err();
+    std::string err = r.err(), out = r.out();
+    EXPECT_NE(err.find("unknown option \"-bogus\""), std::string::npos) << err;
+    EXPECT_NE(err.find("language \"LLLL"), std::string::npos) << err;
+    EXPECT_NE(out.find("language: " + std::string(127, 'L') + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" lang=" + lang + " "), std::string::npos) << "the record keeps it whole";
+}
