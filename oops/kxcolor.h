@@ -28,6 +28,27 @@ typedef struct KxCOLOR3 {
 KX_EXPORT KxBOOL KxRgbToHsl(KxCOLOR3 *hsl, const KxCOLOR3 *rgb);
 KX_EXPORT void KxHslToRgb(KxCOLOR3 *rgb, const KxCOLOR3 *hsl);
 
+/* r, g, b (and a) as doubles through a file object, as the storage functions
+ * of kxvector.h. */
+KX_EXPORT KxBOOL KxColorWrite(const KxCOLOR *c, KxOBJ file);
+KX_EXPORT KxBOOL KxColorRead(KxCOLOR *c, KxOBJ file);
+KX_EXPORT KxBOOL KxColor3Write(const KxCOLOR3 *c, KxOBJ file);
+KX_EXPORT KxBOOL KxColor3Read(KxCOLOR3 *c, KxOBJ file);
+
+/* The colour class kxcolor (class 646, below the root): an object holding one
+ * KxCOLOR, all zero when new.  Its attribute KxCOLA_Color is the address of a
+ * caller's KxCOLOR, copied in on creation and set, out on get (a null address
+ * is passed over).  COPY and ASSIGN carry the colour; the stored form of an
+ * object (KxObjectSave, KxObjectLoad) holds it as four doubles after the
+ * header. */
+#define KxCOLOR_CLID 646
+#define KxCOLA_Color 646500
+
+/* 1 when the class exists afterwards, 0 when it could not be created; a
+ * later call tries again, and the class is registered anew in each object
+ * system. */
+KX_EXPORT int KxRegisterColorClass(struct KxAPP *app);
+
 KX_END_DECLS
 
 #endif

@@ -85,6 +85,10 @@ KX_EXPORT void KxCsRemoveScale(KxCOORDSYS *s);
 KX_EXPORT void KxCsRemoveRotation(KxCOORDSYS *s);
 
 KX_EXPORT void KxCsPrint(const KxCOORDSYS *s);
+/* orig, hor, vert and norm as KxVectorWrite/KxVectorRead (kxvector.h): 96
+ * bytes. */
+KX_EXPORT KxBOOL KxCsWrite(const KxCOORDSYS *s, KxOBJ file);
+KX_EXPORT KxBOOL KxCsRead(KxCOORDSYS *s, KxOBJ file);
 
 KX_END_DECLS
 

@@ -1,6 +1,7 @@
 // Inside the kernel: the own record of a file object, the socket side that
 // the file class hands socket objects to, and the registration of a kernel
-// class with a locale table of its own (the file and IFF classes).
+// class, with or without a locale table of its own (the file, IFF and colour
+// classes).
 #ifndef KXFILE_INT_H
 #define KXFILE_INT_H
 
@@ -59,16 +60,19 @@ class LocaleClass {
   public:
     LocaleClass(const char *section, KxLOCALESTR *builtin, int count)
         : section_(section), builtin_(builtin), count_(count) {}
+    // A class without texts: no table is opened or closed.
+    LocaleClass() = default;
 
     bool registered() const { return cl_ != nullptr; }
 
-    // Opens the table, has make create the class with it, and keeps both;
-    // when make fails the table is closed again.
+    // Opens the table (null without one), has make create the class with
+    // it, and keeps both; when make fails the table is closed again.
     template <class Make> KxCLASS *create(KxAPP *app, Make make) {
-        KxLOCALESTR *texts = KxAppOpenLocale(app, "kxkernel", section_, builtin_, count_);
+        KxLOCALESTR *texts =
+            count_ ? KxAppOpenLocale(app, "kxkernel", section_, builtin_, count_) : nullptr;
         KxCLASS *cl = make(texts);
         if (!cl) {
-            KxAppCloseLocale(app, texts, count_);
+            if (count_) KxAppCloseLocale(app, texts, count_);
             return nullptr;
         }
         app_ = app;
@@ -86,7 +90,7 @@ class LocaleClass {
     // and forgets the class.  Answers 0 for any record.
     KxTAGDATA free_class(KxOBJ rec) {
         if (cl_ && rec == &cl_->object) {
-            KxAppCloseLocale(app_, texts_, count_);
+            if (count_) KxAppCloseLocale(app_, texts_, count_);
             app_ = nullptr;
             texts_ = nullptr;
             cl_ = nullptr;
@@ -95,9 +99,9 @@ class LocaleClass {
     }
 
   private:
-    const char *section_;
-    KxLOCALESTR *builtin_;
-    int count_;
+    const char *section_ = nullptr;
+    KxLOCALESTR *builtin_ = nullptr;
+    int count_ = 0;
     KxAPP *app_ = nullptr;
     KxLOCALESTR *texts_ = nullptr;
     KxCLASS *cl_ = nullptr;

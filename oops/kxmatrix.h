@@ -82,6 +82,10 @@ KX_EXPORT void KxMxDelta(KxMATRIX *d, const KxMATRIX *a, const KxMATRIX *b);
 KX_EXPORT void KxMxNormal(KxMATRIX *d, const KxMATRIX *m);
 
 KX_EXPORT KxBOOL KxMxPrint(const KxMATRIX *m);
+/* The 16 elements row by row as doubles (see the storage functions in
+ * kxvector.h): 128 bytes. */
+KX_EXPORT KxBOOL KxMxWrite(const KxMATRIX *m, KxOBJ file);
+KX_EXPORT KxBOOL KxMxRead(KxMATRIX *m, KxOBJ file);
 
 /* ---- Builders ---- */
 KX_EXPORT void KxMxTranslate(KxMATRIX *m, KxFLOAT x, KxFLOAT y, KxFLOAT z);

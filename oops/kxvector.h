@@ -127,6 +127,22 @@ KX_EXPORT void KxConvertTo3D(KxVECTOR *d, const KxVECTOR4 *s, int n);
 
 KX_EXPORT void KxVPrint(const KxVECTOR *v);
 
+/* ---- Storage through a file object ----
+ * Every storage function of the mathematics (vectors, matrices, coordinate
+ * systems, colours) sends one KxFM_WRITEFLOAT or KxFM_READFLOAT per component,
+ * in order, and stores nothing else: 8-byte doubles in the file object's byte
+ * order (most significant byte first on a plain file).  TRUE when every
+ * component went through; FALSE at the first one the file object refused,
+ * which keeps its error number (KxRA_Error).  The later components are then
+ * neither written nor read: a failed read leaves the components before it
+ * read and the rest unchanged.  KxVector2 stores x and y of a KxVECTOR. */
+KX_EXPORT KxBOOL KxVectorWrite(const KxVECTOR *v, KxOBJ file);
+KX_EXPORT KxBOOL KxVectorRead(KxVECTOR *v, KxOBJ file);
+KX_EXPORT KxBOOL KxVector2Write(const KxVECTOR *v, KxOBJ file);
+KX_EXPORT KxBOOL KxVector2Read(KxVECTOR *v, KxOBJ file);
+KX_EXPORT KxBOOL KxVector4Write(const KxVECTOR4 *v, KxOBJ file);
+KX_EXPORT KxBOOL KxVector4Read(KxVECTOR4 *v, KxOBJ file);
+
 /* ---- Bases and coordinates ---- */
 /* Solves v = k1 b1 + k2 b2 + k3 b3 by elimination with b1.x as pivot; a
  * coefficient whose denominator is exactly 0 is not written. */
