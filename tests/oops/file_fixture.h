@@ -12,9 +12,12 @@
 #include "kxiff.h"
 #include "kxobjio.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +32,25 @@ inline std::string hex(const std::string &bytes) {
         out += b;
     }
     return out;
+}
+
+// Bytes as a plain file holds them, most significant first: a 32-bit
+// number, a (class id, version) pair of a stored-object header, doubles.
+inline std::string be32(KxULONG v) {
+    std::string b;
+    for (int s = 24; s >= 0; s -= 8) b += static_cast<char>(v >> s);
+    return b;
+}
+inline std::string pair(KxCLID id, KxUWORD version) {
+    return be32(id) + static_cast<char>(version >> 8) + static_cast<char>(version);
+}
+inline std::string be_doubles(const std::vector<double> &values) {
+    std::string b;
+    for (double d : values) {
+        auto bits = std::bit_cast<std::uint64_t>(d);
+        for (int s = 56; s >= 0; s -= 8) b += static_cast<char>(bits >> s);
+    }
+    return b;
 }
 
 inline void write_file(const std::string &path, const std::string &bytes) {

@@ -3,12 +3,12 @@
 // that is tried again after a failure and made anew in each object system.
 #include "file_fixture.h"
 
-#include <bit>
-#include <cstdint>
 #include <string>
 #include <vector>
 
+using kxtest::be32;
 using kxtest::hex;
+using kxtest::pair;
 using kxtest::read_file;
 using kxtest::write_file;
 
@@ -22,23 +22,6 @@ KxCOLOR colour_of(KxOBJ obj) {
     KxCOLOR c{-9, -9, -9, -9};
     EXPECT_EQ(KxGetAttrs(obj, KxCOLA_Color, &c, KxTAG_END), 0u);
     return c;
-}
-
-std::string be32(KxULONG v) {
-    std::string b;
-    for (int s = 24; s >= 0; s -= 8) b += static_cast<char>(v >> s);
-    return b;
-}
-std::string pair(KxCLID id, KxUWORD version) {
-    return be32(id) + static_cast<char>(version >> 8) + static_cast<char>(version);
-}
-std::string be(const std::vector<double> &values) {
-    std::string b;
-    for (double d : values) {
-        auto bits = std::bit_cast<std::uint64_t>(d);
-        for (int s = 56; s >= 0; s -= 8) b += static_cast<char>(bits >> s);
-    }
-    return b;
 }
 
 struct ColorClassTest : FileTest {
@@ -160,7 +143,7 @@ TEST_F(ColorClassTest, SavedAndLoadedBehindTheObjectHeader) {
     ASSERT_EQ(save(red, "red.obj"), 1u);
     EXPECT_EQ(hex(read_file("red.obj")),
               hex(be32(646) + pair(646, 0) + pair(0, 0) + std::string("Red", 4) +
-                  be({1, 0, 0, 0.5})));
+                  kxtest::be_doubles({1, 0, 0, 0.5})));
 
     KxOBJ back = load("red.obj");
     ASSERT_NE(back, nullptr);
@@ -180,7 +163,7 @@ TEST_F(ColorClassTest, SavedAndLoadedBehindTheObjectHeader) {
 // number, and an object given to read into keeps its colour whole.
 TEST_F(ColorClassTest, TruncatedColourFailsTheLoad) {
     const std::string header = be32(646) + pair(646, 0) + pair(0, 0) + std::string("", 1);
-    write_file("cut.obj", header + be({0.25, 0.5, 0.75}));
+    write_file("cut.obj", header + kxtest::be_doubles({0.25, 0.5, 0.75}));
     KxULONG error = 0;
     EXPECT_EQ(load("cut.obj", nullptr, &error), nullptr);
     EXPECT_EQ(error, KxFERR_TRUNCATED);

@@ -13,22 +13,12 @@
 #include <string>
 #include <vector>
 
+using kxtest::be_doubles;
 using kxtest::hex;
 using kxtest::read_file;
 using kxtest::write_file;
 
 namespace {
-
-// The doubles as a plain file holds them: 8 bytes each, most significant
-// first.
-std::string be(const std::vector<double> &values) {
-    std::string b;
-    for (double d : values) {
-        auto bits = std::bit_cast<std::uint64_t>(d);
-        for (int s = 56; s >= 0; s -= 8) b += static_cast<char>(bits >> s);
-    }
-    return b;
-}
 
 // A stand-in file object that records each double message and refuses the
 // one numbered fail_at (from 1; 0 refuses none).  Reads hand out 1, 2, 3 ...
@@ -211,7 +201,7 @@ TEST_F(MathIoTest, StoredBytesAreTheBigEndianDoublesAlone) {
         expected.push_back(x);
     expected.push_back(1.5);
     expected.push_back(-2);
-    EXPECT_EQ(hex(read_file("m.bin")), hex(be(expected)));
+    EXPECT_EQ(hex(read_file("m.bin")), hex(be_doubles(expected)));
     EXPECT_EQ(read_file("m.bin").size(), 128u + 96u + 16u);
 }
 
@@ -259,7 +249,7 @@ TEST_F(MathIoTest, EveryTypeRoundTripsBitForBit) {
 // A read that meets the end of the file fails with the file's end-of-file
 // number; what was read stays, the rest is untouched.
 TEST_F(MathIoTest, ReadCutShortByTheEndOfTheFile) {
-    write_file("short.bin", be({1, 2}) + std::string("\x40\x08\x00", 3));
+    write_file("short.bin", be_doubles({1, 2}) + std::string("\x40\x08\x00", 3));
     KxOBJ f = open("short.bin", "rb");
     ASSERT_NE(f, nullptr);
     KxVECTOR v{-1, -1, -1};
@@ -271,7 +261,7 @@ TEST_F(MathIoTest, ReadCutShortByTheEndOfTheFile) {
     KxObjectDelete(f);
 
     // The coordinate system stops inside hor; vert and norm are not read.
-    write_file("cs.bin", be({1, 2, 3, 4}));
+    write_file("cs.bin", be_doubles({1, 2, 3, 4}));
     f = open("cs.bin", "rb");
     ASSERT_NE(f, nullptr);
     KxCOORDSYS cs{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {9, 9, 9}};

@@ -5,7 +5,9 @@
 #include <map>
 #include <string>
 
+using kxtest::be32;
 using kxtest::hex;
+using kxtest::pair;
 using kxtest::read_file;
 using kxtest::write_file;
 
@@ -49,16 +51,6 @@ KxTAGDATA stored_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
 
 KxCLASS *stored_class(KxCLID super, KxCLID id, KxULONG version = 0) {
     return KxClassCreate(super, id, stored_dispatch, 0, KxRCA_Version, version, KxTAG_END);
-}
-
-// Header bytes: class id, pairs, name.
-std::string be32(KxULONG v) {
-    std::string b;
-    for (int s = 24; s >= 0; s -= 8) b += static_cast<char>(v >> s);
-    return b;
-}
-std::string pair(KxCLID id, KxUWORD version) {
-    return be32(id) + static_cast<char>(version >> 8) + static_cast<char>(version);
 }
 
 struct ObjIoTest : FileTest {
