@@ -86,19 +86,30 @@ class OrvoTest : public testing::Test {
     }
 };
 
-// The top-level window of the program, found by its title.
-Window find_window(Display *d, Window w, const char *title) {
+// The top-level window of one program (other tests may run theirs on the
+// same server), found by its title and process id.
+Window find_window(Display *d, Window w, const char *title, pid_t pid) {
     char *name = nullptr;
     if (XFetchName(d, w, &name) && name) {
         bool match = std::strcmp(name, title) == 0;
         XFree(name);
-        if (match) return w;
+        Atom type;
+        int format;
+        unsigned long items = 0, left;
+        unsigned char *data = nullptr;
+        if (match && XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False,
+                                        XA_CARDINAL, &type, &format, &items, &left,
+                                        &data) == Success) {
+            match = items == 1 && *reinterpret_cast<long *>(data) == pid;
+            if (data) XFree(data);
+            if (match) return w;
+        }
     }
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
     if (XQueryTree(d, w, &root, &parent, &children, &n)) {
-        for (unsigned i = 0; i < n && !found; ++i) found = find_window(d, children[i], title);
+        for (unsigned i = 0; i < n && !found; ++i) found = find_window(d, children[i], title, pid);
         if (children) XFree(children);
     }
     return found;
@@ -140,7 +151,7 @@ TEST_F(OrvoTest, ClosingTheWindowEndsWithStatusZeroInOrder) {
     Child r = start({"-plugins", "plugins"});
     Window w = 0;
     for (int i = 0; i < 200 && !w; ++i) {
-        w = find_window(d, DefaultRootWindow(d), "Tarnwell 3D");
+        w = find_window(d, DefaultRootWindow(d), "Tarnwell 3D", r.pid);
         if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_NE(w, 0u) << "the window never appeared; " << r.err();
