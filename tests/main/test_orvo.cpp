@@ -145,6 +145,29 @@ TEST_F(OrvoTest, RenderReportsWhatItLoadedAndEnds) {
     EXPECT_EQ(trace_lines(out).back(), "library free");
 }
 
+TEST_F(OrvoTest, OptionDefaultsAndTheSameValuesFromAResourceFile) {
+    Child r = start({"-render"});
+    ASSERT_TRUE(r.wait(30)) << r.err();
+    EXPECT_NE(r.out().find("options: tpaths=textures file=startup.kxd ccol=1.0,0,0 "
+                           "waitcursor=watch plugins=Plugins lang=None service=tarnwell3d btree=0 "
+                           "noguiload=0 render=1 play=0 firstframe=-1 lastframe=-1 "
+                           "forcetoscreen=0"),
+              std::string::npos)
+        << r.out();
+
+    std::ofstream(dir + "/app.res") << "Tarnwell3D.firstFrame: 10\nTarnwell3D.lastFrame: 20\n"
+                                       "Tarnwell3D.autoRender: 1\nTarnwell3D.Paths: tex\n";
+    setenv("XENVIRONMENT", (dir + "/app.res").c_str(), 1);
+    Child f = start({});
+    bool ended = f.wait(30);
+    unsetenv("XENVIRONMENT");
+    ASSERT_TRUE(ended) << f.err();
+    EXPECT_TRUE(f.exited_with(0)) << f.err();
+    EXPECT_NE(f.out().find("tpaths=tex "), std::string::npos) << f.out();
+    EXPECT_NE(f.out().find(" render=1 play=0 firstframe=10 lastframe=20 "), std::string::npos)
+        << f.out();
+}
+
 TEST_F(OrvoTest, ClosingTheWindowEndsWithStatusZeroInOrder) {
     Display *d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr) << "these tests need an X server in DISPLAY";
