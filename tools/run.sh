@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the program and runs its main job.  The launcher does not exist yet:
-# this builds the libraries and says what was built.
+# Builds the program and runs its main job: the launcher orvo starts, creates
+# the application, loads the plug-ins of build/plugins, opens its window, and
+# with "-render" reports what it loaded and shuts down in order.  Where no
+# display is set, a private Xvfb serves it.  Extra arguments go to orvo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)"
-echo "Built:"
-find build -name 'lib*.so' -printf '  %p\n' | sort
-echo "The launcher orvo is not built yet; there is no program to run."
+mkdir -p build/plugins
+
+. tools/xvfb.sh
+
+build/main/orvo -render -plugins build/plugins "$@"

@@ -86,6 +86,9 @@ void open_window(Tarnwell *tw) {
     tw->window = XtWindow(shell);
     tw->delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(d, tw->window, &tw->delete_window, 1);
+    long pid = static_cast<long>(getpid());
+    XChangeProperty(d, tw->window, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char *>(&pid), 1);
     // Still under the lock: the X thread dispatches nothing before the
     // handler is in place, so an early close is not lost.
     KxAppAddEventHandler(app, d, tw->window, StructureNotifyMask,

@@ -86,19 +86,30 @@ class OrvoTest : public testing::Test {
     }
 };
 
-// The top-level window of the program, found by its title.
-Window find_window(Display *d, Window w, const char *title) {
+// The top-level window of one program (other tests may run theirs on the
+// same server), found by its title and process id.
+Window find_window(Display *d, Window w, const char *title, pid_t pid) {
     char *name = nullptr;
     if (XFetchName(d, w, &name) && name) {
         bool match = std::strcmp(name, title) == 0;
         XFree(name);
-        if (match) return w;
+        Atom type;
+        int format;
+        unsigned long items = 0, left;
+        unsigned char *data = nullptr;
+        if (match && XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False,
+                                        XA_CARDINAL, &type, &format, &items, &left,
+                                        &data) == Success) {
+            match = items == 1 && *reinterpret_cast<long *>(data) == pid;
+            if (data) XFree(data);
+            if (match) return w;
+        }
     }
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
     if (XQueryTree(d, w, &root, &parent, &children, &n)) {
-        for (unsigned i = 0; i < n && !found; ++i) found = find_window(d, children[i], title);
+        for (unsigned i = 0; i < n && !found; ++i) found = find_window(d, children[i], title, pid);
         if (children) XFree(children);
     }
     return found;
@@ -134,13 +145,36 @@ TEST_F(OrvoTest, RenderReportsWhatItLoadedAndEnds) {
     EXPECT_EQ(trace_lines(out).back(), "library free");
 }
 
+TEST_F(OrvoTest, OptionDefaultsAndTheSameValuesFromAResourceFile) {
+    Child r = start({"-render"});
+    ASSERT_TRUE(r.wait(30)) << r.err();
+    EXPECT_NE(r.out().find("options: tpaths=textures file=startup.kxd ccol=1.0,0,0 "
+                           "waitcursor=watch plugins=Plugins lang=None service=tarnwell3d btree=0 "
+                           "noguiload=0 render=1 play=0 firstframe=-1 lastframe=-1 "
+                           "forcetoscreen=0"),
+              std::string::npos)
+        << r.out();
+
+    std::ofstream(dir + "/app.res") << "Tarnwell3D.firstFrame: 10\nTarnwell3D.lastFrame: 20\n"
+                                       "Tarnwell3D.autoRender: 1\nTarnwell3D.Paths: tex\n";
+    setenv("XENVIRONMENT", (dir + "/app.res").c_str(), 1);
+    Child f = start({});
+    bool ended = f.wait(30);
+    unsetenv("XENVIRONMENT");
+    ASSERT_TRUE(ended) << f.err();
+    EXPECT_TRUE(f.exited_with(0)) << f.err();
+    EXPECT_NE(f.out().find("tpaths=tex "), std::string::npos) << f.out();
+    EXPECT_NE(f.out().find(" render=1 play=0 firstframe=10 lastframe=20 "), std::string::npos)
+        << f.out();
+}
+
 TEST_F(OrvoTest, ClosingTheWindowEndsWithStatusZeroInOrder) {
     Display *d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr) << "these tests need an X server in DISPLAY";
     Child r = start({"-plugins", "plugins"});
     Window w = 0;
     for (int i = 0; i < 200 && !w; ++i) {
-        w = find_window(d, DefaultRootWindow(d), "Tarnwell 3D");
+        w = find_window(d, DefaultRootWindow(d), "Tarnwell 3D", r.pid);
         if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_NE(w, 0u) << "the window never appeared; " << r.err();
