@@ -78,11 +78,14 @@ KX_HANDLER KxTAGDATA KxColorObjRead(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGD
     return 1;
 }
 
-// The root answers whether the source is of the same class.
+// The root answers whether the source is of the same class.  The class's
+// record carries the same id but no colour: it is no source.
 KX_HANDLER KxTAGDATA KxColorAssign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
                                    KxTAG *tags) {
+    auto source = reinterpret_cast<KxOBJ>(tags);
+    if (source && source->kxclass == reinterpret_cast<KxCLASS *>(source)) return 0;
     KxTAGDATA same = KxInheritA(cl, obj, KxRM_ASSIGN, p1, p2, tags);
-    if (same == 1) *colour_of(cl, obj) = *colour_of(cl, reinterpret_cast<KxOBJ>(tags));
+    if (same == 1) *colour_of(cl, obj) = *colour_of(cl, source);
     return same;
 }
 

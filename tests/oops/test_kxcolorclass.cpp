@@ -131,6 +131,8 @@ TEST_F(ColorClassTest, CopyAndAssignCarryTheColour) {
     KxOBJ stranger = KxObjectCreate(700, KxTAG_END);
     EXPECT_EQ(KxSendMsgA(other, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(stranger)), 0u);
     EXPECT_EQ(KxSendMsgA(other, KxRM_ASSIGN, 0, 0, nullptr), 0u);
+    KxCLASS *record = KxClassFind(KxCOLOR_CLID);
+    EXPECT_EQ(KxSendMsgA(other, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(record)), 0u);
     EXPECT_TRUE(same(colour_of(other), blue));
     EXPECT_TRUE(reports().empty());
     for (KxOBJ o : {red, copy, other, stranger}) KxObjectDelete(o);
