@@ -171,6 +171,9 @@ TEST_F(OrvoTest, OptionDefaultsAndTheSameValuesFromAResourceFile) {
 TEST_F(OrvoTest, ClosingTheWindowEndsWithStatusZeroInOrder) {
     Display *d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr) << "these tests need an X server in DISPLAY";
+    // Windows of programs that other tests run on the same server may go
+    // away while the tree is searched: such errors are no failure here.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     Child r = start({"-plugins", "plugins"});
     Window w = 0;
     for (int i = 0; i < 200 && !w; ++i) {
