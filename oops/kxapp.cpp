@@ -284,7 +284,6 @@ extern "C" int QxSystemDependInitP1(KxAPP *app, int gui, const KxOPTIONDESC *tab
             }
         }
         if (!db) db = XrmGetStringDatabase("");
-        pr->x_database = db;
         XrmParseCommand(&db, opts.options.data(), static_cast<int>(opts.options.size()), name.c_str(),
                         &app->argc, app->argv);
         pr->x_database = db;
