@@ -1,7 +1,7 @@
 // Error reports and the error log "kxerror.log".
 #include "kxapp.h"
 #include "kxmemory.h"
-#include "kxsystem.h"
+#include "kxsysapi.h"
 
 #include <cstdarg>
 #include <cstdio>
