@@ -19,5 +19,7 @@
 #include "kxcoordsys.h"
 #include "kxnoise.h"
 #include "kxcolor.h"
+#include "kxpackrow.h"
+#include "kxconfig.h"
 
 #endif
