@@ -14,6 +14,8 @@
 // After the run the ratios kernel/floor are printed with their targets.
 #include "kxoops.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -311,27 +313,6 @@ BENCHMARK(BM_Floor_RootMessage);
 BENCHMARK(BM_Kernel_Walk);
 BENCHMARK(BM_Kernel_WalkExported);
 BENCHMARK(BM_Floor_Walk);
-
-// Keeps each run's time per iteration to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    // With repetitions, the mean of each benchmark counts.
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs) {
-            if (r.error_occurred) continue;
-            bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-            std::string name = r.run_name.function_name;
-            if (mean || (r.run_type == Run::RT_Iteration && !means.count(name)))
-                ns[name] = r.GetAdjustedRealTime();
-            if (mean) means.insert(name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-  private:
-    std::set<std::string> means;
-};
 
 } // namespace
 
