@@ -161,20 +161,26 @@ void kx::convert_slashes(char *text) {
     for (char *p = text; (p = std::strchr(p, '\\')); ++p) *p = '/';
 }
 
-extern "C" char *KxAppConfigFileName(KxAPP *app, char *buffer, const char *subdir,
-                                     const char *name) {
+namespace {
+
+char *config_file_name(KxAPP *app, const char *value, char *buffer, const char *subdir,
+                       const char *name) {
     if (!buffer) return nullptr;
     Path path;
-    config_name(app, "Home", subdir, name, &path);
+    config_name(app, value, subdir, name, &path);
     return store(buffer, path);
+}
+
+} // namespace
+
+extern "C" char *KxAppConfigFileName(KxAPP *app, char *buffer, const char *subdir,
+                                     const char *name) {
+    return config_file_name(app, "Home", buffer, subdir, name);
 }
 
 extern "C" char *KxAppConfigExternalFileName(KxAPP *app, char *buffer, const char *subdir,
                                              const char *name) {
-    if (!buffer) return nullptr;
-    Path path;
-    config_name(app, "NetworkHome", subdir, name, &path);
-    return store(buffer, path);
+    return config_file_name(app, "NetworkHome", buffer, subdir, name);
 }
 
 extern "C" char *KxAppCompleteFileName(KxAPP *app, char *buffer, const char *name) {

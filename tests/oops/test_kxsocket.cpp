@@ -244,12 +244,7 @@ TEST_F(SocketTest, HostileBlocksFailTheReadAndBreakTheConnection) {
         ASSERT_NE(p.obj, nullptr);
         ASSERT_TRUE(raw_write(p.peer, c.bytes));
         if (c.peer_leaves) close(p.peer);
-        char buffer[8];
-        KxULONG actual = 99;
-        EXPECT_EQ(KxSendMsg(p.obj, KxFM_READ, KxFA_Buffer, buffer, KxFA_Length, 8, KxFA_Actual,
-                            &actual, KxTAG_END),
-                  0u);
-        EXPECT_EQ(actual, 0u);
+        EXPECT_EQ(read(p.obj, 8), "");
         EXPECT_EQ(error_of(p.obj), KxFERR_UNKNOWN);
         if (!c.peer_leaves) {
             raw_write(p.peer, block(std::string("\0x", 2))); // may find it shut
@@ -267,13 +262,7 @@ TEST_F(SocketTest, AReadFailingMidwayTellsItsCount) {
     ASSERT_NE(p.obj, nullptr);
     ASSERT_TRUE(raw_write(p.peer, block("\x03" "abcd")));
     close(p.peer);
-    char buffer[10];
-    KxULONG actual = 0;
-    EXPECT_EQ(KxSendMsg(p.obj, KxFM_READ, KxFA_Buffer, buffer, KxFA_Length, 10, KxFA_Actual,
-                        &actual, KxTAG_END),
-              0u);
-    EXPECT_EQ(actual, 4u);
-    EXPECT_EQ(std::string(buffer, 4), "abcd");
+    EXPECT_EQ(read(p.obj, 10), "abcd"); // the count through KxFA_Actual
     EXPECT_EQ(error_of(p.obj), KxFERR_UNKNOWN);
     KxObjectDelete(p.obj);
 }
