@@ -56,8 +56,9 @@ class SocketTest : public FileTest {
         KxGetAttrs(obj, KxFA_Port, &port, KxTAG_END);
         return static_cast<int>(port);
     }
-    static KxOBJ client(int port, const char *host = "127.0.0.1", KxULONG *error = nullptr) {
-        return KxObjectCreate(KxFILE_CLID, KxFA_Mode, "c", KxFA_Host, host, KxFA_Port, port,
+    static KxOBJ client(int port, const char *host = "127.0.0.1", KxULONG *error = nullptr,
+                        const char *mode = "c") {
+        return KxObjectCreate(KxFILE_CLID, KxFA_Mode, mode, KxFA_Host, host, KxFA_Port, port,
                               KxRA_Error, error, KxTAG_END);
     }
     static KxTAGDATA accept(KxOBJ srv, KxULONG *error = nullptr) {
@@ -334,8 +335,9 @@ TEST_F(SocketTest, ServerOnAnAssignedPortAndClients) {
     EXPECT_EQ(error_of(c), KxFERR_UNKNOWN);
     KxObjectDelete(c);
 
-    // The next client, by name.
-    c = client(port, "localhost");
+    // The next client, by name; with a host, a mode of a file makes a client
+    // too.
+    c = client(port, "localhost", nullptr, "r+");
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(accept(srv), 1u);
     EXPECT_EQ(write(c, "again"), 1u);
