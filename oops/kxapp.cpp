@@ -453,8 +453,10 @@ int present_error(bool console, const char *source, int line, const char *format
     size_t len = std::strlen(text);
     std::snprintf(text + len, sizeof text - len, console ? "\nFile %s, Line %d" : "\nError Code:%s/%d",
                   source ? source : "", line);
+    // A terminal is driven by what it is sent: bytes from outside data (a
+    // name read from a file) are shown escaped.
     if (console)
-        std::fprintf(stderr, "%s\n", text);
+        std::fprintf(stderr, "%s\n", kx::printable(text, true).c_str());
     else
         KxGetChoice(KxAppStr(KxSTR_OK), text, 0);
     return 0;
