@@ -1,6 +1,6 @@
 // Shared by the fuzz targets: the object system, started once per process
 // with the file and IFF classes, a silent error hook and a small error log,
-// file that the file class can open by name.
+// and the input as a file that the file class can open by name.
 #ifndef FUZZ_SUPPORT_H
 #define FUZZ_SUPPORT_H
 
