@@ -1,23 +1,32 @@
 #!/usr/bin/env bash
-# check-exports.sh LIBRARY LIST: every name of LIST (one per line, '#'
-# comments allowed) must be a defined, unmangled dynamic symbol of LIBRARY.
+# check-exports.sh [--exact] LIBRARY LIST...
+# Every name of the LISTs (one per line, '#' comments allowed) must be a
+# defined, unmangled dynamic symbol of LIBRARY, and no mangled C++ name may be
+# exported.  With --exact, LIBRARY may export nothing else either (the
+# linker's own section markers aside).
 set -euo pipefail
-lib=$1 list=$2
-defined=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort -u)
-missing=0
-while read -r name; do
-    name=${name%%#*}
-    name=$(echo "$name" | tr -d '[:space:]')
-    [ -n "$name" ] || continue
-    if ! grep -qx -- "$name" <<<"$defined"; then
-        echo "missing export: $name"
-        missing=1
-    fi
-done <"$list"
-mangled=$(grep -c '^_Z' <<<"$defined" || true)
-if [ "$mangled" -ne 0 ]; then
-    echo "mangled C++ symbols exported:"
-    grep '^_Z' <<<"$defined" | head -20
-    missing=1
+exact=0
+if [ "${1:-}" = "--exact" ]; then exact=1; shift; fi
+lib=$1; shift
+defined=$(nm -D --defined-only "$lib" | awk 'NF >= 3 {print $3}' | sed 's/@.*//' |
+          grep -vx -e _init -e _fini -e __bss_start -e _edata -e _end | sort -u)
+wanted=$(cat "$@" | sed 's/#.*//' | tr -d ' \t' | grep -v '^$' | sort -u)
+status=0
+missing=$(comm -13 <(echo "$defined") <(echo "$wanted"))
+if [ -n "$missing" ]; then
+    echo "missing exports:"; echo "$missing" | sed 's/^/  /'
+    status=1
 fi
-exit $missing
+if [ "$exact" -eq 1 ]; then
+    extra=$(comm -23 <(echo "$defined") <(echo "$wanted"))
+    if [ -n "$extra" ]; then
+        echo "exported beyond the interface:"; echo "$extra" | sed 's/^/  /' | head -40
+        status=1
+    fi
+fi
+mangled=$(grep '^_Z' <<<"$defined" || true)
+if [ -n "$mangled" ]; then
+    echo "mangled C++ symbols exported:"; echo "$mangled" | head -20 | sed 's/^/  /'
+    status=1
+fi
+exit $status

@@ -1,6 +1,7 @@
 // Directory scans and plug-in libraries.
 #include "kxapp.h"
 #include "kxmemory.h"
+#include "kxplugin.h"
 #include "kxsystem.h"
 
 #include <algorithm>
@@ -15,8 +16,8 @@
 
 namespace {
 
-typedef int (*LibraryInit)(KxAPP *);
-typedef void (*LibraryFree)(KxAPP *);
+using LibraryInit = KxLIBRARYINIT;
+using LibraryFree = KxLIBRARYFREE;
 
 // Only regular files that begin like a shared object reach dlopen: a text
 // file or a directory in the plug-in folder is reported, not loaded.

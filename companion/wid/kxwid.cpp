@@ -5,7 +5,6 @@
 // ready (there is no renderer here: it reports what it loaded).  Every quit
 // goes through the idle queue, so the shut-down runs in its order.
 #include "kxwid.h"
-#include "kxapp_private.h"
 #include "kxidle.h"
 #include "kxorvo.h"
 #include "kxplugins.h"
@@ -76,10 +75,9 @@ void window_event(Window, KxTAGDATA data, XEvent *event, Boolean *) {
 }
 
 void open_window(Tarnwell *tw) {
-    auto *pr = static_cast<kxapp_private *>(app->app_private);
-    if (!pr || !pr->top_level) return;
+    auto shell = static_cast<Widget>(KxAppTopLevel(app));
+    if (!shell) return;
     XMutexLock();
-    Widget shell = pr->top_level;
     XtVaSetValues(shell, XtNwidth, 480, XtNheight, 320, XtNtitle, app->appname, nullptr);
     XtRealizeWidget(shell);
     Display *d = XtDisplay(shell);

@@ -2,6 +2,7 @@
 // starts a thread that counts while the program runs, and prints what the
 // shut-down sends it, in order.
 #include "kxoops.h"
+#include "kxplugin.h"
 
 #include <cstdio>
 
@@ -36,7 +37,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int KxLibraryInit(KxAPP *app) {
+extern "C" KX_PLUGIN_EXPORT int KxLibraryInit(KxAPP *app) {
     application = app;
     if (!KxClassCreate(0, kTraceClass, dispatch, 8, KxRCA_Name, "kxtesttrace", KxTAG_END)) return 0;
     KxObjectCreate(KxTASK_CLASS, KxTKA_Entry, tick, KxTAG_END);
@@ -44,4 +45,7 @@ extern "C" __attribute__((visibility("default"))) int KxLibraryInit(KxAPP *app) 
     return 1;
 }
 
-extern "C" __attribute__((visibility("default"))) void KxLibraryFree(KxAPP *) { say("library free"); }
+extern "C" KX_PLUGIN_EXPORT int KxLibraryFree(KxAPP *) {
+    say("library free");
+    return 0;
+}

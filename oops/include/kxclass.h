@@ -152,6 +152,14 @@ KX_EXPORT KxOBJ KxFindTask(KxTAG *tags);
  * whose passing of other messages up costs no saving of registers. */
 #define KX_HANDLER __attribute__((noinline))
 
+/* 1 when obj is a class record rather than an instance: a class record is
+ * an object whose class is itself.  A dispatcher tests this before it
+ * touches instance data, because class messages and many root messages
+ * reach it with the record in the object's place (see kxroot.h). */
+static inline int KxIsClassRecord(KxOBJ obj) {
+    return obj && obj->kxclass == (struct KxCLASS *)obj;
+}
+
 /* The part of obj that belongs to the level of cl. */
 static inline void *KxInstData(const KxCLASS *cl, KxOBJ obj) {
     return (char *)obj + cl->offset;

@@ -1,7 +1,7 @@
 // Plug-in libraries: every library of a directory registers its classes when
 // it is opened.
 #include "kxplugins.h"
-#include "kxsystem.h"
+#include "kxsysapi.h"
 
 #include <cstdio>
 

@@ -9,7 +9,7 @@
 #include "kxmemory.h"
 #include "kxoops_int.h"
 #include "kxroot.h"
-#include "kxsystem.h"
+#include "kxsysapi.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>

@@ -7,6 +7,7 @@
 #define KXFILE_H
 
 #include "kxclass.h"
+#include "kxerrdb.h"
 
 KX_BEGIN_DECLS
 
@@ -68,16 +69,22 @@ KX_BEGIN_DECLS
 #define KxFA_Socket 5513
 #define KxFA_Actual 5514 /* KxULONG *: count moved */
 
-/* Error numbers (the attribute numbers 5500 to 5508 double as them). */
-#define KxFERR_NONE 5500
-#define KxFERR_NOENT 5501     /* no such file, or an empty name */
-#define KxFERR_ACCESS 5502    /* permission denied */
-#define KxFERR_ISDIR 5503     /* a directory */
-#define KxFERR_ROFS 5504      /* read-only file system */
-#define KxFERR_TRUNCATED 5505 /* I/O error, or the end of the file inside a value */
-#define KxFERR_TOOBIG 5506    /* file too big */
-#define KxFERR_NOSPACE 5507   /* disk full */
-#define KxFERR_UNKNOWN 5508   /* any other system error */
+/* Error numbers (the attribute numbers 5500 to 5508 double as them) and
+ * their texts, each with the file's name as its one argument. */
+#define KxFILE_ERRORS(X)                                                              \
+    X(KxFERR_NONE, 5500, "No error")                                                  \
+    /* no such file, or an empty name */                                              \
+    X(KxFERR_NOENT, 5501, "No such file or directory:\n %s")                          \
+    X(KxFERR_ACCESS, 5502, "Permission denied for file or directory:\n %s")           \
+    X(KxFERR_ISDIR, 5503, "Can not open a directory:\n %s")                           \
+    X(KxFERR_ROFS, 5504, "Can not write on a read only file system")                  \
+    /* I/O error, or the end of the file inside a value */                           \
+    X(KxFERR_TRUNCATED, 5505, "File seems to be truncated: \n %s")                    \
+    X(KxFERR_TOOBIG, 5506, "File is getting too big: \n %s")                          \
+    X(KxFERR_NOSPACE, 5507, "No more space left on disk")                             \
+    /* any other system error */                                                      \
+    X(KxFERR_UNKNOWN, 5508, "Unknown system error")
+KX_DECLARE_ERRORS(KxFILE_ERRORS)
 
 /* The path of a file object holds at most this many bytes, terminator
  * included; longer names are refused. */

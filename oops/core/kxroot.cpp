@@ -4,7 +4,7 @@
 #include "kxroot_int.h"
 #include "kxapp.h"
 #include "kxmemory.h"
-#include "kxsystem.h"
+#include "kxsysapi.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "kxapp.h"
 #include "kxmemory.h"
 #include "kxoops_int.h"
-#include "kxsystem.h"
+#include "kxsysapi.h"
 
 #include <cerrno>
 #include <cstdarg>

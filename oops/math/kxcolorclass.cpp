@@ -2,7 +2,8 @@
 // read through KxCOLA_Color, copied and assigned with its object, and stored
 // behind the stored-object header as four doubles.
 #include "kxcolor.h"
-#include "kxfile_int.h"
+#include "kxfile.h"
+#include "kxregister.h"
 #include "kxmemory.h"
 #include "kxobjio.h"
 #include "kxroot.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr const char *kModule = "kxcolor";
 
-kx::LocaleClass registration;
+kx::ClassRegistration registration;
 
 KxCOLOR *colour_of(KxCLASS *cl, KxOBJ obj) { return static_cast<KxCOLOR *>(KxInstData(cl, obj)); }
 

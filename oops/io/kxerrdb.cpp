@@ -3,6 +3,8 @@
 #include "kxmemory.h"
 #include "kxroot.h"
 
+#include <cstring>
+
 namespace {
 
 struct Entry {
@@ -81,4 +83,69 @@ extern "C" int KxRegisterErrorDatabaseClass(KxAPP *) {
                                 "kxerrdb", KxRCA_Organization, "Tarnwell", KxRCA_Library,
                                 "kxkernel", KxTAG_END);
     return errdb_class ? 1 : 0;
+}
+
+namespace {
+
+// The kind of one conversion: its length modifier and a letter standing for
+// the argument it takes ('d' signed, 'u' unsigned, 'f' floating, 's' text,
+// 'c' character, 'p' pointer); 0 at the end of the format, -1 for one that
+// no caller can pass safely.
+struct Conversion {
+    char length[3];
+    int kind;
+};
+
+Conversion next_conversion(const char *&p) {
+    for (; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        while (*p && std::strchr("-+ #0'", *p)) ++p;
+        while (*p >= '0' && *p <= '9') ++p;
+        if (*p == '*') return {{}, -1};
+        if (*p == '.') {
+            ++p;
+            if (*p == '*') return {{}, -1};
+            while (*p >= '0' && *p <= '9') ++p;
+        }
+        Conversion c{};
+        int n = 0;
+        while (*p && std::strchr("hlLqjzt", *p) && n < 2) c.length[n++] = *p++;
+        switch (*p) {
+        case 'd': case 'i': c.kind = 'd'; break;
+        case 'u': case 'x': case 'X': case 'o': c.kind = 'u'; break;
+        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+            c.kind = 'f';
+            break;
+        case 's': case 'c': case 'p': c.kind = *p; break;
+        default: return {{}, -1}; // %n, a bad length or a cut conversion
+        }
+        ++p;
+        return c;
+    }
+    return {{}, 0};
+}
+
+} // namespace
+
+extern "C" int KxFormatFits(const char *text, const char *signature) {
+    if (!text) return 0;
+    const char *t = text;
+    const char *s = signature ? signature : "";
+    for (;;) {
+        Conversion want = next_conversion(t);
+        if (want.kind == 0) return 1;
+        Conversion have = next_conversion(s);
+        if (want.kind < 0 || have.kind <= 0 || want.kind != have.kind ||
+            std::strcmp(want.length, have.length) != 0)
+            return 0;
+    }
+}
+
+extern "C" int KxRegisterErrorTexts(const KxERRORTEXT *table, int count) {
+    if (!errdb_class || !table) return 0;
+    for (int i = 0; i < count; ++i)
+        if (!KxRegisterError(table[i].number, table[i].text)) return 0;
+    return 1;
 }

@@ -31,20 +31,9 @@ KxLOCALESTR builtin_texts[kTextCount] = {
     {"CannotAcceptSocket", "Cannot accept socket", 0},
 };
 
-// The texts of the error numbers KxFERR_NONE.. KxFERR_UNKNOWN, in order.
-const char *const error_texts[] = {
-    "No error",
-    "No such file or directory:\n %s",
-    "Permission denied for file or directory:\n %s",
-    "Can not open a directory:\n %s",
-    "Can not write on a read only file system",
-    "File seems to be truncated: \n %s",
-    "File is getting too big: \n %s",
-    "No more space left on disk",
-    "Unknown system error",
-};
+const KxERRORTEXT error_texts[] = {KxFILE_ERRORS(KX_ERROR_ENTRY)};
 
-kx::LocaleClass registration("kxfile", builtin_texts, kTextCount);
+kx::ClassRegistration registration("kxfile", builtin_texts, kTextCount);
 
 // A copy goes through "<destination>_temp".
 constexpr size_t kTempNameSize = PATH_MAX + sizeof "_temp";
@@ -347,8 +336,13 @@ KxTAGDATA KxCreateFileErrorString(KxULONG code, char *buffer, const char *argume
         buffer[0] = '\0';
         return 0;
     }
-    if (std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, text, argument ? argument : "") < 0)
-        buffer[0] = '\0';
+    // A text entered by another module is a format only where it takes no
+    // more than the one name passed here.
+    const char *name = argument ? argument : "";
+    int n = KxFormatFits(text, "%s")
+                ? std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, text, name)
+                : std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, "%s", text);
+    if (n < 0) buffer[0] = '\0';
     return 1;
 }
 
@@ -598,7 +592,7 @@ KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
     // Messages that need no open file: obj may be the class record.
     switch (msg) {
     case KxRM_CREATE: return KxFileOpen(cl, obj, p1, p2, tags);
-    case KxRCM_FREECLASS: return registration.free_class(obj);
+    case KxRCM_FREECLASS: registration.free_class(obj); return 0;
     case KxFM_CREATEERRORSTRING:
         return KxCreateFileErrorString(static_cast<KxULONG>(p1), ptr<char>(p2),
                                        ptr<const char>(arg));
@@ -686,10 +680,7 @@ extern "C" int KxRegisterFileClass(KxAPP *app) {
                              KxTAG_END);
     });
     if (!cl) return 0;
-    KxULONG code = KxFERR_NONE;
-    for (const char *text : error_texts)
-        KxSendClassMsgA(KxERRDB_CLID, KxEDM_REGISTERERROR, code++, 0,
-                        reinterpret_cast<KxTAG *>(const_cast<char *>(text)));
+    KxRegisterErrorTexts(error_texts, sizeof error_texts / sizeof error_texts[0]);
     return 1;
 }
 

@@ -1,6 +1,6 @@
 // The kernel's own user-visible texts.
 #include "kxmemory.h"
-#include "kxsystem.h"
+#include "kxsysapi.h"
 
 namespace {
 

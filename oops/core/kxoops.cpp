@@ -5,7 +5,7 @@
 #include "kxapp.h"
 #include "kxmemory.h"
 #include "kxroot.h"
-#include "kxsystem.h"
+#include "kxsysapi.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "kxoops_int.h"
 #include "kxplugins.h"
 #include "kxroot.h"
-#include "kxsystem.h"
+#include "kxsysapi.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>

@@ -22,7 +22,7 @@ KxLOCALESTR builtin_texts[kTextCount] = {
     {"Corrupted", "%s file is corrupted", 0},
 };
 
-kx::LocaleClass registration("kxiff", builtin_texts, kTextCount);
+kx::ClassRegistration registration("kxiff", builtin_texts, kTextCount);
 
 // A chunk begun and not yet ended, innermost first on the object's list.
 // start is the stream position of the chunk's first data byte; length, for
@@ -368,7 +368,7 @@ KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
                         KxTAG *tags) {
     switch (msg) {
     case KxRM_CREATE: return KxIffCreate(cl, obj, p1, p2, tags);
-    case KxRCM_FREECLASS: return registration.free_class(obj);
+    case KxRCM_FREECLASS: registration.free_class(obj); return 0;
     default: break;
     }
     // The rest work on an object's own part, which a class record has not.

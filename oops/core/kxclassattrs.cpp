@@ -6,7 +6,7 @@
 #include "kxapp.h"
 #include "kxmemory.h"
 #include "kxroot.h"
-#include "kxsystem.h"
+#include "kxsysapi.h"
 #include "kxtypids.h"
 
 #include <charconv>

@@ -10,7 +10,7 @@
 #include "kxmemory.h"
 #include "kxapp.h"
 #include "kxidle.h"
-#include "kxsystem.h"
+#include "kxsysapi.h"
 #include "kxtypids.h"
 #include "kxplugins.h"
 #include "kxclassattrs.h"
