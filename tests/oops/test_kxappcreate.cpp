@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,34 @@ TEST_F(AppTest, BadInputGivesClearMessages) {
     EXPECT_EQ(options.frame, -1);
     EXPECT_EQ(std::string(app->language), std::string(127, 'x'));
     EXPECT_EQ(std::string(options.language), lang);
+}
+
+// Only a regular file of bounded size is a resource file: an endless device,
+// a pipe (whose text would be read up once) and a FIFO without a writer are
+// refused at once, with a message; the other files still count.
+TEST_F(AppTest, ResourceFilesThatAreNoFilesAreRefused) {
+    write("good.res", "Tarnwell3D.firstFrame: 7\n");
+    std::ofstream("big.res") << std::string((1 << 20) + 1, '!');
+    ASSERT_EQ(mkfifo("fifo.res", 0600), 0);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(::write(p[1], "Tarnwell3D.firstFrame: 9\n", 25), 25);
+    close(p[1]);
+    const std::string piped = "/dev/fd/" + std::to_string(p[0]);
+    Args args({"-db", "good.res", "-db", "/dev/zero", "-db", "fifo.res", "-db", piped, "-db",
+               "big.res"});
+    testing::internal::CaptureStderr();
+    app = create(args);
+    std::string err = testing::internal::GetCapturedStderr();
+    close(p[0]);
+    ASSERT_NE(app, nullptr);
+    for (const std::string &line :
+         {std::string("/dev/zero: not a plain file\n"), std::string("fifo.res: not a plain file\n"),
+          piped + ": not a plain file\n", std::string("big.res: larger than 1 MiB\n"),
+          std::string("Could not load resource database: /dev/zero\n"),
+          std::string("Could not load resource database: big.res\n")})
+        EXPECT_NE(err.find(line), std::string::npos) << line << err;
+    EXPECT_EQ(options.frame, 7) << "the good file still decides";
 }
 
 TEST_F(AppTest, NamesVersionAndHookOrder) {
