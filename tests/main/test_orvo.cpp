@@ -220,6 +220,9 @@ TEST_F(OrvoTest, TerminationSignalShutsDownInOrder) {
     ASSERT_TRUE(r.wait(30)) << r.err();
     EXPECT_TRUE(r.exited_with(0)) << r.err();
     EXPECT_EQ(trace_lines(r.out()), kShutDownTrace) << r.out() << r.err();
+    // One name in every message of the program.
+    EXPECT_NE(r.err().find("Tarnwell3D: interrupted, shutting down\n"), std::string::npos)
+        << r.err();
 }
 
 TEST_F(OrvoTest, NoDisplayIsAFailureOnStandardError) {
