@@ -24,6 +24,7 @@
 #endif
 #ifdef UX_ASAN
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 int current_thread = 0;
@@ -144,7 +145,12 @@ int free_slot() {
 
 void free_record(int slot) {
     thread_t *t = all_threads[slot];
-    if (t->stack_map) munmap(t->stack_map, t->stack_map_bytes);
+    if (t->stack_map) {
+#ifdef UX_ASAN
+        __lsan_unregister_root_region(t->stack_mem, t->stack_map_bytes - GUARD_BYTES);
+#endif
+        munmap(t->stack_map, t->stack_map_bytes);
+    }
     free(t);
     all_threads[slot] = nullptr;
     if (hi_pri_thread1 == slot) hi_pri_thread1 = -1;
@@ -310,6 +316,11 @@ void map_stack(thread_t *t, size_t bytes) {
     t->stack_map_bytes = whole;
     t->stack_mem = static_cast<char *>(map) + GUARD_BYTES;
     t->stack_bytes = usable;
+#ifdef UX_ASAN
+    // The leak checker sees the stacks of system threads only: what a
+    // thread of this runtime holds on its stack is reachable too.
+    __lsan_register_root_region(t->stack_mem, usable);
+#endif
 }
 
 // Async-signal-safe output of the overflow report.

@@ -185,13 +185,28 @@ TEST_F(AppTest, NamesVersionAndHookOrder) {
     EXPECT_EQ(app->kxerror, my_hook) << "a hook given before the GUI tag stays";
 }
 
-TEST_F(AppTest, UnreadablePluginFolderFailsCreation) {
-    Args args({});
-    char **argv = args.v();
-    KxAPP *failed = KxAppCreate(&args.argc, &argv, KxAPPA_GUI, 0, KxAPPA_PlugInDir,
-                                "/nonexistent/plugins", KxTAG_END);
-    EXPECT_EQ(failed, nullptr);
-    EXPECT_EQ(KxApplicationContext, nullptr) << "the partial application was deleted";
+// A plug-in folder that cannot be read, or that others could have written,
+// fails the creation with a message.
+TEST_F(AppTest, UnreadableOrUntrustedPluginFolderFailsCreation) {
+    ASSERT_EQ(mkdir("open", 0755), 0);
+    ASSERT_EQ(chmod("open", 0777), 0);
+    const struct {
+        const char *folder, *message;
+    } cases[] = {
+        {"/nonexistent/plugins", "Cannot read plug-in folder /nonexistent/plugins: No such file"},
+        {"open", "Plug-in folder open is writable by every user: nothing loaded from it"},
+    };
+    for (const auto &c : cases) {
+        Args args({});
+        char **argv = args.v();
+        testing::internal::CaptureStderr();
+        KxAPP *failed = KxAppCreate(&args.argc, &argv, KxAPPA_GUI, 0, KxAPPA_PlugInDir, c.folder,
+                                    KxTAG_END);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(failed, nullptr) << c.folder;
+        EXPECT_EQ(KxApplicationContext, nullptr) << "the partial application was deleted";
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
 }
 
 TEST_F(AppTest, ErrorHookTexts) {
