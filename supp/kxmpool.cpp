@@ -66,9 +66,9 @@ inline Pool *checked_pool(KxCLASS *cl, KxOBJ obj) {
     return pool_of(cl, obj);
 }
 
-// The list steps of ALLOC and FREE, inline: they are the whole of the work
-// that the pool saves the kernel allocator.  Lists are the kernel's KxLIST,
-// whose header doubles as its two boundary nodes.
+// The list steps of ALLOC and FREE, inline: a call into the kernel for each
+// would cost about what the pool saves on the allocation.  The lists are
+// kernel KxLISTs, whose header doubles as their two boundary nodes.
 inline void add_head(KxLIST *list, KxNODE *n) {
     KxNODE *first = list->head;
     n->next = first;
