@@ -33,8 +33,7 @@ void start() {
 }
 
 KxOBJ pool() {
-    return KxObjectCreate(KxMPOOL_CLID, KxMPA_MaxCached, 4, KxMPA_ElementSize, kElement,
-                          KxTAG_END);
+    return KxObjectCreate(KxMPOOL_CLID, KxMPA_MaxCached, 4, KxMPA_ElementSize, kElement, KxTAG_END);
 }
 
 KxMPOOLFUNC pool_func(KxOBJ p, KxULONG tag) {
@@ -75,8 +74,8 @@ void BM_Kernel_AllocFree(benchmark::State &state) {
 }
 
 void BM_Remember_1000(benchmark::State &state) {
-    KxOBJ r = KxObjectCreate(KxREMEMBER_CLID, KxREMA_ChunkSize, 32768, KxREMA_Threshold, 1024,
-                             KxTAG_END);
+    KxOBJ r =
+        KxObjectCreate(KxREMEMBER_CLID, KxREMA_ChunkSize, 32768, KxREMA_Threshold, 1024, KxTAG_END);
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i)
             benchmark::DoNotOptimize(KxSendMsgA(r, KxREMM_ALLOCMEM, 16, 0, nullptr));

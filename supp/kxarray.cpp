@@ -93,7 +93,8 @@ extern "C" int KxArrRemoveSelected(void **array, const KxUBYTE *flags, int count
             continue;
         }
         const int start = i;
-        while (i < count && !flags[i]) ++i;
+        while (i < count && !flags[i])
+            ++i;
         if (start != kept)
             std::memmove(base + static_cast<long>(kept) * size,
                          base + static_cast<long>(start) * size,

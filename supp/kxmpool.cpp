@@ -47,10 +47,16 @@ enum : KxULONG { kReleased = 0, kInUse = 0x6b78496eu, kCached = 0x6b784361u };
 Head *head_of(void *element) {
     return reinterpret_cast<Head *>(static_cast<char *>(element) - kHead);
 }
-void *element_of(Head *h) { return reinterpret_cast<char *>(h) + kHead; }
-long block_size(const Pool *p) { return static_cast<long>(kHead + p->elementsize); }
+void *element_of(Head *h) {
+    return reinterpret_cast<char *>(h) + kHead;
+}
+long block_size(const Pool *p) {
+    return static_cast<long>(kHead + p->elementsize);
+}
 
-Pool *pool_of(KxCLASS *cl, KxOBJ obj) { return static_cast<Pool *>(KxInstData(cl, obj)); }
+Pool *pool_of(KxCLASS *cl, KxOBJ obj) {
+    return static_cast<Pool *>(KxInstData(cl, obj));
+}
 
 __attribute__((noinline, cold)) Pool *no_pool() {
     KX_ERROR(kModule, "No pool to use");
@@ -60,7 +66,8 @@ __attribute__((noinline, cold)) Pool *no_pool() {
 // The pool part of obj, with cl the pool class or a subclass of it; null
 // (reported) for a class record or anything that is no pool.
 inline Pool *checked_pool(KxCLASS *cl, KxOBJ obj) {
-    while (cl && cl->object.clid != KxMPOOL_CLID) cl = cl->super;
+    while (cl && cl->object.clid != KxMPOOL_CLID)
+        cl = cl->super;
     if (!cl || !obj || KxIsClassRecord(obj)) [[unlikely]]
         return no_pool();
     return pool_of(cl, obj);
@@ -178,7 +185,8 @@ KX_HANDLER KxTAGDATA KxMPoolCreate(KxCLASS *cl, KxOBJ rec, KxTAG *tags) {
 KX_HANDLER KxTAGDATA KxMPoolDelete(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     Pool *p = pool_of(cl, obj);
     for (KxLIST *list : {&p->freelist, &p->usedlist})
-        while (Head *h = take_head(list)) release(p, h);
+        while (Head *h = take_head(list))
+            release(p, h);
     p->allocated = 0;
     return KxInheritA(cl, obj, KxRM_DELETE, 0, 0, tags);
 }
@@ -218,10 +226,17 @@ KX_HANDLER KxTAGDATA KxMPoolGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
         case KxMPA_MaxCached:
             v = static_cast<KxTAGDATA>(static_cast<std::intptr_t>(p->maxcached));
             break;
-        case KxMPA_ElementSize: v = p->elementsize; break;
-        case KxMPA_AllocFunc: v = kx::word(static_cast<KxMPOOLFUNC>(KxMPoolAlloc)); break;
-        case KxMPA_FreeFunc: v = kx::word(static_cast<KxMPOOLFUNC>(KxMPoolFree)); break;
-        default: return false;
+        case KxMPA_ElementSize:
+            v = p->elementsize;
+            break;
+        case KxMPA_AllocFunc:
+            v = kx::word(static_cast<KxMPOOLFUNC>(KxMPoolAlloc));
+            break;
+        case KxMPA_FreeFunc:
+            v = kx::word(static_cast<KxMPOOLFUNC>(KxMPoolFree));
+            break;
+        default:
+            return false;
         }
         if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
         return true;
@@ -235,13 +250,20 @@ KxTAGDATA KxMPoolDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
     // The rest work on a pool's own part, which a class record has not.
     if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
-    case KxMPM_ALLOC: return kx::word(KxMPoolAlloc(cl, obj, nullptr, 0));
-    case KxMPM_FREE: return kx::word(KxMPoolFree(cl, obj, tags, 0));
-    case KxRM_DELETE: return KxMPoolDelete(cl, obj, tags);
-    case KxRM_COPY: return KxMPoolCopy(cl, obj, tags);
-    case KxRM_SET: return KxMPoolSet(cl, obj, tags);
-    case KxRM_GET: return KxMPoolGet(cl, obj, tags);
-    default: return KxInheritA(cl, obj, msg, p1, p2, tags);
+    case KxMPM_ALLOC:
+        return kx::word(KxMPoolAlloc(cl, obj, nullptr, 0));
+    case KxMPM_FREE:
+        return kx::word(KxMPoolFree(cl, obj, tags, 0));
+    case KxRM_DELETE:
+        return KxMPoolDelete(cl, obj, tags);
+    case KxRM_COPY:
+        return KxMPoolCopy(cl, obj, tags);
+    case KxRM_SET:
+        return KxMPoolSet(cl, obj, tags);
+    case KxRM_GET:
+        return KxMPoolGet(cl, obj, tags);
+    default:
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
 }
 
@@ -251,8 +273,8 @@ extern "C" int KxRegisterMPoolClass(KxAPP *app) {
     if (registration.registered()) return 1;
     return registration.create(app,
                                [](KxLOCALESTR *) {
-                                   return KxClassCreate(KxROOT_CLID, KxMPOOL_CLID,
-                                                        KxMPoolDispatch, sizeof(Pool), KxTAG_END);
+                                   return KxClassCreate(KxROOT_CLID, KxMPOOL_CLID, KxMPoolDispatch,
+                                                        sizeof(Pool), KxTAG_END);
                                })
                ? 1
                : 0;

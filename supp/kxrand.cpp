@@ -15,7 +15,9 @@ constexpr double kPi = 3.141592653589793;
 
 // trunc(v * pi * 32767) as a 32-bit word: modulo 2^32 where it is beyond 32
 // bits, 0 for not-a-number and infinities.
-std::uint32_t scaled(double v) { return kx::randtab::wrap32(std::trunc(v * kPi * 32767.0)); }
+std::uint32_t scaled(double v) {
+    return kx::randtab::wrap32(std::trunc(v * kPi * 32767.0));
+}
 
 } // namespace
 
@@ -25,7 +27,9 @@ extern "C" int KxInitRandKey(const KxFLOAT *v) {
     return static_cast<int>(at(at(t >> 8) + t));
 }
 
-extern "C" KxFLOAT KxRand(int key) { return at(static_cast<std::uint32_t>(key)) / 255.0; }
+extern "C" KxFLOAT KxRand(int key) {
+    return at(static_cast<std::uint32_t>(key)) / 255.0;
+}
 
 extern "C" int KxRand2Int(int a, int b) {
     return static_cast<int>(at(static_cast<std::uint32_t>(b) + at(static_cast<std::uint32_t>(a))));

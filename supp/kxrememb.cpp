@@ -27,7 +27,9 @@ constexpr std::size_t kChunkHead = sizeof(KxREMCHUNK);
 constexpr std::size_t kBlockHead = sizeof(KxREMBLOCK);
 static_assert(kChunkHead == 8 && kBlockHead == 16);
 
-Rec *rec_of(KxCLASS *cl, KxOBJ obj) { return static_cast<Rec *>(KxInstData(cl, obj)); }
+Rec *rec_of(KxCLASS *cl, KxOBJ obj) {
+    return static_cast<Rec *>(KxInstData(cl, obj));
+}
 
 // head + n bytes as a kernel block size, or -1 when that does not fit.
 long bytes_of(std::size_t head, std::size_t n) {
@@ -40,7 +42,9 @@ long chunk_bytes(std::size_t chunksize) {
     return bytes_of(kChunkHead, (chunksize + 7) & ~std::size_t{7});
 }
 
-void *zeroed(long bytes) { return bytes < 0 ? nullptr : KxAllocSilent(bytes, KxMEMF_CLEAR); }
+void *zeroed(long bytes) {
+    return bytes < 0 ? nullptr : KxAllocSilent(bytes, KxMEMF_CLEAR);
+}
 
 // A request below the threshold whose slot (the size rounded up to 8, and 8
 // spare bytes) fits into a chunk comes from the newest chunk, or from a new
@@ -77,7 +81,9 @@ void *KxRemAllocMem(KxTAGDATA key, long size, KxULONG, KxMEMPARAM *) {
     return remember_alloc(reinterpret_cast<Rec *>(key), static_cast<std::size_t>(size));
 }
 
-void no_free(KxTAGDATA, void *, long) { KX_ERROR(kModule, "free not supported"); }
+void no_free(KxTAGDATA, void *, long) {
+    KX_ERROR(kModule, "free not supported");
+}
 
 KxTAGDATA KxRemFreeMem(Rec *r) {
     KxREMEMBER &m = r->pub;
@@ -102,17 +108,23 @@ void set_chunk_size(Rec *r, KxTAGDATA value) {
 }
 
 // Creation in caller memory is allowed: p1 and p2 go up as they came.
-KX_HANDLER KxTAGDATA KxRemCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2,
-                                 KxTAG *tags) {
+KX_HANDLER KxTAGDATA KxRemCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     auto obj = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
     if (!obj) return 0;
     Rec *r = rec_of(cl, obj);
     for (KxTAG *t : kx::Tags(tags)) {
         switch (t->ident) {
-        case KxREMA_ChunkSize: r->pub.chunksize = t->value; break;
-        case KxREMA_Threshold: r->pub.threshold = t->value; break;
-        case KxREMA_UserData: r->pub.userdata = t->value; break;
-        default: break;
+        case KxREMA_ChunkSize:
+            r->pub.chunksize = t->value;
+            break;
+        case KxREMA_Threshold:
+            r->pub.threshold = t->value;
+            break;
+        case KxREMA_UserData:
+            r->pub.userdata = t->value;
+            break;
+        default:
+            break;
         }
     }
     r->pub.used = r->pub.chunksize;
@@ -120,8 +132,7 @@ KX_HANDLER KxTAGDATA KxRemCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA
 }
 
 // The copy keeps the settings and the user data, none of the memory.
-KX_HANDLER KxTAGDATA KxRemCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
-                               KxTAG *tags) {
+KX_HANDLER KxTAGDATA KxRemCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
     if (!copy) return 0;
     Rec *r = rec_of(cl, copy);
@@ -133,8 +144,7 @@ KX_HANDLER KxTAGDATA KxRemCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p
 }
 
 // Assignment takes the source's settings and user data.
-KX_HANDLER KxTAGDATA KxRemAssign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
-                                 KxTAG *tags) {
+KX_HANDLER KxTAGDATA KxRemAssign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     auto source = reinterpret_cast<KxOBJ>(tags);
     if (source && KxIsClassRecord(source)) return 0;
     KxTAGDATA same = KxInheritA(cl, obj, KxRM_ASSIGN, p1, p2, tags);
@@ -152,10 +162,17 @@ KX_HANDLER KxTAGDATA KxRemSet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     Rec *r = rec_of(cl, obj);
     return kx::walk_attrs(cl, obj, KxRM_SET, tags, [r](KxTAG *t) {
         switch (t->ident) {
-        case KxREMA_ChunkSize: set_chunk_size(r, t->value); return true;
-        case KxREMA_Threshold: r->pub.threshold = t->value; return true;
-        case KxREMA_UserData: r->pub.userdata = t->value; return true;
-        default: return false;
+        case KxREMA_ChunkSize:
+            set_chunk_size(r, t->value);
+            return true;
+        case KxREMA_Threshold:
+            r->pub.threshold = t->value;
+            return true;
+        case KxREMA_UserData:
+            r->pub.userdata = t->value;
+            return true;
+        default:
+            return false;
         }
     });
 }
@@ -165,12 +182,24 @@ KX_HANDLER KxTAGDATA KxRemGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     return kx::walk_attrs(cl, obj, KxRM_GET, tags, [r](KxTAG *t) {
         KxTAGDATA v;
         switch (t->ident) {
-        case KxREMA_Used: v = r->pub.used; break;
-        case KxREMA_ChunkSize: v = r->pub.chunksize; break;
-        case KxREMA_Threshold: v = r->pub.threshold; break;
-        case KxREMA_UserData: v = r->pub.userdata; break;
-        case KxREMA_Reserved: v = 0; break;
-        case KxREMA_Self: v = kx::word(&r->pub); break;
+        case KxREMA_Used:
+            v = r->pub.used;
+            break;
+        case KxREMA_ChunkSize:
+            v = r->pub.chunksize;
+            break;
+        case KxREMA_Threshold:
+            v = r->pub.threshold;
+            break;
+        case KxREMA_UserData:
+            v = r->pub.userdata;
+            break;
+        case KxREMA_Reserved:
+            v = 0;
+            break;
+        case KxREMA_Self:
+            v = kx::word(&r->pub);
+            break;
         case KxREMA_MemParam:
             if (auto *mp = reinterpret_cast<KxMEMPARAM *>(t->value)) {
                 mp->alloc = KxRemAllocMem;
@@ -178,7 +207,8 @@ KX_HANDLER KxTAGDATA KxRemGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
                 mp->key = kx::word(r);
             }
             return true;
-        default: return false;
+        default:
+            return false;
         }
         if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
         return true;
@@ -191,16 +221,23 @@ KxTAGDATA KxRememberDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
     // The rest work on an object's own part, which a class record has not.
     if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
-    case KxREMM_ALLOCMEM: return kx::word(remember_alloc(rec_of(cl, obj), p1));
-    case KxREMM_FREEMEM: return KxRemFreeMem(rec_of(cl, obj));
+    case KxREMM_ALLOCMEM:
+        return kx::word(remember_alloc(rec_of(cl, obj), p1));
+    case KxREMM_FREEMEM:
+        return KxRemFreeMem(rec_of(cl, obj));
     case KxRM_DELETE:
         KxSendMsgA(obj, KxREMM_FREEMEM, 0, 0, nullptr);
         break;
-    case KxRM_COPY: return KxRemCopy(cl, obj, p1, p2, tags);
-    case KxRM_ASSIGN: return KxRemAssign(cl, obj, p1, p2, tags);
-    case KxRM_SET: return KxRemSet(cl, obj, tags);
-    case KxRM_GET: return KxRemGet(cl, obj, tags);
-    default: break;
+    case KxRM_COPY:
+        return KxRemCopy(cl, obj, p1, p2, tags);
+    case KxRM_ASSIGN:
+        return KxRemAssign(cl, obj, p1, p2, tags);
+    case KxRM_SET:
+        return KxRemSet(cl, obj, tags);
+    case KxRM_GET:
+        return KxRemGet(cl, obj, tags);
+    default:
+        break;
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
@@ -210,8 +247,7 @@ KxTAGDATA KxRememberDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
 // Every call asks the kernel: a repeated creation with the same dispatcher,
 // size and superclass answers the class that exists.
 extern "C" int KxRegisterRememberClass(KxAPP *) {
-    return KxClassCreate(KxROOT_CLID, KxREMEMBER_CLID, KxRememberDispatch, sizeof(Rec),
-                         KxTAG_END)
+    return KxClassCreate(KxROOT_CLID, KxREMEMBER_CLID, KxRememberDispatch, sizeof(Rec), KxTAG_END)
                ? 1
                : 0;
 }

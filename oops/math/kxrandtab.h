@@ -32,7 +32,9 @@ static constexpr std::uint8_t table[256] = {
 };
 
 // The entry at the low eight bits of x.
-static inline std::uint32_t at(std::uint32_t x) { return table[x & 255u]; }
+static inline std::uint32_t at(std::uint32_t x) {
+    return table[x & 255u];
+}
 
 // A whole number held in a double, reduced to a 32-bit two's-complement
 // word.  Inside the 32-bit range this is the plain conversion; beyond it the

@@ -11,7 +11,8 @@ State &state() {
 
 std::size_t live_of_size(long size) {
     std::size_t n = 0;
-    for (const auto &[block, s] : state().live) n += s == size;
+    for (const auto &[block, s] : state().live)
+        n += s == size;
     return n;
 }
 

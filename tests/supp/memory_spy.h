@@ -28,7 +28,9 @@ State &state();
 std::size_t live_of_size(long size);
 
 // The next call of KxAllocMem, KxAllocSilent or KxReAllocMem fails.
-inline void fail_next() { state().fail_in = 1; }
+inline void fail_next() {
+    state().fail_in = 1;
+}
 
 } // namespace spy
 

@@ -29,7 +29,8 @@ class SuppTest : public OopsTest {
     // The reports since the test began, as "module: text".
     static std::vector<std::string> sourced() {
         std::vector<std::string> t;
-        for (const Report &r : reports()) t.push_back(r.source + ": " + r.text);
+        for (const Report &r : reports())
+            t.push_back(r.source + ": " + r.text);
         return t;
     }
 };

@@ -16,7 +16,8 @@ struct ArrayTest : SuppTest {
 
     static void *make(const std::string &letters) {
         auto *p = static_cast<char *>(KxAllocMem(static_cast<long>(letters.size()) * kSize, 0));
-        for (size_t i = 0; i < letters.size(); ++i) element(letters[i], p + i * kSize);
+        for (size_t i = 0; i < letters.size(); ++i)
+            element(letters[i], p + i * kSize);
         return p;
     }
     static void element(char letter, char *out) {
@@ -102,8 +103,8 @@ TEST_F(ArrayTest, RemoveSelected) {
         int removed;
         const char *left; // null: the array is gone
     } cases[] = {
-        {{1, 0, 1, 0}, 2, "BD"},   {{0, 0, 0, 0}, 0, "ABCD"}, {{1, 1, 1, 1}, 4, nullptr},
-        {{0, 1, 1, 0}, 2, "AD"},   {{1, 1, 0, 0}, 2, "CD"},   {{0, 0, 0, 7}, 1, "ABC"},
+        {{1, 0, 1, 0}, 2, "BD"}, {{0, 0, 0, 0}, 0, "ABCD"}, {{1, 1, 1, 1}, 4, nullptr},
+        {{0, 1, 1, 0}, 2, "AD"}, {{1, 1, 0, 0}, 2, "CD"},   {{0, 0, 0, 7}, 1, "ABC"},
         {{0, 2, 0, 1}, 2, "AC"},
     };
     for (const Case &c : cases) {
@@ -156,9 +157,11 @@ TEST_F(ArrayTest, BadInputChangesNothing) {
         {"remove selected, size -1", KxArrRemoveSelected(&a, flags, 3, -1)},
         {"remove selected, no flags", KxArrRemoveSelected(&a, nullptr, 3, kSize)},
     };
-    for (const Case &c : cases) EXPECT_EQ(c.result, 0) << c.what;
+    for (const Case &c : cases)
+        EXPECT_EQ(c.result, 0) << c.what;
     EXPECT_EQ(reports().size(), std::size(cases));
-    for (const Report &r : reports()) EXPECT_EQ(r.source, "kxarray") << r.text;
+    for (const Report &r : reports())
+        EXPECT_EQ(r.source, "kxarray") << r.text;
     EXPECT_EQ(a, before);
     EXPECT_EQ(letters(a, 3), "ABC");
 

@@ -47,7 +47,8 @@ TEST_F(PoolTest, KeepsAtMostMaxCachedFreedBlocks) {
         std::memset(e.back(), 0xA5, kElement);
     }
     EXPECT_EQ(spy::live_of_size(kBlock), 4u);
-    for (void *x : e) EXPECT_EQ(free(p, x), 0u);
+    for (void *x : e)
+        EXPECT_EQ(free(p, x), 0u);
     EXPECT_EQ(spy::live_of_size(kBlock), 2u);
 
     EXPECT_EQ(alloc(p), e[3]);
@@ -144,7 +145,8 @@ TEST_F(PoolTest, DoubleAndForeignFreesAreRefused) {
     auto *stray = static_cast<unsigned char *>(std::calloc(1, kBlock));
     free(p, stray + kHead);
     EXPECT_EQ(reports().size(), 3u);
-    for (const Report &r : reports()) EXPECT_EQ(r.source, "kxmpool");
+    for (const Report &r : reports())
+        EXPECT_EQ(r.source, "kxmpool");
 
     // a was handed out once more only: the next two ALLOCs differ.
     void *first = alloc(p), *second = alloc(p);

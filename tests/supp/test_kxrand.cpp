@@ -10,24 +10,30 @@
 
 namespace {
 
-int entry(int i) { return static_cast<int>(std::lround(KxRand(i) * 255.0)); }
+int entry(int i) {
+    return static_cast<int>(std::lround(KxRand(i) * 255.0));
+}
 
 TEST(KxRand, IsTheNoisePermutation) {
     std::set<int> seen;
-    for (int i = 0; i < 256; ++i) seen.insert(entry(i));
+    for (int i = 0; i < 256; ++i)
+        seen.insert(entry(i));
     EXPECT_EQ(seen.size(), 256u);
     EXPECT_EQ(*seen.begin(), 0);
     EXPECT_EQ(*seen.rbegin(), 255);
     const int head[] = {11, 61, 186, 4, 191, 94, 17, 72};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(entry(i), head[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(entry(i), head[i]) << i;
     const int tail[] = {5, 44, 199, 143};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(entry(252 + i), tail[i]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(entry(252 + i), tail[i]) << i;
 }
 
 TEST(KxRand, ValuesAndPeriod) {
     EXPECT_EQ(KxRand(0), 11 / 255.0);
     EXPECT_EQ(KxRand(88), 1.0);
-    for (int k = -300; k < 300; ++k) EXPECT_EQ(KxRand(k), KxRand(k + 256)) << k;
+    for (int k = -300; k < 300; ++k)
+        EXPECT_EQ(KxRand(k), KxRand(k + 256)) << k;
     EXPECT_EQ(KxRand(std::numeric_limits<int>::min()), KxRand(0));
 }
 

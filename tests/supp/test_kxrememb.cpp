@@ -12,8 +12,8 @@ namespace {
 
 struct RememberTest : SuppTest {
     static KxOBJ remember(KxTAGDATA chunk, KxTAGDATA threshold) {
-        return KxObjectCreate(KxREMEMBER_CLID, KxREMA_ChunkSize, chunk, KxREMA_Threshold,
-                              threshold, KxTAG_END);
+        return KxObjectCreate(KxREMEMBER_CLID, KxREMA_ChunkSize, chunk, KxREMA_Threshold, threshold,
+                              KxTAG_END);
     }
     static char *alloc(KxOBJ r, KxTAGDATA size) {
         return reinterpret_cast<char *>(KxSendMsgA(r, KxREMM_ALLOCMEM, size, 0, nullptr));
@@ -49,7 +49,8 @@ TEST_F(RememberTest, SmallRequestsShareChunks) {
     const KxREMCHUNK *first = self(r)->chunks;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(p[0], reinterpret_cast<const char *>(first + 1));
-    for (int i = 1; i < 41; ++i) EXPECT_EQ(p[i] - p[i - 1], 24);
+    for (int i = 1; i < 41; ++i)
+        EXPECT_EQ(p[i] - p[i - 1], 24);
     EXPECT_EQ(get(r, KxREMA_Used), 984u);
     EXPECT_EQ(spy::live_of_size(8 + 1000), 1u);
 
@@ -84,7 +85,8 @@ TEST_F(RememberTest, SmallRequestsShareChunks) {
 
 TEST_F(RememberTest, WithoutTagsEveryRequestHasItsOwnBlock) {
     KxOBJ r = KxObjectCreate(KxREMEMBER_CLID, KxTAG_END);
-    for (KxTAGDATA size : {0u, 1u, 10u}) ASSERT_NE(alloc(r, size), nullptr);
+    for (KxTAGDATA size : {0u, 1u, 10u})
+        ASSERT_NE(alloc(r, size), nullptr);
     EXPECT_EQ(self(r)->chunks, nullptr);
     EXPECT_EQ(spy::state().live.size(), 3u);
     EXPECT_EQ(spy::live_of_size(16 + 10), 1u);
@@ -156,9 +158,9 @@ TEST_F(RememberTest, AttributesSetAndGet) {
     EXPECT_EQ(get(r, KxREMA_Reserved), 0u);
     EXPECT_EQ(self(r)->userdata, kx::word(&owner));
 
-    EXPECT_EQ(KxSetAttrs(r, KxREMA_ChunkSize, 2048, KxREMA_Threshold, 128, KxREMA_UserData, 7,
-                         KxTAG_END),
-              0u);
+    EXPECT_EQ(
+        KxSetAttrs(r, KxREMA_ChunkSize, 2048, KxREMA_Threshold, 128, KxREMA_UserData, 7, KxTAG_END),
+        0u);
     EXPECT_EQ(get(r, KxREMA_ChunkSize), 2048u);
     EXPECT_EQ(get(r, KxREMA_Used), 2048u);
     EXPECT_EQ(get(r, KxREMA_Threshold), 128u);
@@ -234,7 +236,8 @@ TEST_F(RememberTest, CopyAndAssign) {
     KxCLASS *cl = KxClassFind(KxREMEMBER_CLID);
     EXPECT_EQ(KxSendMsgA(other, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(cl)), 0u);
 
-    for (KxOBJ o : {r, copy, other}) KxObjectDelete(o);
+    for (KxOBJ o : {r, copy, other})
+        KxObjectDelete(o);
     EXPECT_EQ(spy::state().live.size(), 0u);
 }
 
