@@ -1,12 +1,12 @@
 // The random table: the lattice noise's permutation behind three look-up
 // functions, and keys for any pair of doubles.
 #include "kxsupp.h"
+#include "rndtab_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <set>
 
 namespace {
 
@@ -14,19 +14,9 @@ int entry(int i) {
     return static_cast<int>(std::lround(KxRand(i) * 255.0));
 }
 
+// The same 256 values as the lattice noise, in the same order.
 TEST(KxRand, IsTheNoisePermutation) {
-    std::set<int> seen;
-    for (int i = 0; i < 256; ++i)
-        seen.insert(entry(i));
-    EXPECT_EQ(seen.size(), 256u);
-    EXPECT_EQ(*seen.begin(), 0);
-    EXPECT_EQ(*seen.rbegin(), 255);
-    const int head[] = {11, 61, 186, 4, 191, 94, 17, 72};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(entry(i), head[i]) << i;
-    const int tail[] = {5, 44, 199, 143};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(entry(252 + i), tail[i]) << i;
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(entry(i), kTable[i]) << i;
 }
 
 TEST(KxRand, ValuesAndPeriod) {
