@@ -12,16 +12,13 @@
 //                (the floor adds a fourth function for it)
 //   walk         a walk of a 16-item tag list
 // After the run the ratios kernel/floor are printed with their targets.
+#include "bench_ratios.h"
 #include "kxoops.h"
-
-#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 
 namespace {
@@ -321,25 +318,16 @@ int main(int argc, char **argv) {
     fill_sixteen();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    kxbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    struct Target {
-        const char *what;
-        double limit;
-    } targets[] = {{"Message", 1.5}, {"Get", 1.5}, {"Set", 1.5}, {"CreateDelete", 2.0},
-                   {"RootMessage", 0}, {"Walk", 0}};
-    std::printf("\nkernel/floor ratios\n");
-    for (const Target &t : targets) {
-        std::string k = std::string("BM_Kernel_") + t.what, f = std::string("BM_Floor_") + t.what;
-        if (!reporter.ns.count(k) || !reporter.ns.count(f) || reporter.ns[f] <= 0) continue;
-        double ratio = reporter.ns[k] / reporter.ns[f];
-        if (t.limit > 0)
-            std::printf("  %-14s %5.2f  (target <= %.1f: %s)\n", t.what, ratio, t.limit,
-                        ratio <= t.limit ? "met" : "NOT met");
-        else
-            std::printf("  %-14s %5.2f\n", t.what, ratio);
-    }
+    auto pair = [](const char *what, double limit) {
+        return kxbench::Ratio{what, std::string("BM_Kernel_") + what,
+                              std::string("BM_Floor_") + what, limit};
+    };
+    kxbench::print_ratios(reporter, "kernel/floor ratios",
+                          {pair("Message", 1.5), pair("Get", 1.5), pair("Set", 1.5),
+                           pair("CreateDelete", 2.0), pair("RootMessage", 0), pair("Walk", 0)});
     KxOopsFree(&app);
     return 0;
 }

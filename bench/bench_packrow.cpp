@@ -3,14 +3,13 @@
 // 64 KiB memcpy: target within 2x.  Packing the same data is measured for
 // reference.  The ratios are printed after the run.
 #include "kxpackrow.h"
-#include "ratio_reporter.h"
+#include "bench_ratios.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -88,17 +87,12 @@ BENCHMARK(BM_PackRuns64K);
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    kxbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nagainst a 64 KiB memcpy\n");
-    for (const char *what : {"UnPackLiterals64K", "UnPackRuns64K", "PackLiterals64K", "PackRuns64K"}) {
-        double r = reporter.ratio(std::string("BM_") + what, "BM_Memcpy64K");
-        if (r < 0) continue;
-        bool unpacking = std::strncmp(what, "UnPack", 6) == 0;
-        if (unpacking)
-            std::printf("  %-18s %6.2f  (target <= 2.0: %s)\n", what, r, r <= 2.0 ? "met" : "NOT met");
-        else
-            std::printf("  %-18s %6.2f\n", what, r);
-    }
+    kxbench::print_ratios(reporter, "against a 64 KiB memcpy",
+                          {{"UnPackLiterals", "BM_UnPackLiterals64K", "BM_Memcpy64K", 2.0},
+                           {"UnPackRuns", "BM_UnPackRuns64K", "BM_Memcpy64K", 2.0},
+                           {"PackLiterals", "BM_PackLiterals64K", "BM_Memcpy64K", 0},
+                           {"PackRuns", "BM_PackRuns64K", "BM_Memcpy64K", 0}});
     return 0;
 }
