@@ -1,7 +1,10 @@
 // Speed of the row coding.  KxUnPackRow of a 64 KiB block packed from data
 // without runs (all literals) and from data of long runs, each against a
-// 64 KiB memcpy: target within 2x.  Packing the same data is measured for
-// reference.  The ratios are printed after the run.
+// 64 KiB memcpy: target within 2x.  On some machines the C library's memcpy
+// of blocks this size is slow (a string-move instruction that the processor
+// or its hypervisor runs slowly), which would make that target easy: the
+// ratios are also printed against a plain copy loop of 128-byte moves.
+// Packing the same data is measured for reference.
 #include "kxpackrow.h"
 #include "bench_ratios.h"
 
@@ -51,6 +54,17 @@ void BM_Memcpy64K(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * kBlock);
 }
 
+// 128 bytes at a time, in moves the compiler inlines.
+void BM_CopyLoop64K(benchmark::State &state) {
+    std::vector<KxUBYTE> from = literal_data(), to(kBlock);
+    for (auto _ : state) {
+        for (long i = 0; i < kBlock; i += 128) std::memcpy(&to[i], &from[i], 128);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kBlock);
+}
+
 void unpack(benchmark::State &state, std::vector<KxUBYTE> source) {
     std::vector<KxUBYTE> to(kBlock);
     for (auto _ : state) {
@@ -77,6 +91,7 @@ void BM_PackLiterals64K(benchmark::State &state) { pack(state, literal_data()); 
 void BM_PackRuns64K(benchmark::State &state) { pack(state, run_data()); }
 
 BENCHMARK(BM_Memcpy64K);
+BENCHMARK(BM_CopyLoop64K);
 BENCHMARK(BM_UnPackLiterals64K);
 BENCHMARK(BM_UnPackRuns64K);
 BENCHMARK(BM_PackLiterals64K);
@@ -94,5 +109,8 @@ int main(int argc, char **argv) {
                            {"UnPackRuns", "BM_UnPackRuns64K", "BM_Memcpy64K", 2.0},
                            {"PackLiterals", "BM_PackLiterals64K", "BM_Memcpy64K", 0},
                            {"PackRuns", "BM_PackRuns64K", "BM_Memcpy64K", 0}});
+    kxbench::print_ratios(reporter, "against a copy loop of 128-byte moves",
+                          {{"UnPackLiterals", "BM_UnPackLiterals64K", "BM_CopyLoop64K", 0},
+                           {"UnPackRuns", "BM_UnPackRuns64K", "BM_CopyLoop64K", 0}});
     return 0;
 }

@@ -88,7 +88,12 @@ KxLONG kx::unpack_row(KxUBYTE **source, KxUBYTE **dest, KxLONG srccount, KxLONG 
                 *cut = true;
                 break;
             }
-            std::memcpy(out, src, static_cast<size_t>(k));
+            // Full literals (all of data without runs) as one fixed-size
+            // move the compiler inlines; the rest through the library.
+            if (k == kMaxDat)
+                std::memcpy(out, src, kMaxDat);
+            else
+                std::memcpy(out, src, static_cast<size_t>(k));
             src += k;
             out += k;
             s -= k;
@@ -99,7 +104,10 @@ KxLONG kx::unpack_row(KxUBYTE **source, KxUBYTE **dest, KxLONG srccount, KxLONG 
                 *cut = true;
                 break;
             }
-            std::memset(out, *src++, static_cast<size_t>(k));
+            if (k == kMaxRun)
+                std::memset(out, *src++, kMaxRun);
+            else
+                std::memset(out, *src++, static_cast<size_t>(k));
             out += k;
             s -= 1;
             d -= k;
