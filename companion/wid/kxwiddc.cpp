@@ -2,19 +2,10 @@
 // drawing message in order, with the rectangle, points, text or clipping
 // rectangle it came with, and answers the messages the kernel's widgets send.
 #include "kxwidlog.h"
-#include "kxregister.h"
 
 namespace {
 
 kx::ClassRegistration registration;
-
-struct RecordingDc {
-    kxwid::Log *log;
-};
-
-RecordingDc *own(KxCLASS *cl, KxOBJ obj) {
-    return static_cast<RecordingDc *>(KxInstData(cl, obj));
-}
 
 bool drawing_message(KxULONG msg) {
     return msg >= KxDC_CLID * 1000u && msg < KxDC_CLID * 1000u + 500u;
@@ -58,44 +49,14 @@ bool record(kxwid::Log *log, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tag
     }
 }
 
-KxTAGDATA make_log(KxCLASS *cl, KxOBJ obj) {
-    if (!obj) return 0;
-    RecordingDc *dc = own(cl, obj);
-    dc->log = kxwid::Log::make();
-    if (dc->log) return reinterpret_cast<KxTAGDATA>(obj);
-    KxObjectDelete(obj);
-    return 0;
-}
-
 KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    switch (msg) {
-    case KxRM_CREATE:
-        return make_log(cl, reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags)));
-    case KxRCM_FREECLASS:
-        registration.free_class(obj);
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
-    default:
-        break;
-    }
-    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
-    RecordingDc *dc = own(cl, obj);
-    switch (msg) {
-    case KxRM_DELETE:
-        kxwid::Log::free(dc->log);
-        break;
-    case KxRM_COPY:
-        return make_log(cl, reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags)));
-    case KxRM_GET:
-        return kx::walk_attrs(cl, obj, msg, tags,
-                              [dc](KxTAG *t) { return kxwid::get_log(dc->log, t); });
-    case KxWIDM_CLEARLOG:
-        if (dc->log) dc->log->clear();
-        return 1;
-    default:
-        if (drawing_message(msg) && record(dc->log, msg, p1, p2, tags)) return 1;
-        break;
-    }
-    return KxInheritA(cl, obj, msg, p1, p2, tags);
+    return kxwid::logged_dispatch(
+        registration, cl, obj, msg, p1, p2, tags,
+        [](kxwid::Log *log, KxULONG m, KxTAGDATA a1, KxTAGDATA a2, KxTAG *t, KxTAGDATA *answer) {
+            if (!drawing_message(m) || !record(log, m, a1, a2, t)) return false;
+            *answer = 1;
+            return true;
+        });
 }
 
 } // namespace
@@ -108,8 +69,9 @@ int register_dc_class(KxAPP *app) {
     return registration.create(app,
                                [](KxLOCALESTR *) {
                                    return KxClassCreate(KxDC_CLID, KxWIDDC_CLASS, dispatch,
-                                                        sizeof(RecordingDc), KxRCA_Name, "kxwiddc",
-                                                        KxRCA_Organization, "Tarnwell", KxTAG_END);
+                                                        sizeof(kxwid::Logged), KxRCA_Name,
+                                                        "kxwiddc", KxRCA_Organization, "Tarnwell",
+                                                        KxTAG_END);
                                })
                ? 1
                : 0;

@@ -4,6 +4,7 @@
 #define KXWIDLOG_H
 
 #include "kxwid.h"
+#include "kxregister.h"
 
 #include <cstring>
 #include <new>
@@ -67,6 +68,60 @@ inline bool get_log(const Log *log, KxTAG *t) {
     if (t->ident != KxWIDA_Log) return false;
     if (t->value) *reinterpret_cast<const KxWIDLOG **>(t->value) = log ? log->view() : nullptr;
     return true;
+}
+
+// The own part of a class of the stand-in that keeps nothing but a log.
+struct Logged {
+    Log *log;
+};
+
+// A new object or a copy (null when its making failed) gets a log of its
+// own; without one it is deleted in the memory it was made in.
+inline KxTAGDATA with_log(KxCLASS *cl, KxOBJ obj, KxTAGDATA memparam) {
+    if (!obj) return 0;
+    Logged *part = static_cast<Logged *>(KxInstData(cl, obj));
+    part->log = Log::make();
+    if (part->log) return reinterpret_cast<KxTAGDATA>(obj);
+    KxInheritA(cl, obj, KxRM_DELETE, memparam, 0, nullptr);
+    return 0;
+}
+
+// The dispatcher of such a class: creation, copies, deletion, the log's
+// attribute and message; every other message of an instance is offered to
+// take(log, msg, p1, p2, tags, &answer), which answers true when it took it.
+template <class Take>
+KxTAGDATA logged_dispatch(kx::ClassRegistration &registration, KxCLASS *cl, KxOBJ obj, KxULONG msg,
+                          KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags, Take take) {
+    switch (msg) {
+    case KxRM_CREATE:
+        return with_log(cl, reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags)), p1);
+    case KxRCM_FREECLASS:
+        registration.free_class(obj);
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    default:
+        break;
+    }
+    // A record has no instance part: its own messages answer 0.
+    if (KxIsClassRecord(obj))
+        return msg == KxWIDM_CLEARLOG ? 0 : KxInheritA(cl, obj, msg, p1, p2, tags);
+    Log *&log = static_cast<Logged *>(KxInstData(cl, obj))->log;
+    KxTAGDATA answer = 0;
+    switch (msg) {
+    case KxRM_DELETE:
+        Log::free(log);
+        break;
+    case KxRM_COPY:
+        return with_log(cl, reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags)), p1);
+    case KxRM_GET:
+        return kx::walk_attrs(cl, obj, msg, tags, [log](KxTAG *t) { return get_log(log, t); });
+    case KxWIDM_CLEARLOG:
+        if (log) log->clear();
+        return 1;
+    default:
+        if (take(log, msg, p1, p2, tags, &answer)) return answer;
+        break;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
 int register_twin_class(KxAPP *app);

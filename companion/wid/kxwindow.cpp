@@ -219,7 +219,8 @@ KxTAGDATA window_create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTA
             KxTagCopyA(to, tags); // a flat list, MORE lists followed
             to[count - 1].value = 0;
         })) {
-        KxObjectDelete(obj);
+        release_part(cl, obj);
+        KxInheritA(cl, obj, KxRM_DELETE, p1, 0, nullptr);
         return 0;
     }
     for (KxTAG *t : kx::Tags(tags))
@@ -237,7 +238,8 @@ KxTAGDATA window_copy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG 
     if (!make_part(cl, copy, source->tagcount, [source](KxTAG *to) {
             std::memcpy(to, source->tags, source->tagcount * sizeof(KxTAG));
         })) {
-        KxObjectDelete(copy);
+        release_part(cl, copy);
+        KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
         return 0;
     }
     return w(copy);
@@ -278,7 +280,12 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     default:
         break;
     }
-    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    // A record has no instance part: its own messages answer 0.
+    if (KxIsClassRecord(obj))
+        return ((msg >= KxMSGNUM(KxWINDOW_CLID, 0) && msg < KxATTRNUM(KxWINDOW_CLID, 0)) ||
+                msg == KxWIDM_CLEARLOG)
+                   ? 0
+                   : KxInheritA(cl, obj, msg, p1, p2, tags);
     Window *win = own(cl, obj);
     switch (msg) {
     case KxRM_DELETE:

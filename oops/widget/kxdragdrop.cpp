@@ -31,10 +31,6 @@ KxTAGDATA send(KxOBJ to, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAGDATA arg)
     return KxSendMsgA(to, msg, p1, p2, kxw::as_tags(arg));
 }
 
-void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
-}
-
 // Drop (first) and can-drop question (second) of a widget in progress:
 // either arriving again at the same widget before it answered means the
 // handlers send it round in a circle.
@@ -150,84 +146,41 @@ KxTAGDATA record(const Widget *wp, KxTAGDATA p, KxTAGDATA arg) {
 namespace kxw {
 
 bool dnd_attribute(Widget *wp, KxTAG *t, bool set) {
-    switch (t->ident) {
-    case KxWGA_DragHandler:
-    case KxWGA_DragMethod:
-    case KxWGA_DragMethod2:
-    case KxWGA_DragMethod3:
-    case KxWGA_DragData:
-    case KxWGA_DropHandler:
-    case KxWGA_CanDropMethod:
-    case KxWGA_DropMethod:
-    case KxWGA_RecordMethod:
-    case KxWGA_DropData:
-        break;
-    default:
+    const KxULONG id = t->ident;
+    if (!(id >= KxWGA_DragHandler && id <= KxWGA_DropData) && id != KxWGA_DragMethod2 &&
+        id != KxWGA_DragMethod3 && id != KxWGA_RecordMethod)
         return false;
-    }
+    DragDrop none{}; // what a widget without record answers
     DragDrop *d = wp->dnd;
-    if (!d) {
-        if (!set) {
-            put(t, 0);
-            return true;
-        }
+    if (!d && set) {
         // Without memory the item is dropped.
         d = static_cast<DragDrop *>(KxAllocMem(sizeof(DragDrop), KxMEMF_CLEAR));
         if (!d) return true;
         wp->dnd = d;
     }
-    const KxTAGDATA v = t->value;
-    auto object = [&](KxOBJ &f) {
-        if (set)
-            f = reinterpret_cast<KxOBJ>(v);
-        else
-            put(t, w(f));
-    };
-    auto method = [&](KxULONG &f) {
-        if (set)
-            f = static_cast<KxULONG>(v);
-        else
-            put(t, f);
-    };
-    auto data = [&](KxTAGDATA &f) {
-        if (set)
-            f = v;
-        else
-            put(t, f);
-    };
+    if (!d) d = &none;
     switch (t->ident) {
     case KxWGA_DragHandler:
-        object(d->drag_handler);
-        break;
+        return field(d->drag_handler, t, set);
     case KxWGA_DragMethod:
-        method(d->drag_method);
-        break;
+        return field(d->drag_method, t, set);
     case KxWGA_DragMethod2:
-        method(d->drag_method2);
-        break;
+        return field(d->drag_method2, t, set);
     case KxWGA_DragMethod3:
-        method(d->drag_method3);
-        break;
+        return field(d->drag_method3, t, set);
     case KxWGA_DragData:
-        data(d->drag_data);
-        break;
+        return field(d->drag_data, t, set);
     case KxWGA_DropHandler:
-        object(d->drop_handler);
-        break;
+        return field(d->drop_handler, t, set);
     case KxWGA_CanDropMethod:
-        method(d->candrop_method);
-        break;
+        return field(d->candrop_method, t, set);
     case KxWGA_DropMethod:
-        method(d->drop_method);
-        break;
+        return field(d->drop_method, t, set);
     case KxWGA_RecordMethod:
-        method(d->record_method);
-        break;
+        return field(d->record_method, t, set);
     default:
-        data(d->drop_data);
-        break;
+        return field(d->drop_data, t, set);
     }
-    return true;
 }
 
 void dnd_free(Widget *wp) {

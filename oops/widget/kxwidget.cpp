@@ -62,10 +62,6 @@ template <class T> KxTAGDATA w(T v) {
     return kx::word(v);
 }
 
-void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
-}
-
 KxOBJ obj_of(KxTAGDATA v) {
     return reinterpret_cast<KxOBJ>(v);
 }
@@ -138,13 +134,6 @@ void set_parent(KxOBJ obj, Widget *wp, KxOBJ np) {
     if (old) send(old, KxRemChildren, 0, 0, w(obj));
 }
 
-void set_flag(Widget *wp, KxULONG bit, KxTAGDATA on) {
-    if (on)
-        wp->flags |= bit;
-    else
-        wp->flags &= ~bit;
-}
-
 KxULONG flag_of(KxULONG ident) {
     switch (ident) {
     case KxWGA_ExpandWidth:
@@ -164,6 +153,62 @@ KxULONG flag_of(KxULONG ident) {
 
 KxLONG as_long(KxTAGDATA v) {
     return static_cast<KxLONG>(v);
+}
+
+// What a set stores and a get answers as it is: true when t is one of them.
+bool plain_item(Widget *wp, KxTAG *t, bool set) {
+    using kxw::field;
+    switch (t->ident) {
+    case KxWGA_Object:
+        return field(wp->object2, t, set);
+    case KxWGA_Target:
+        return field(wp->target, t, set);
+    case KxWGA_TargetAttr:
+        return field(wp->target_attr, t, set);
+    case KxWGA_TargetMethod:
+        return field(wp->target_method, t, set);
+    case KxWGA_Extension:
+        return field(wp->extension, t, set);
+    case KxWGA_GManager:
+        return field(wp->gmanager, t, set);
+    case KxWGA_Orientation:
+        return field(wp->orientation, t, set);
+    case KxWGA_TargetIndex:
+        return field(wp->target_index, t, set);
+    case KxWGA_Word:
+        return field(wp->word, t, set);
+    default:
+        break;
+    }
+    if (KxULONG bit = flag_of(t->ident)) {
+        bool on = set ? t->value != 0 : (wp->flags & bit) != 0;
+        if (set)
+            wp->flags = on ? wp->flags | bit : wp->flags & ~bit;
+        else
+            kxw::put(t, on ? 1 : 0);
+        return true;
+    }
+    return kxw::dnd_attribute(wp, t, set);
+}
+
+// x, y, width, height and the minimum size.
+KxLONG *geometry(Widget *wp, KxULONG ident) {
+    switch (ident) {
+    case KxWGA_X:
+        return &wp->x;
+    case KxWGA_Y:
+        return &wp->y;
+    case KxWGA_Width:
+        return &wp->width;
+    case KxWGA_Height:
+        return &wp->height;
+    case KxWGA_MinWidth:
+        return &wp->min_width;
+    case KxWGA_MinHeight:
+        return &wp->min_height;
+    default:
+        return nullptr;
+    }
 }
 
 // One item of a set: true when the widget handled it.
@@ -205,48 +250,14 @@ bool set_item(KxOBJ obj, Widget *wp, KxTAG *t) {
     case KxWGA_ExtOffsetY:
         return true;
     case KxWGA_Visible: {
-        bool visible = v != 0;
-        if (visible == ((wp->flags & KxWGF_VISIBLE) != 0)) return true;
-        set_flag(wp, KxWGF_VISIBLE, visible);
+        const KxULONG visible = v ? KxWGF_VISIBLE : 0;
+        if (visible == (wp->flags & KxWGF_VISIBLE)) return true;
+        wp->flags ^= KxWGF_VISIBLE;
         tell_extension(wp, KxWGA_Visible, v);
         return true;
     }
-    case KxWGA_Object:
-        wp->object2 = obj_of(v);
-        return true;
-    case KxWGA_Target:
-        wp->target = obj_of(v);
-        return true;
-    case KxWGA_TargetAttr:
-        wp->target_attr = static_cast<KxULONG>(v);
-        return true;
-    case KxWGA_TargetMethod:
-        wp->target_method = static_cast<KxULONG>(v);
-        return true;
-    case KxWGA_Extension:
-        wp->extension = obj_of(v);
-        return true;
-    case KxWGA_GManager:
-        wp->gmanager = obj_of(v);
-        return true;
-    case KxWGA_Orientation:
-        wp->orientation = as_long(v);
-        return true;
-    case KxWGA_TargetIndex:
-        wp->target_index = as_long(v);
-        return true;
-    case KxWGA_Word:
-        wp->word = v;
-        return true;
-    case KxWGA_ExpandWidth:
-    case KxWGA_ExpandHeight:
-    case KxWGA_Flag04:
-    case KxWGA_StretchV:
-    case KxWGA_StretchH:
-        set_flag(wp, flag_of(t->ident), v);
-        return true;
     default:
-        return kxw::dnd_attribute(wp, t, true);
+        return plain_item(wp, t, true);
     }
 }
 
@@ -256,87 +267,39 @@ void get_inherited(const Widget *wp, KxTAG *t) {
     if (wp->parent)
         KxGetAttrs(wp->parent, t->ident, t->value, KxTAG_END);
     else
-        put(t, 0);
+        kxw::put(t, 0);
 }
 
 bool get_item(Widget *wp, KxTAG *t) {
+    if (const KxLONG *g = geometry(wp, t->ident)) {
+        kxw::put(t, w(*g));
+        return true;
+    }
     switch (t->ident) {
     case KxWGA_Parent:
-        put(t, w(wp->parent));
-        return true;
-    case KxWGA_X:
-        put(t, w(wp->x));
-        return true;
-    case KxWGA_Y:
-        put(t, w(wp->y));
-        return true;
-    case KxWGA_Width:
-        put(t, w(wp->width));
-        return true;
-    case KxWGA_Height:
-        put(t, w(wp->height));
-        return true;
-    case KxWGA_MinWidth:
-        put(t, w(wp->min_width));
-        return true;
-    case KxWGA_MinHeight:
-        put(t, w(wp->min_height));
+        kxw::put(t, w(wp->parent));
         return true;
     case KxWGA_AlignX:
     case KxWGA_AlignY:
     case KxWGA_ExtOffsetX:
     case KxWGA_ExtOffsetY:
-        put(t, 0);
+        kxw::put(t, 0);
         return true;
     case KxWGA_Visible:
-        put(t, (wp->flags & KxWGF_VISIBLE) ? 1 : 0);
+        kxw::put(t, (wp->flags & KxWGF_VISIBLE) ? 1 : 0);
         return true;
-    case KxWGA_Object:
-        put(t, w(wp->object2));
+    case KxWGA_Realized:
+        kxw::put(t, (wp->flags & KxWGF_REALIZED) ? 1 : 0);
         return true;
     case KxWGA_Font:
     case KxWGA_MessagePort:
         get_inherited(wp, t);
         return true;
-    case KxWGA_Target:
-        put(t, w(wp->target));
-        return true;
-    case KxWGA_TargetAttr:
-        put(t, wp->target_attr);
-        return true;
-    case KxWGA_TargetMethod:
-        put(t, wp->target_method);
-        return true;
     case KxWGA_Children:
-        put(t, w(&wp->children));
-        return true;
-    case KxWGA_Extension:
-        put(t, w(wp->extension));
-        return true;
-    case KxWGA_GManager:
-        put(t, w(wp->gmanager));
-        return true;
-    case KxWGA_Realized:
-        put(t, (wp->flags & KxWGF_REALIZED) ? 1 : 0);
-        return true;
-    case KxWGA_Orientation:
-        put(t, w(wp->orientation));
-        return true;
-    case KxWGA_TargetIndex:
-        put(t, w(wp->target_index));
-        return true;
-    case KxWGA_Word:
-        put(t, wp->word);
-        return true;
-    case KxWGA_ExpandWidth:
-    case KxWGA_ExpandHeight:
-    case KxWGA_Flag04:
-    case KxWGA_StretchV:
-    case KxWGA_StretchH:
-        put(t, (wp->flags & flag_of(t->ident)) ? 1 : 0);
+        kxw::put(t, w(&wp->children));
         return true;
     default:
-        return kxw::dnd_attribute(wp, t, false);
+        return plain_item(wp, t, false);
     }
 }
 
@@ -377,7 +340,7 @@ KX_HANDLER KxTAGDATA KxWidgetClassAttrs(KxCLASS *cl, KxOBJ rec, KxULONG msg, KxT
         if (set)
             *field = as_long(t->value);
         else
-            put(t, w(*field));
+            kxw::put(t, w(*field));
         return true;
     });
 }
@@ -771,7 +734,11 @@ KxTAGDATA KxWidgetDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
         break;
     }
     // The rest work on an instance's own part, which a class record has not.
-    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    // A record has no instance part: its own messages answer 0.
+    if (KxIsClassRecord(obj))
+        return (msg >= KxMSGNUM(KxWIDGET_CLID, 0) && msg < KxATTRNUM(KxWIDGET_CLID, 0))
+                   ? 0
+                   : KxInheritA(cl, obj, msg, p1, p2, tags);
     Widget *wp = own(cl, obj);
     const KxTAGDATA arg = w(tags);
     switch (msg) {

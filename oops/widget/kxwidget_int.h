@@ -6,6 +6,8 @@
 
 #include "kxwidget.h"
 
+#include <type_traits>
+
 namespace kxw {
 
 // Created cleared on the first set of one of its attributes, freed with the
@@ -92,6 +94,22 @@ inline void mark_gone(Widget *w) {
     for (Watch *x = w->watches; x; x = x->next)
         x->gone = true;
     w->watches = nullptr;
+}
+
+// A get item's answer goes to the word at its value.
+inline void put(KxTAG *t, KxTAGDATA value) {
+    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
+}
+
+// A field that a set stores and a get answers as it is; true.
+template <class F> bool field(F &f, KxTAG *t, bool set) {
+    if (!set)
+        put(t, kx::word(f));
+    else if constexpr (std::is_pointer_v<F>)
+        f = reinterpret_cast<F>(t->value);
+    else
+        f = static_cast<F>(t->value);
+    return true;
 }
 
 inline KxTAG *as_tags(const void *p) {

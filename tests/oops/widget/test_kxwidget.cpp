@@ -263,6 +263,11 @@ TEST_F(WidgetTest, AddChildrenKeepsOneMembershipAndOneReference) {
     EXPECT_EQ(refs(loose), 1u);
     EXPECT_EQ(get(loose, KxWGA_Parent), 0u);
 
+    // No child at all: nothing happens.
+    EXPECT_EQ(send(q, KxAddChildren, 0, 0, nullptr), 1u);
+    EXPECT_EQ(send(q, KxRemChildren, 0, 0, nullptr), 0u);
+    EXPECT_EQ(children(q), std::vector<KxOBJ>{c});
+
     // Nothing contains itself.
     send(c, KxAddChildren, 0, 0, c);
     send(c, KxAddChildren, 0, 0, q);
