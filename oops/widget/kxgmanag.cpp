@@ -49,6 +49,14 @@ KxTAGDATA tell_slave(KxOBJ obj, KxTAG *tags, KxOBJ manager) {
     return w(obj);
 }
 
+KX_HANDLER KxTAGDATA KxGmanagerInsert(KxOBJ obj, KxTAG *tags) {
+    return tell_slave(obj, tags, obj);
+}
+
+KX_HANDLER KxTAGDATA KxGmanagerRemove(KxOBJ obj, KxTAG *tags) {
+    return tell_slave(obj, tags, nullptr);
+}
+
 KX_HANDLER KxTAGDATA KxGmanagerRefreshDirty(KxOBJ obj, Manager *m) {
     if (m->dirty) {
         KxSendMsgA(obj, KxGMM_LAYOUT, 0, 0, nullptr);
@@ -88,9 +96,9 @@ KxTAGDATA KxGmanagerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
     case KxRM_GET:
         return KxGmanagerGet(cl, obj, tags);
     case KxGMM_INSERT:
-        return tell_slave(obj, tags, obj);
+        return KxGmanagerInsert(obj, tags);
     case KxGMM_REMOVE:
-        return tell_slave(obj, tags, nullptr);
+        return KxGmanagerRemove(obj, tags);
     case KxGMM_LAYOUTIFDIRTY:
         return KxGmanagerRefreshDirty(obj, own(cl, obj));
     case KxGMM_ISVISIBLE:

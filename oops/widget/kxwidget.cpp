@@ -463,6 +463,11 @@ void to_children(Widget *wp, KxULONG msg, KxTAG *tags) {
         KxSendMsgA(obj_of(n), msg, 0, 0, tags);
 }
 
+KX_HANDLER KxTAGDATA KxRefresh(KxOBJ obj, Widget *wp) {
+    to_children(wp, KxWGM_REFRESH, nullptr);
+    return w(obj);
+}
+
 KxTAGDATA realize(KxOBJ obj, Widget *wp) {
     to_children(wp, KxRealize, nullptr);
     wp->flags |= KxWGF_REALIZED;
@@ -751,8 +756,7 @@ KxTAGDATA KxWidgetDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     case KxRM_COPY:
         return KxWidgetCopy(cl, obj, p1, p2, tags);
     case KxWGM_REFRESH:
-        to_children(wp, KxWGM_REFRESH, nullptr);
-        return w(obj);
+        return KxRefresh(obj, wp);
     case KxWidgetMapChanges:
         return map_changes(obj, wp, tags);
     case KxWidgetUnmapChanges:
