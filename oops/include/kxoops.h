@@ -21,5 +21,9 @@
 #include "kxcolor.h"
 #include "kxpackrow.h"
 #include "kxconfig.h"
+#include "kxwidget.h"
+#include "kxgadget.h"
+#include "kxdc.h"
+#include "kxwindow.h"
 
 #endif
