@@ -8,6 +8,7 @@
 #include "kxidle.h"
 #include "kxorvo.h"
 #include "kxplugins.h"
+#include "kxregister.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
@@ -35,11 +36,14 @@ struct Tarnwell {
     int ready_calls;
 };
 
+// The application the class was registered for, which its quits end.
 KxAPP *app;
-KxCLASS *tarnwell_class;
+kx::ClassRegistration registration;
 int signal_pipe[2] = {-1, -1};
 
-Tarnwell *part(KxOBJ obj) { return static_cast<Tarnwell *>(KxInstData(tarnwell_class, obj)); }
+Tarnwell *part(KxOBJ obj) {
+    return static_cast<Tarnwell *>(KxInstData(registration.record(), obj));
+}
 
 void quit(KxTAGDATA) { KxAppTerminate(app); }
 
@@ -150,24 +154,31 @@ KxTAGDATA run(KxOBJ obj) {
     return 1;
 }
 
+KxTAGDATA create(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+    if (!o) return 0;
+    Tarnwell *tw = part(o);
+    for (KxTAG *t : kx::Tags(tags)) {
+        if (t->ident == KxTWA_Options) tw->options = reinterpret_cast<KxORVOOPTIONS *>(t->value);
+        if (t->ident == KxTWA_ModelReadyCallback)
+            tw->ready = reinterpret_cast<KxMODELREADYCALLBACK>(t->value);
+    }
+    tw->port = KxObjectCreate(KxMSGPORT_CLASS, KxTAG_END);
+    if (!tw->port) {
+        KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
+    }
+    return reinterpret_cast<KxTAGDATA>(o);
+}
+
 KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     switch (msg) {
-    case KxRM_CREATE: {
-        auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
-        if (!o) return 0;
-        Tarnwell *tw = part(o);
-        for (KxTAG *t : kx::Tags(tags)) {
-            if (t->ident == KxTWA_Options) tw->options = reinterpret_cast<KxORVOOPTIONS *>(t->value);
-            if (t->ident == KxTWA_ModelReadyCallback)
-                tw->ready = reinterpret_cast<KxMODELREADYCALLBACK>(t->value);
-        }
-        tw->port = KxObjectCreate(KxMSGPORT_CLASS, KxTAG_END);
-        if (!tw->port) {
-            KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
-            return 0;
-        }
-        return reinterpret_cast<KxTAGDATA>(o);
+    case KxRM_CREATE: return create(cl, obj, msg, p1, p2, tags);
+    case KxRM_COPY: return 0; // the main window's port is its own
+    case KxRCM_FREECLASS: registration.free_class(obj); break;
     }
+    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    switch (msg) {
     case KxRM_DELETE: KxObjectDelete(part(obj)->port); break;
     case KxRM_GET:
         return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) {
@@ -184,12 +195,10 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 
 extern "C" int KxRegisterTarnwellClass(KxAPP *a) {
     app = a;
-    if (KxCLASS *cl = KxClassFind(KxTARNWELL_CLASS)) {
-        tarnwell_class = cl;
-        return 1;
-    }
+    if (registration.registered()) return 1;
     if (!KxRegisterMsgPortClass(a)) return 0;
-    tarnwell_class = KxClassCreate(0, KxTARNWELL_CLASS, dispatch, sizeof(Tarnwell), KxRCA_Name,
-                                   "kxtarnwell", KxRCA_Organization, "Tarnwell", KxTAG_END);
-    return tarnwell_class ? 1 : 0;
+    return registration.create(a, [](KxLOCALESTR *) {
+        return KxClassCreate(0, KxTARNWELL_CLASS, dispatch, sizeof(Tarnwell), KxRCA_Name,
+                             "kxtarnwell", KxRCA_Organization, "Tarnwell", KxTAG_END);
+    }) ? 1 : 0;
 }

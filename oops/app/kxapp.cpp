@@ -193,9 +193,9 @@ void get_options(XrmDatabase db, const std::string &name, const KxOPTIONDESC *ta
             if (parse_int(text, &v)) {
                 word = static_cast<KxTAGDATA>(static_cast<intptr_t>(v));
             } else {
-                std::fprintf(stderr, "%s: value \"%s\" of %s is not a number; %s kept\n",
-                             name.c_str(), text, row.option_name ? row.option_name : entry.c_str(),
-                             row.kind == KxOPT_NOARG ? "the old value" : "the default");
+                KX_ERROR(kModule, "%s: value \"%s\" of %s is not a number; %s kept", name.c_str(),
+                         text, row.option_name ? row.option_name : entry.c_str(),
+                         row.kind == KxOPT_NOARG ? "the old value" : "the default");
                 if (row.kind != KxOPT_NOARG) word = row.default_value;
             }
         }
@@ -218,7 +218,7 @@ void check_resource_file(const char *file) {
         while (*p == ' ' || *p == '\t') ++p;
         bool blank = *p == '\n' || *p == '\0';
         if (!continued && !blank && *p != '!' && *p != '#' && !std::strchr(p, ':'))
-            std::fprintf(stderr, "%s:%d: not a resource line (name: value)\n", file, number);
+            KX_ERROR(kModule, "%s:%d: not a resource line (name: value)", file, number);
         continued = len >= 2 && line[len - 2] == '\\' && whole;
         // The rest of an over-long line is the same line.
         while (!whole && std::fgets(line, sizeof line, f)) {
@@ -232,7 +232,7 @@ void check_resource_file(const char *file) {
 void report_unknown_options(const std::string &name, int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         if (argv[i] && argv[i][0] == '-')
-            std::fprintf(stderr, "%s: unknown option \"%s\" ignored\n", name.c_str(), argv[i]);
+            KX_ERROR(kModule, "%s: unknown option \"%s\" ignored", name.c_str(), argv[i]);
 }
 
 } // namespace
@@ -338,8 +338,8 @@ void copy_text(char *field, size_t size, const char *text, const char *what) {
     if (!text) return;
     size_t len = std::strlen(text);
     if (len >= size)
-        std::fprintf(stderr, "%s \"%.20s...\" is longer than %zu characters: cut\n", what, text,
-                     size - 1);
+        KX_ERROR(kModule, "%s \"%.20s...\" is longer than %zu characters: cut", what, text,
+                 size - 1);
     std::snprintf(field, size, "%s", text);
 }
 

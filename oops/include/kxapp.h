@@ -48,6 +48,7 @@ typedef struct KxAPP {
     KxLIST idleport_lowpri;
     const char *appidentifier; /* caller's string */
     const char *company;       /* caller's string */
+    int disableidle_count;     /* idle work is held while not 0 (kxidle.h) */
 } KxAPP;
 
 /* The current application. */
