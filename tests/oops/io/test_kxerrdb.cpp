@@ -111,3 +111,16 @@ TEST_F(FileTest, FileAndIffTextsAreRegistered) {
     EXPECT_EQ(error_text(KxIFFERR_NOTV4, "scene.kxd"), "scene.kxd is not Tarnwell4D File");
     EXPECT_STREQ(look_up(KxIFFERR_CORRUPTED), "%s file is corrupted");
 }
+
+// A keyed error takes the text that the opened locale table holds under its
+// key, wherever the entry stands; without an entry (or a text) the built-in
+// text serves.  Entries without a key are registered as they are.
+TEST_F(ErrDbTest, KeyedErrorsTakeTheirTranslationByKey) {
+    const KxERRORTEXT errors[] = {
+        {800, "built-in one", "One"}, {801, "built-in two", "Two"}, {802, "plain", nullptr}};
+    KxLOCALESTR opened[] = {{"Two", "zwei", 0}, {"Plain", "not me", 0}, {"One", nullptr, 0}};
+    EXPECT_EQ(KxRegisterLocaleErrorTexts(errors, 3, opened, 3), 1);
+    EXPECT_STREQ(look_up(800), "built-in one");
+    EXPECT_STREQ(look_up(801), "zwei");
+    EXPECT_STREQ(look_up(802), "plain");
+}
