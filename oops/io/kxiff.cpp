@@ -347,7 +347,7 @@ KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
     default: break;
     }
     // The rest work on an object's own part, which a class record has not.
-    // COPY goes up too: the file class makes no copies.
+    // (COPY goes up: the file class makes no copies of a stream.)
     if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
     KxIFFDATA *d = data_of(cl, obj);
     switch (msg) {

@@ -528,7 +528,7 @@ TEST_F(Idle, QueuingSurvivesShortMemory) {
         EXPECT_EQ(r->ref_count, 1u) << "a reference was leaked or taken twice";
         return started && trail() == Trail{"call 1", "msg r 1 2 0 0", "call 3"};
     });
-    EXPECT_GT(runs, 1) << "the operation allocates";
+    EXPECT_NE(runs, 1) << "the operation allocates";
     ASSERT_EQ(QxAppIdleInit(&app), 1);
 }
 

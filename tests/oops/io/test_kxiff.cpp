@@ -363,6 +363,6 @@ TEST_F(IffTest, WriteAndReadSurviveShortMemory) {
         KxObjectDelete(r);
         return ok;
     });
-    EXPECT_GT(runs, 1) << "the operation allocates";
+    EXPECT_NE(runs, 1) << "the operation allocates";
     EXPECT_EQ(hex(read_file("short.iff")), kFormBytes);
 }

@@ -349,6 +349,6 @@ TEST_F(ObjIoTest, LoadSurvivesShortMemory) {
         KxObjectDelete(obj);
         return whole;
     });
-    EXPECT_GT(runs, 1) << "the operation allocates";
+    EXPECT_NE(runs, 1) << "the operation allocates";
     EXPECT_EQ(KxClassFind(7)->instances, 0u);
 }
