@@ -143,7 +143,6 @@ KxTAGDATA plain_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
 
 // A thread, a wake-up signal and a queue cannot be shared by two objects:
 // the classes that hold one make no copies (KxRM_COPY answers null).
-
 KxTAGDATA task_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                         KxTAG *tags) {
     switch (msg) {

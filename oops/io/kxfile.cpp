@@ -337,11 +337,17 @@ KxTAGDATA KxCreateFileErrorString(KxULONG code, char *buffer, const char *argume
         return 0;
     }
     // A text entered by another module is a format only where it takes no
-    // more than the one name passed here.
+    // more than the one name passed here; any other is reported and shown as
+    // it stands.
     const char *name = argument ? argument : "";
-    int n = KxFormatFits(text, "%s")
-                ? std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, text, name)
-                : std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, "%s", text);
+    int n;
+    if (KxFormatFits(text, "%s")) {
+        n = std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, text, name);
+    } else {
+        KX_ERROR(kModule, "Error text %u takes more than a file name: %s",
+                 static_cast<unsigned>(code), text);
+        n = std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, "%s", text);
+    }
     if (n < 0) buffer[0] = '\0';
     return 1;
 }

@@ -124,3 +124,26 @@ TEST_F(ErrDbTest, KeyedErrorsTakeTheirTranslationByKey) {
     EXPECT_STREQ(look_up(801), "zwei");
     EXPECT_STREQ(look_up(802), "plain");
 }
+
+// Which texts may be used as formats for which arguments.
+TEST(FormatFits, OnlyTheCallersConversionsInTheirOrder) {
+    const struct {
+        const char *text, *signature;
+        int fits;
+    } cases[] = {
+        {"No error", "%s", 1},           {"%s is gone", "%s", 1},
+        {"100%% of %s", "%s", 1},        {"", "", 1},
+        {"%s and %s", "%s", 0},          {"%d items", "%s", 0},
+        {"%n", "%s", 0},                 {"%*s", "%s", 0},
+        {"%.*s", "%s", 0},               {"%ls", "%s", 0},
+        {"%s %d", "%s%d", 1},            {"%d %s", "%s%d", 0},
+        {"%-20.5s|", "%s", 1},           {"%ld", "%d", 0},
+        {"%ld", "%ld", 1},               {"%x", "%u", 1},
+        {"%q", "%s", 0},                 {"cut %", "%s", 0},
+        {"%s", nullptr, 0},              {"plain", nullptr, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KxFormatFits(c.text, c.signature), c.fits) << c.text << " / "
+                                                              << (c.signature ? c.signature : "null");
+    EXPECT_EQ(KxFormatFits(nullptr, "%s"), 0);
+}
