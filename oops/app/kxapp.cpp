@@ -343,14 +343,25 @@ void copy_text(char *field, size_t size, const char *text, const char *what) {
     std::snprintf(field, size, "%s", text);
 }
 
+// The longest wait for the other tasks, in ms: KxAPP_TASK_WAIT_MS, or what
+// KX_TASK_WAIT_MS says (0 to 600000), so that a test need not wait it all.
+int task_wait_ms() {
+    const char *text = std::getenv("KX_TASK_WAIT_MS");
+    if (!text || !*text) return KxAPP_TASK_WAIT_MS;
+    char *end = nullptr;
+    long ms = std::strtol(text, &end, 10);
+    return *end == '\0' && ms >= 0 && ms <= 600000 ? static_cast<int>(ms) : KxAPP_TASK_WAIT_MS;
+}
+
 // Polls the task class's instance counter until only the initial task is
 // left, letting the other threads run and end.  A task that never ends does
 // not hold the shut-down for ever: after a bounded wait it is reported.
 void wait_for_tasks() {
     KxCLASS *tasks = KxClassFind(KxTASK_CLASS);
     if (!tasks) return;
+    const int limit = task_wait_ms();
     for (int waited = 0; tasks->instances >= 2; waited += 10) {
-        if (waited >= KxAPP_TASK_WAIT_MS) {
+        if (waited >= limit) {
             KX_ERROR(kModule, "%d task(s) did not end; shutting down without them",
                      static_cast<int>(tasks->instances) - 1);
             return;

@@ -130,7 +130,8 @@ KX_EXPORT int QxSystemDependInitP2(KxAPP *app, int gui, const KxOPTIONDESC *tabl
 KX_EXPORT void QxSystemDependDelete(KxAPP *app);
 KX_EXPORT void QxSystemDependFree(KxAPP *app);
 
-/* Longest time KxAppDelete waits for the other tasks to end, in ms. */
+/* Longest time KxAppDelete waits for the other tasks to end, in ms; the
+ * environment variable KX_TASK_WAIT_MS may set another (0 to 600000). */
 #define KxAPP_TASK_WAIT_MS 5000
 
 KX_END_DECLS

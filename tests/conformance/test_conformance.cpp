@@ -1,7 +1,8 @@
 // The class contract (kxroot.h), checked for every class of the tree: each
 // root message sent to the class record and to a fresh instance, the class
-// registered again in a second object system, and creation, copy and
-// registration with each of their allocations failing in turn.  Run under the
+// registered again in a second object system (RootMessages), and
+// registration, creation and copy with each of their allocations failing in
+// turn (ShortMemory).  Run under the
 // sanitizer build, a dispatcher that takes a class record for an instance, or
 // frees what it does not own, ends the case.
 //
@@ -136,6 +137,9 @@ class Conformance : public ::testing::TestWithParam<ClassCase> {
                           KxTAGDATA arg = 0) {
         return KxSendMsgA(obj, msg, p1, p2, reinterpret_cast<KxTAG *>(arg));
     }
+
+    void record_messages();
+    void instance_messages();
 };
 
 // Room for whatever a GET writes, one block per item.
@@ -218,8 +222,9 @@ bool in_tree(const KxCLASS *cl) {
 
 } // namespace
 
-TEST_P(Conformance, RootMessagesToTheClassRecordLeaveItAsItWas) {
-    ASSERT_TRUE(start());
+// Each root message sent to the class record: whatever it answers, no record
+// of the chain is changed for good, and the record stays in the class tree.
+void Conformance::record_messages() {
     KxCLASS *rec = record();
     ASSERT_NE(rec, nullptr);
     const KxCLID id = GetParam().id;
@@ -241,7 +246,6 @@ TEST_P(Conformance, RootMessagesToTheClassRecordLeaveItAsItWas) {
     send_neutral_messages(&rec->object, id, s);
     EXPECT_EQ(send(&rec->object, KxRM_ISOFKIND, 0, 0, id), 1u);
 
-    // Nothing changed for good: not the record, not a record above it.
     EXPECT_EQ(record(), rec);
     EXPECT_TRUE(in_tree(rec));
     int level = 0;
@@ -249,13 +253,11 @@ TEST_P(Conformance, RootMessagesToTheClassRecordLeaveItAsItWas) {
         EXPECT_EQ(bytes_of(c), before[level]) << "record of class " << c->object.clid;
     ASSERT_NE(KxClassFind(KxROOT_CLID), nullptr);
     EXPECT_STREQ(KxClassFind(KxROOT_CLID)->object.name, "kxroot");
-
-    // Freed twice: once here, once by the object system's end.
-    send(&rec->object, KxRCM_FREECLASS);
 }
 
-TEST_P(Conformance, RootMessagesToAFreshInstance) {
-    ASSERT_TRUE(start());
+// Each root message sent to a fresh instance, which is then stored, loaded
+// back and deleted.
+void Conformance::instance_messages() {
     KxCLASS *rec = record();
     ASSERT_NE(rec, nullptr);
     const KxCLID id = GetParam().id;
@@ -315,22 +317,39 @@ TEST_P(Conformance, RootMessagesToAFreshInstance) {
     EXPECT_EQ(rec->instances, instances);
 }
 
-TEST_P(Conformance, RegisteredAgainByTheNextObjectSystem) {
+// The root messages to the record and to an instance, then the free-class
+// message twice (here and at the end of the object system), then the class
+// registered again by the next object system.
+TEST_P(Conformance, RootMessages) {
     ASSERT_TRUE(start());
-    KxOBJ obj = create();
-    ASSERT_NE(obj, nullptr);
-    KxObjectDelete(obj);
+    record_messages();
+    if (HasFatalFailure()) return;
+    instance_messages();
+    if (HasFatalFailure()) return;
+    send(&record()->object, KxRCM_FREECLASS);
     stop();
 
     ASSERT_TRUE(start()) << "the class registers again once the object system has been freed";
     ASSERT_NE(record(), nullptr);
-    obj = create();
+    KxOBJ obj = create();
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->kxclass, record());
     KxObjectDelete(obj);
 }
 
-TEST_P(Conformance, CreationAndCopySurviveShortMemory) {
+// Registration, creation and copy with each of their allocations failing in
+// turn; a registration that failed is tried again by the next call.
+TEST_P(Conformance, ShortMemory) {
+    kxtest::each_allocation_failing([&] {
+        bool ok = start();
+        if (!ok && running) {
+            EXPECT_TRUE(register_base(&app) && GetParam().reg(&app))
+                << "a registration that failed is not tried again";
+            ok = record() != nullptr;
+        }
+        stop();
+        return ok;
+    });
     ASSERT_TRUE(start());
     kxtest::each_allocation_failing([&] {
         KxOBJ obj = create();
@@ -338,20 +357,6 @@ TEST_P(Conformance, CreationAndCopySurviveShortMemory) {
         if (auto copy = reinterpret_cast<KxOBJ>(send(obj, KxRM_COPY))) KxObjectDelete(copy);
         KxObjectDelete(obj);
         return true;
-    });
-}
-
-TEST_P(Conformance, RegistrationSurvivesShortMemoryAndIsRetried) {
-    kxtest::each_allocation_failing([&] {
-        bool ok = start();
-        if (!ok && running) {
-            // Whatever failed is tried again by the next call.
-            EXPECT_TRUE(register_base(&app) && GetParam().reg(&app))
-                << "a registration that failed is not tried again";
-            ok = record() != nullptr;
-        }
-        stop();
-        return ok;
     });
 }
 
