@@ -10,9 +10,13 @@
 #include "alloc_failure.h"
 #include "kxerrdb.h"
 #include "kxfile.h"
+#include "kxdc.h"
+#include "kxgadget.h"
 #include "kxiff.h"
 #include "kxoops.h"
 #include "kxwid.h"
+#include "kxwidget.h"
+#include "kxwindow.h"
 #include "test_support.h"
 #include "uxthr.h"
 
@@ -37,6 +41,11 @@ Register plugins(std::vector<std::string> files) {
             if (!KxLibraryOpen(app, f.c_str(), 0, nullptr)) return 0;
         return 1;
     };
+}
+// One registration after the other (a plug-in's classes after the kernel
+// classes they extend).
+Register both(Register first, Register then) {
+    return [first, then](KxAPP *app) { return first(app) && then(app) ? 1 : 0; };
 }
 // A plug-in of the plug-in folder: plugins({plugin("kxtga")}).
 [[maybe_unused]] std::string plugin(const char *name) {
@@ -69,6 +78,12 @@ const ClassCase kClasses[] = {
      {{KxFA_Name, w("instance.iff")}, {KxFA_Mode, w("w+b")}, {KxIFFA_Id, w(&iff_form)}}},
     {"kxerrdb", KxERRDB_CLID, KxRegisterErrorDatabaseClass},
     {"kxcolor", KxCOLOR_CLID, KxRegisterColorClass},
+    {"kxwidget", KxWIDGET_CLID, KxRegisterWidgetClass},
+    {"kxgmanager", KxGMANAGER_CLID, KxRegisterGmanagerClass},
+    {"kxgadget", KxGADGET_CLID, KxRegisterGadgetClass},
+    {"kxspgadget", KxSPGADGET_CLID, KxRegisterSPGadgetClass},
+    {"kxdc", KxDC_CLID, KxRegisterDrawContextClass},
+    {"kxcanvas", KxCANVAS_CLID, KxRegisterCanvasClass},
     // libkxsystem
     {"kxtask", KxTASK_CLASS, KxRegisterTaskClass},
     {"kxsemaphore", KxSEMAPHORE_CLASS, KxRegisterSemaphoreClass},
@@ -78,11 +93,18 @@ const ClassCase kClasses[] = {
     {"kxicon", KxICON_CLASS, KxRegisterIconClass},
     // libkxwid
     {"kxtarnwell", KxTARNWELL_CLASS, KxRegisterTarnwellClass},
+    {"kxwindow", KxWINDOW_CLID, KxRegisterWindowClass},
+    {"kxwidtwin", KxWIDTWIN_CLASS, KxRegisterWindowClass},
+    {"kxwiddc", KxWIDDC_CLASS, KxRegisterWindowClass},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,
      plugins({fixture(KX_FIXTURES_CORE, "kxtest_base"), fixture(KX_FIXTURES_CORE, "kxtest_leaf")})},
     {"kxtesttrace", 9500, plugins({fixture(KX_FIXTURES_MAIN, "kxtest_trace")})},
+    {"kxtestlabel", 9600, both(KxRegisterGadgetClass,
+                               plugins({fixture(KX_FIXTURES_WIDGET, "kxtest_widgets")}))},
+    {"kxtesttarget", 9601, both(KxRegisterGadgetClass,
+                                plugins({fixture(KX_FIXTURES_WIDGET, "kxtest_widgets")}))},
 };
 
 // The case's name in test names and messages.
