@@ -2,6 +2,7 @@
 // boundaries, hostile blocks refused, a closed peer, TCP on the loopback
 // between objects, threads and processes, and waits that let the other
 // user-level threads run.
+#include "alloc_failure.h"
 #include "file_fixture.h"
 #include "kxcolor.h"
 #include "kxpackrow.h"
@@ -215,6 +216,26 @@ TEST_F(SocketTest, PositionAndAttributes) {
     KxObjectDelete(p.obj);
     EXPECT_FALSE(is_open(static_cast<int>(fd))); // the object owned it
     close(p.peer);
+}
+
+// Both ends created, a block sent and read and both deleted, with each of
+// their allocations failing in turn: every run ends cleanly, with nothing of
+// the buffers left behind.
+TEST_F(SocketTest, ATransferSurvivesShortMemory) {
+    const int runs = kxtest::each_allocation_failing([] {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+        KxOBJ a = KxObjectCreate(KxFILE_CLID, KxFA_Mode, "c", KxFA_Socket, sv[0], KxTAG_END);
+        KxOBJ b = KxObjectCreate(KxFILE_CLID, KxFA_Mode, "c", KxFA_Socket, sv[1], KxTAG_END);
+        // A failed creation leaves its descriptor to the caller.
+        if (!a) close(sv[0]);
+        if (!b) close(sv[1]);
+        bool ok = a && b && write(a, "hello") && flush(a) == 5 && read(b, 5) == "hello";
+        if (a) KxObjectDelete(a);
+        if (b) KxObjectDelete(b);
+        return ok;
+    });
+    EXPECT_GT(runs, 3) << "creations and three buffers allocate";
 }
 
 // ---------------------------------------------------------------------------

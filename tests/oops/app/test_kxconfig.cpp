@@ -1,6 +1,7 @@
 // Configuration paths with the registry stand-in in a scratch folder:
 // names under the home folders, complete and relative names, shell commands
 // with the home "bin" folder first, and the default scene extension.
+#include "alloc_failure.h"
 #include "test_support.h"
 #include "kxconfig.h"
 #include "kxoops.h"
@@ -212,4 +213,21 @@ TEST_F(ConfigTest, DefaultExtensionIsCopiedBeforeTheOldOneGoes) {
     EXPECT_STREQ(KxAppDefaultExtension(a), ".scene");
     EXPECT_EQ(KxAppSetDefaultExtension(a, nullptr), nullptr);
     EXPECT_STREQ(KxAppDefaultExtension(a), ".kxd");
+}
+
+// Short memory: the setter keeps the old extension, and a command that
+// cannot be put together is not run.
+TEST_F(ConfigTest, ShortMemoryKeepsTheOldExtensionAndRunsNothing) {
+    KxAPP *a = app.get();
+    ASSERT_STREQ(KxAppSetDefaultExtension(a, ".scene"), ".scene");
+    {
+        kxtest::AllocFailureOff off;
+        if (!KxTestFailAlloc(1)) GTEST_SKIP() << "the kernel was built without KX_TEST_HOOKS";
+        EXPECT_EQ(KxAppSetDefaultExtension(a, ".other"), nullptr);
+        EXPECT_STREQ(KxAppDefaultExtension(a), ".scene");
+        KxTestFailAlloc(1);
+        EXPECT_EQ(KxSystemCommand("echo ran > ran.txt"), -1);
+    }
+    EXPECT_FALSE(fs::exists("ran.txt"));
+    KxAppSetDefaultExtension(a, nullptr);
 }
