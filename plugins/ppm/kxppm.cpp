@@ -7,6 +7,7 @@
 #include "kxdtype.h"
 #include "kxfile.h"
 #include "kxframe.h"
+#include "kximagefile.h"
 #include "kxreader.h"
 
 #include <climits>
@@ -30,14 +31,11 @@ const KxERRORTEXT error_texts[] = {KxPPM_ERRORS(KX_ERROR_ENTRY)};
 kx::ClassRegistration registration;
 
 struct Ppm {
+    kx::plugin::FileImage image; // file, mode and size, as the base has them
     KxLONG maximum;
     char type[KxPPM_TYPESIZE + 1];
     std::uint64_t data_offset; // file position of the first sample
     KxLONG next_row;           // reading: the row the reader stands at
-    KxLONG width;
-    KxLONG height;
-    KxLONG writing;
-    KxOBJ file;
     char *text;                // writing "P3": one row of text
     size_t text_size;
     Reader in;
@@ -59,20 +57,6 @@ void release_buffers(Ppm *p) {
     p->text = nullptr;
     p->text_size = 0;
     p->in.release();
-}
-
-void fetch_base(KxCLASS *cl, KxOBJ obj, Ppm *p) {
-    KxTAGDATA file = 0, mode = 0, width = 0, height = 0;
-    KxTAG tags[] = {{KxDFA_FileObject, kx::word(&file)},
-                    {KxDFA_Mode, kx::word(&mode)},
-                    {KxIDA_Width, kx::word(&width)},
-                    {KxIDA_Height, kx::word(&height)},
-                    {KxTAG_END, 0}};
-    KxInheritA(cl, obj, KxRM_GET, 0, 0, tags);
-    p->file = reinterpret_cast<KxOBJ>(file);
-    p->writing = static_cast<KxLONG>(mode) == 1;
-    p->width = static_cast<KxLONG>(width);
-    p->height = static_cast<KxLONG>(height);
 }
 
 // ---------------------------------------------------------------------------
@@ -118,7 +102,7 @@ bool find_data(Reader &in, const Ppm *p) {
     if (!is_space(end)) return false;
     std::uint64_t data = in.tell();
     const std::uint64_t samples =
-        3ull * static_cast<std::uint64_t>(p->width) * static_cast<std::uint64_t>(p->height);
+        3ull * static_cast<std::uint64_t>(p->image.width) * static_cast<std::uint64_t>(p->image.height);
     if (text_form(p)) {
         // A sample is a digit and, but for the last, a separator.
         if (in.size - data + 1 < 2 * samples) return false;
@@ -138,7 +122,7 @@ bool find_data(Reader &in, const Ppm *p) {
 KxULONG read_header(Ppm *p) {
     Reader in{};
     char magic[3];
-    if (!in.attach(p->file, 4096) || !in.read(magic, 3) || magic[0] != 'P' ||
+    if (!in.attach(p->image.file, 4096) || !in.read(magic, 3) || magic[0] != 'P' ||
         (magic[1] != '6' && magic[1] != '3')) {
         in.release();
         return KxPPMERR_MAGIC;
@@ -152,8 +136,8 @@ KxULONG read_header(Ppm *p) {
     bool ok = in.seek(2) && header_value(in, &w) && header_value(in, &h) &&
               header_value(in, &max);
     if (ok) {
-        p->width = w;
-        p->height = h;
+        p->image.width = w;
+        p->image.height = h;
         p->maximum = max;
         // Two-byte samples of the byte form are not read; text goes to 65535.
         ok = max <= (text_form(p) ? kMaxText : kMaxBytes) && find_data(in, p);
@@ -181,14 +165,14 @@ KX_HANDLER KxTAGDATA KxCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2
         default: break;
         }
     }
-    fetch_base(cl, obj, p);
-    if (p->writing) return kx::word(obj);
+    p->image = kx::plugin::file_image(cl, obj);
+    if (p->image.writing) return kx::word(obj);
     if (KxULONG e = read_header(p)) {
         if (error) *error = e;
         KxObjectDelete(obj);
         return 0;
     }
-    KxInherit(cl, obj, KxRM_SET, KxIDA_Width, p->width, KxIDA_Height, p->height, KxTAG_END);
+    KxInherit(cl, obj, KxRM_SET, KxIDA_Width, p->image.width, KxIDA_Height, p->image.height, KxTAG_END);
     return kx::word(obj);
 }
 
@@ -198,16 +182,16 @@ KX_HANDLER KxTAGDATA KxCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2
 KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     if (!KxInheritA(cl, obj, KxIDM_BEGIN, p1, p2, tags)) return 0;
     Ppm *p = data_of(cl, obj);
-    fetch_base(cl, obj, p);
-    if (!p->file || p->width <= 0 || p->height <= 0) return 0;
+    p->image = kx::plugin::file_image(cl, obj);
+    if (!p->image.file || p->image.width <= 0 || p->image.height <= 0) return 0;
     release_buffers(p);
-    if (!p->writing) {
+    if (!p->image.writing) {
         p->next_row = 0;
-        return p->in.attach(p->file) && p->in.seek(p->data_offset) ? kx::word(obj) : 0;
+        return p->in.attach(p->image.file) && p->in.seek(p->data_offset) ? kx::word(obj) : 0;
     }
     if (p->maximum < 1 || p->maximum > (text_form(p) ? kMaxText : kMaxBytes)) return 0;
     if (text_form(p)) {
-        const std::uint64_t size = static_cast<std::uint64_t>(p->width) * 3 * kTextSample + 1;
+        const std::uint64_t size = static_cast<std::uint64_t>(p->image.width) * 3 * kTextSample + 1;
         if (size > static_cast<std::uint64_t>(LONG_MAX)) return 0;
         p->text = static_cast<char *>(KxAllocMem(static_cast<long>(size), 0));
         if (!p->text) return 0;
@@ -215,9 +199,9 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
     }
     char header[64];
     const int n = std::snprintf(header, sizeof header, "%s %d %d %d\n", text_form(p) ? "P3" : "P6",
-                                static_cast<int>(p->width), static_cast<int>(p->height),
+                                static_cast<int>(p->image.width), static_cast<int>(p->image.height),
                                 static_cast<int>(p->maximum));
-    return KxSendMsg(p->file, KxFM_WRITE, KxFA_Buffer, header, KxFA_Length, n, KxTAG_END)
+    return KxSendMsg(p->image.file, KxFM_WRITE, KxFA_Buffer, header, KxFA_Length, n, KxTAG_END)
                ? kx::word(obj)
                : 0;
 }
@@ -249,7 +233,7 @@ bool text_sample(Reader &in, KxULONG max, KxULONG *value) {
 
 template <class T> bool read_text_row(Ppm *p, T *out) {
     const auto max = static_cast<KxULONG>(p->maximum);
-    const size_t samples = static_cast<size_t>(p->width) * 3;
+    const size_t samples = static_cast<size_t>(p->image.width) * 3;
     for (size_t i = 0; i < samples; ++i) {
         KxULONG v;
         if (!text_sample(p->in, max, &v)) return false;
@@ -273,9 +257,9 @@ bool read_text(Ppm *p, KxLONG row, void *out) {
 
 KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out) {
     Ppm *p = data_of(cl, obj);
-    if (p->writing || !out || !p->in.buffer || p1 >= static_cast<KxTAGDATA>(p->height)) return 0;
+    if (p->image.writing || !out || !p->in.buffer || p1 >= static_cast<KxTAGDATA>(p->image.height)) return 0;
     const auto row = static_cast<KxLONG>(p1);
-    const size_t bytes = static_cast<size_t>(p->width) * 3;
+    const size_t bytes = static_cast<size_t>(p->image.width) * 3;
     bool ok;
     if (text_form(p)) {
         ok = read_text(p, row, out);
@@ -286,7 +270,7 @@ KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out
     }
     // After a failure the reader's place is unknown: the next row starts
     // from the first sample.
-    p->next_row = ok ? row + 1 : p->height;
+    p->next_row = ok ? row + 1 : p->image.height;
     return ok ? 1 : 0;
 }
 
@@ -302,7 +286,7 @@ char *put_decimal(char *out, KxULONG v) {
 
 template <class T> size_t format_text_row(const Ppm *p, const T *in) {
     char *out = p->text;
-    const size_t samples = static_cast<size_t>(p->width) * 3;
+    const size_t samples = static_cast<size_t>(p->image.width) * 3;
     for (size_t i = 0; i < samples; ++i) {
         out = put_decimal(out, static_cast<KxULONG>(in[i]));
         *out++ = ' ';
@@ -314,12 +298,12 @@ template <class T> size_t format_text_row(const Ppm *p, const T *in) {
 // Rows are appended in the order they come.
 KX_HANDLER KxTAGDATA KxSetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     Ppm *p = data_of(cl, obj);
-    if (!p->writing || !tags || p1 >= static_cast<KxTAGDATA>(p->height)) return 0;
+    if (!p->image.writing || !tags || p1 >= static_cast<KxTAGDATA>(p->image.height)) return 0;
     if (!text_form(p)) return KxInheritA(cl, obj, KxIDM_SETROWRAW, p1, p2, tags);
     if (!p->text) return 0;
     const size_t n = word_samples(p) ? format_text_row(p, reinterpret_cast<const KxULONG *>(tags))
                                      : format_text_row(p, reinterpret_cast<const KxUBYTE *>(tags));
-    return KxSendMsg(p->file, KxFM_WRITE, KxFA_Buffer, p->text, KxFA_Length, n, KxTAG_END) ? 1 : 0;
+    return KxSendMsg(p->image.file, KxFM_WRITE, KxFA_Buffer, p->text, KxFA_Length, n, KxTAG_END) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "kxdtype.h"
 #include "kxfile.h"
 #include "kxframe.h"
+#include "kximagefile.h"
 #include "kxreader.h"
 
 #include <climits>
@@ -33,12 +34,10 @@ struct Packet {
 };
 
 struct Tga {
+    kx::plugin::FileImage image; // file, mode and size, as the base has them
     KxLONG group;       // kColour or kAlpha
-    KxLONG width;
-    KxLONG height;
     KxLONG alpha;       // nonzero: 4 bytes per pixel
     KxLONG rle;         // the file is run-length coded
-    KxLONG writing;
     KxLONG pixel_bytes; // 4 with alpha, else 3
     size_t row_bytes;
     KxLONG colour_row;  // reading: the row held; writing: last colour row stored
@@ -49,7 +48,6 @@ struct Tga {
     KxUBYTE *row;       // the row held: the buffer, or a row of the whole image
     KxUBYTE *buffer;    // one row, or the whole image of a bottom-up coded file
     size_t buffer_size;
-    KxOBJ file;
     Packet packet;
     kx::plugin::Reader in;
 };
@@ -65,21 +63,6 @@ void release_buffers(Tga *t) {
     t->in.release();
 }
 
-// The base's file object, mode, width and height.
-void fetch_base(KxCLASS *cl, KxOBJ obj, Tga *t) {
-    KxTAGDATA file = 0, mode = 0, width = 0, height = 0;
-    KxTAG tags[] = {{KxDFA_FileObject, kx::word(&file)},
-                    {KxDFA_Mode, kx::word(&mode)},
-                    {KxIDA_Width, kx::word(&width)},
-                    {KxIDA_Height, kx::word(&height)},
-                    {KxTAG_END, 0}};
-    KxInheritA(cl, obj, KxRM_GET, 0, 0, tags);
-    t->file = reinterpret_cast<KxOBJ>(file);
-    t->writing = static_cast<KxLONG>(mode) == 1;
-    t->width = static_cast<KxLONG>(width);
-    t->height = static_cast<KxLONG>(height);
-}
-
 // ---------------------------------------------------------------------------
 // Creation: in read mode the header must be one this class reads, and the
 // file must be able to hold the pixels it announces.
@@ -88,25 +71,25 @@ enum class Verdict { Accepted, NotTarga, Truncated };
 
 Verdict read_header(Tga *t) {
     KxUBYTE h[kHeaderSize];
-    if (!KxSendMsg(t->file, KxFM_READ, KxFA_Buffer, h, KxFA_Length, sizeof h, KxTAG_END))
+    if (!KxSendMsg(t->image.file, KxFM_READ, KxFA_Buffer, h, KxFA_Length, sizeof h, KxTAG_END))
         return Verdict::NotTarga;
     const int depth = h[16];
     if (h[0] != 0 || h[1] != 0 || (h[2] != kTypeRaw && h[2] != kTypeRle) ||
         (depth != 24 && depth != 32))
         return Verdict::NotTarga;
-    t->width = le16(h + 12);
-    t->height = le16(h + 14);
+    t->image.width = le16(h + 12);
+    t->image.height = le16(h + 14);
     t->alpha = depth == 32;
     t->rle = h[2] == kTypeRle;
     t->x_step = h[17] & 0x10 ? -1 : 1;
     t->y_step = h[17] & 0x20 ? 1 : -1;
-    if (t->width == 0 || t->height == 0) return Verdict::NotTarga;
+    if (t->image.width == 0 || t->image.height == 0) return Verdict::NotTarga;
 
     // The sizes against the file: every pixel stored, or for run-length data
     // at least one packet per 128 pixels.
     std::uint64_t file_size = 0;
-    if (!kx::plugin::file_size(t->file, &file_size)) return Verdict::Truncated;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(t->width) * t->height;
+    if (!kx::plugin::file_size(t->image.file, &file_size)) return Verdict::Truncated;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(t->image.width) * t->image.height;
     const std::uint64_t bytes = t->alpha ? 4 : 3;
     const std::uint64_t least = t->rle ? (pixels + 127) / 128 * (1 + bytes) : pixels * bytes;
     if (file_size < kHeaderSize + least) return Verdict::Truncated;
@@ -124,19 +107,19 @@ KX_HANDLER KxTAGDATA KxCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2
     }
     t->group = kColour;
     t->colour_row = t->alpha_row = -1;
-    fetch_base(cl, obj, t);
-    if (t->writing) return kx::word(obj);
+    t->image = kx::plugin::file_image(cl, obj);
+    if (t->image.writing) return kx::word(obj);
 
     Verdict v = read_header(t);
     if (v == Verdict::Accepted &&
-        KxSendMsg(t->file, KxFM_SEEK, KxFA_Offset, 0, KxFA_Whence, 0, KxTAG_END) != 0)
+        KxSendMsg(t->image.file, KxFM_SEEK, KxFA_Offset, 0, KxFA_Whence, 0, KxTAG_END) != 0)
         v = Verdict::Truncated;
     if (v != Verdict::Accepted) {
         if (error) *error = v == Verdict::NotTarga ? KxTGAERR_NOTTARGA : KxFERR_TRUNCATED;
         KxObjectDelete(obj);
         return 0;
     }
-    KxInherit(cl, obj, KxRM_SET, KxIDA_Width, t->width, KxIDA_Height, t->height, KxTAG_END);
+    KxInherit(cl, obj, KxRM_SET, KxIDA_Width, t->image.width, KxIDA_Height, t->image.height, KxTAG_END);
     return kx::word(obj);
 }
 
@@ -162,7 +145,7 @@ void fill_pixels(KxUBYTE *out, const KxUBYTE *pixel, KxLONG n, KxLONG bytes) {
 bool decode_row(Tga *t, KxUBYTE *out) {
     const KxLONG bytes = t->pixel_bytes;
     Packet &p = t->packet;
-    for (KxLONG x = 0; x < t->width;) {
+    for (KxLONG x = 0; x < t->image.width;) {
         if (p.left == 0) {
             int header = t->in.get();
             if (header < 0) return false;
@@ -170,7 +153,7 @@ bool decode_row(Tga *t, KxUBYTE *out) {
             p.repeat = header & 0x80;
             if (p.repeat && !t->in.read(p.pixel, static_cast<size_t>(bytes))) return false;
         }
-        const KxLONG n = p.left < t->width - x ? p.left : t->width - x;
+        const KxLONG n = p.left < t->image.width - x ? p.left : t->image.width - x;
         KxUBYTE *at = out + static_cast<size_t>(x) * bytes;
         if (p.repeat)
             fill_pixels(at, p.pixel, n, bytes);
@@ -195,17 +178,17 @@ bool restart(Tga *t) {
 KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     if (!KxInheritA(cl, obj, KxIDM_BEGIN, p1, p2, tags)) return 0;
     Tga *t = data_of(cl, obj);
-    fetch_base(cl, obj, t);
-    if (!t->file || t->width <= 0 || t->height <= 0) return 0;
+    t->image = kx::plugin::file_image(cl, obj);
+    if (!t->image.file || t->image.width <= 0 || t->image.height <= 0) return 0;
     // A header holds 16-bit sizes: larger pictures cannot be written.
-    if (t->writing && (t->width > KxTGA_MAXSIZE || t->height > KxTGA_MAXSIZE)) return 0;
+    if (t->image.writing && (t->image.width > KxTGA_MAXSIZE || t->image.height > KxTGA_MAXSIZE)) return 0;
     t->pixel_bytes = t->alpha ? 4 : 3;
-    t->row_bytes = static_cast<size_t>(t->width) * static_cast<size_t>(t->pixel_bytes);
+    t->row_bytes = static_cast<size_t>(t->image.width) * static_cast<size_t>(t->pixel_bytes);
 
     release_buffers(t);
-    const bool whole = !t->writing && t->rle && t->y_step < 0;
+    const bool whole = !t->image.writing && t->rle && t->y_step < 0;
     const std::uint64_t size =
-        whole ? static_cast<std::uint64_t>(t->row_bytes) * static_cast<std::uint64_t>(t->height)
+        whole ? static_cast<std::uint64_t>(t->row_bytes) * static_cast<std::uint64_t>(t->image.height)
               : t->row_bytes;
     if (size > static_cast<std::uint64_t>(LONG_MAX)) return 0;
     t->buffer = static_cast<KxUBYTE *>(KxAllocMem(static_cast<long>(size), KxMEMF_CLEAR));
@@ -214,22 +197,22 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
     t->row = t->buffer;
     t->colour_row = t->alpha_row = -1;
 
-    if (t->writing) {
+    if (t->image.writing) {
         KxUBYTE h[kHeaderSize] = {};
         h[2] = kTypeRaw;
-        h[12] = static_cast<KxUBYTE>(t->width);
-        h[13] = static_cast<KxUBYTE>(t->width >> 8);
-        h[14] = static_cast<KxUBYTE>(t->height);
-        h[15] = static_cast<KxUBYTE>(t->height >> 8);
+        h[12] = static_cast<KxUBYTE>(t->image.width);
+        h[13] = static_cast<KxUBYTE>(t->image.width >> 8);
+        h[14] = static_cast<KxUBYTE>(t->image.height);
+        h[15] = static_cast<KxUBYTE>(t->image.height >> 8);
         h[16] = t->alpha ? 32 : 24;
         h[17] = 0x20;
-        return KxSendMsg(t->file, KxFM_WRITE, KxFA_Buffer, h, KxFA_Length, sizeof h, KxTAG_END)
+        return KxSendMsg(t->image.file, KxFM_WRITE, KxFA_Buffer, h, KxFA_Length, sizeof h, KxTAG_END)
                    ? kx::word(obj)
                    : 0;
     }
-    if (!t->in.attach(t->file) || !restart(t)) return 0;
+    if (!t->in.attach(t->image.file) || !restart(t)) return 0;
     if (whole) {
-        for (KxLONG r = 0; r < t->height; ++r)
+        for (KxLONG r = 0; r < t->image.height; ++r)
             if (!decode_row(t, t->buffer + static_cast<size_t>(r) * t->row_bytes)) return 0;
     }
     return kx::word(obj);
@@ -246,7 +229,7 @@ KX_HANDLER KxTAGDATA KxEnd(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, K
 
 // Makes file row `row` (numbered from the top) the row held.
 bool fetch_row(Tga *t, KxLONG row) {
-    const KxLONG file_row = t->y_step < 0 ? t->height - 1 - row : row;
+    const KxLONG file_row = t->y_step < 0 ? t->image.height - 1 - row : row;
     if (t->rle && t->y_step < 0) {
         t->row = t->buffer + static_cast<size_t>(file_row) * t->row_bytes;
         return true;
@@ -259,7 +242,7 @@ bool fetch_row(Tga *t, KxLONG row) {
     if (file_row < t->next_row && !restart(t)) return false;
     while (t->next_row <= file_row) {
         if (!decode_row(t, t->buffer)) {
-            t->next_row = t->height; // where decoding stands is unknown now
+            t->next_row = t->image.height; // where decoding stands is unknown now
             return false;
         }
         ++t->next_row;
@@ -272,10 +255,10 @@ void colour_from_file(const Tga *t, KxUBYTE *out) {
     const KxUBYTE *s = t->row;
     ptrdiff_t step = bytes;
     if (t->x_step < 0) {
-        s += static_cast<size_t>(t->width - 1) * bytes;
+        s += static_cast<size_t>(t->image.width - 1) * bytes;
         step = -step;
     }
-    for (KxLONG x = 0; x < t->width; ++x, s += step, out += 3) {
+    for (KxLONG x = 0; x < t->image.width; ++x, s += step, out += 3) {
         out[0] = s[2];
         out[1] = s[1];
         out[2] = s[0];
@@ -286,19 +269,19 @@ void alpha_from_file(const Tga *t, KxUBYTE *out) {
     const KxUBYTE *s = t->row + 3;
     ptrdiff_t step = 4;
     if (t->x_step < 0) {
-        s += static_cast<size_t>(t->width - 1) * 4;
+        s += static_cast<size_t>(t->image.width - 1) * 4;
         step = -4;
     }
-    for (KxLONG x = 0; x < t->width; ++x, s += step) out[x] = *s;
+    for (KxLONG x = 0; x < t->image.width; ++x, s += step) out[x] = *s;
 }
 
 bool row_in_picture(const Tga *t, KxTAGDATA row) {
-    return t->buffer && row < static_cast<KxTAGDATA>(t->height);
+    return t->buffer && row < static_cast<KxTAGDATA>(t->image.height);
 }
 
 KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out) {
     Tga *t = data_of(cl, obj);
-    if (t->writing || !out || !row_in_picture(t, p1)) return 0;
+    if (t->image.writing || !out || !row_in_picture(t, p1)) return 0;
     const auto row = static_cast<KxLONG>(p1);
     if (row != t->colour_row) {
         if (!fetch_row(t, row)) {
@@ -318,26 +301,26 @@ KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out
 // pixels carry it.  Rows are appended in the order they complete.
 KX_HANDLER KxTAGDATA KxSetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, const void *in) {
     Tga *t = data_of(cl, obj);
-    if (!t->writing || !in || !row_in_picture(t, p1)) return 0;
+    if (!t->image.writing || !in || !row_in_picture(t, p1)) return 0;
     const auto row = static_cast<KxLONG>(p1);
     const auto *s = static_cast<const KxUBYTE *>(in);
     const KxLONG bytes = t->pixel_bytes;
     KxUBYTE *d = t->buffer;
     if (t->group == kColour) {
-        for (KxLONG x = 0; x < t->width; ++x, s += 3, d += bytes) {
+        for (KxLONG x = 0; x < t->image.width; ++x, s += 3, d += bytes) {
             d[0] = s[2];
             d[1] = s[1];
             d[2] = s[0];
         }
         t->colour_row = row;
     } else if (t->group == kAlpha && t->alpha) {
-        for (KxLONG x = 0; x < t->width; ++x) d[4 * x + 3] = s[x];
+        for (KxLONG x = 0; x < t->image.width; ++x) d[4 * x + 3] = s[x];
         t->alpha_row = row;
     } else {
         return kx::word(obj);
     }
     if (t->colour_row != row || (t->alpha && t->alpha_row != row)) return kx::word(obj);
-    return KxSendMsg(t->file, KxFM_WRITE, KxFA_Buffer, t->buffer, KxFA_Length, t->row_bytes,
+    return KxSendMsg(t->image.file, KxFM_WRITE, KxFA_Buffer, t->buffer, KxFA_Length, t->row_bytes,
                      KxTAG_END)
                ? kx::word(obj)
                : 0;
