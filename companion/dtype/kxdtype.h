@@ -47,6 +47,10 @@ KX_BEGIN_DECLS
 #define KxIDA_Maximum 201503    /* largest raw value; default by type */
 #define KxIDA_Width 201504
 #define KxIDA_Height 201505
+/* Asked on every row with the layout: nonzero when the subclass's get raw
+ * row writes every sample of the row, so that no filling is needed; 0 (the
+ * base's answer) when it may leave samples as they were. */
+#define KxIDA_FillsRow 201506
 
 #define KxSAMPLE_U16IN32 1 /* values up to 65535 in 32-bit words */
 #define KxSAMPLE_DOUBLE 2  /* doubles, 0 to 1 */

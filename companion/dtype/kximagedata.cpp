@@ -47,6 +47,7 @@ struct Layout {
     int type;
     KxULONG max;
     size_t sample; // bytes per sample
+    bool fills;    // the subclass writes every sample
 };
 
 // The largest maximum a sample type holds, which is also its default.
@@ -65,13 +66,15 @@ KxULONG type_limit(KxTAGDATA type) { return type == KxSAMPLE_U12IN16 ? 65535 : t
 // class answers what it knows, this class the rest).  False for a layout no
 // row can have.
 bool ask_layout(KxOBJ obj, Layout *l) {
-    KxTAGDATA n = 0, type = 0, max = 0;
+    KxTAGDATA n = 0, type = 0, max = 0, fills = 0;
     KxTAG tags[] = {{KxIDA_Components, kx::word(&n)},
                     {KxIDA_SampleType, kx::word(&type)},
                     {KxIDA_Maximum, kx::word(&max)},
+                    {KxIDA_FillsRow, kx::word(&fills)},
                     {KxTAG_END, 0}};
     KxSendMsgA(obj, KxRM_GET, 0, 0, tags);
     l->sample = kx::dtype::sample_size(type);
+    l->fills = fills != 0;
     if (n < 1 || n > 4 || !l->sample) return false;
     l->components = static_cast<int>(n);
     l->type = static_cast<int>(type);
@@ -234,13 +237,13 @@ KX_HANDLER KxTAGDATA KxGetRow(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, KxTAGDATA m
     const size_t pixels = static_cast<size_t>(d->width);
     const size_t samples = pixels * static_cast<size_t>(l.components);
     if (identity(l, m)) {
-        fill_with_max(out, l, samples);
+        if (!l.fills) fill_with_max(out, l, samples);
         return KxSendMsgA(obj, KxIDM_GETROWRAW, row, 0, static_cast<KxTAG *>(out));
     }
     const Table *t = l.type == KxSAMPLE_DOUBLE ? nullptr : table_for(d, l);
     void *raw = scratch_for(d, samples * l.sample);
     if ((l.type != KxSAMPLE_DOUBLE && !t) || !raw) return 0;
-    fill_with_max(raw, l, samples);
+    if (!l.fills) fill_with_max(raw, l, samples);
     KxTAGDATA answer = KxSendMsgA(obj, KxIDM_GETROWRAW, row, 0, static_cast<KxTAG *>(raw));
     if (answer) convert_to_bytes(raw, l, t, static_cast<KxUBYTE *>(out), static_cast<int>(m), pixels);
     return answer;
@@ -270,6 +273,9 @@ KX_HANDLER KxTAGDATA KxSetRow(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, KxTAGDATA m
 bool own_attribute(ImageData *d, KxTAG *t, bool set) {
     KxLONG *field = nullptr;
     switch (t->ident) {
+    case KxIDA_FillsRow:
+        if (!set && t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = 0;
+        return !set;
     case KxIDA_Width: field = &d->width; break;
     case KxIDA_Height: field = &d->height; break;
     case KxIDA_Components: field = &d->components; break;

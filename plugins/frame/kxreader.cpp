@@ -110,4 +110,25 @@ bool Reader::read_slow(KxUBYTE *destination, std::size_t n) {
     return true;
 }
 
+const KxUBYTE *Reader::view_slow(std::size_t n) {
+    if (!file || n > capacity || n > remaining()) return nullptr;
+    // What is left of the buffer moves to its start; the rest is read
+    // behind it.
+    const std::size_t have = fill - pos;
+    std::memmove(buffer, buffer + pos, have);
+    start += pos;
+    fill = have;
+    pos = 0;
+    const std::uint64_t left = size - (start + fill);
+    std::size_t more = capacity - fill;
+    if (left < more) more = static_cast<std::size_t>(left);
+    if (!file_read(file, buffer + fill, more)) {
+        size = start + fill;
+        return nullptr;
+    }
+    fill += more;
+    pos = n;
+    return buffer;
+}
+
 } // namespace kx::plugin

@@ -50,6 +50,16 @@ struct Reader {
         }
         return read_slow(static_cast<KxUBYTE *>(destination), n);
     }
+    // n contiguous bytes of the file, read in place: valid until the next
+    // call; null when the file ends first or n exceeds the buffer.
+    const KxUBYTE *view(std::size_t n) {
+        if (fill - pos >= n) {
+            const KxUBYTE *at = buffer + pos;
+            pos += n;
+            return at;
+        }
+        return view_slow(n);
+    }
     // The next byte, or -1 at the end of the file or on a read error.
     int get() { return pos < fill ? buffer[pos++] : get_slow(); }
     // The next byte without taking it, or -1.
@@ -61,6 +71,7 @@ struct Reader {
   private:
     bool refill();
     bool read_slow(KxUBYTE *destination, std::size_t n);
+    const KxUBYTE *view_slow(std::size_t n);
     int get_slow() { return refill() ? buffer[pos++] : -1; }
 };
 

@@ -322,6 +322,7 @@ KX_HANDLER KxTAGDATA KxGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
         case KxIDA_Components: put(t, 3); return true;
         case KxIDA_SampleType: put(t, word_samples(p) ? KxSAMPLE_U16IN32 : KxSAMPLE_BYTE); return true;
         case KxIDA_Maximum: put(t, kx::word(p->maximum)); return true;
+        case KxIDA_FillsRow: put(t, 1); return true;
         default: return false;
         }
     });

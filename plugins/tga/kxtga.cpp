@@ -9,6 +9,7 @@
 #include "kximagefile.h"
 #include "kxreader.h"
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,8 @@ constexpr KxLONG kAlpha = 0;
 constexpr std::uint64_t kHeaderSize = 18;
 constexpr int kTypeRaw = 2;
 constexpr int kTypeRle = 10;
+// The reader's buffer holds at least this much, and a whole row.
+constexpr size_t kReaderSize = 65536;
 
 const KxERRORTEXT error_texts[] = {KxTGA_ERRORS(KX_ERROR_ENTRY)};
 
@@ -45,8 +48,10 @@ struct Tga {
     KxLONG x_step;      // -1: pixels run right to left in the file
     KxLONG y_step;      // +1: rows run top to bottom in the file
     KxLONG next_row;    // run-length, top to bottom: the file row decoded next
-    KxUBYTE *row;       // the row held: the buffer, or a row of the whole image
-    KxUBYTE *buffer;    // one row, or the whole image of a bottom-up coded file
+    KxLONG begun;       // between begin and end
+    const KxUBYTE *row; // the row held: in the buffer, or in the reader's
+    KxUBYTE *buffer;    // writing and run-length: one row, or the whole image
+                        // of a bottom-up coded file
     size_t buffer_size;
     Packet packet;
     kx::plugin::Reader in;
@@ -58,8 +63,10 @@ KxUWORD le16(const KxUBYTE *b) { return static_cast<KxUWORD>(b[0] | b[1] << 8); 
 
 void release_buffers(Tga *t) {
     if (t->buffer) KxFreeMem(t->buffer, static_cast<long>(t->buffer_size));
-    t->buffer = t->row = nullptr;
+    t->buffer = nullptr;
+    t->row = nullptr;
     t->buffer_size = 0;
+    t->begun = 0;
     t->in.release();
 }
 
@@ -186,15 +193,19 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
     t->row_bytes = static_cast<size_t>(t->image.width) * static_cast<size_t>(t->pixel_bytes);
 
     release_buffers(t);
+    // Uncompressed rows are read in place in the reader; others need a row
+    // of their own, or the whole picture of a bottom-up coded file.
     const bool whole = !t->image.writing && t->rle && t->y_step < 0;
-    const std::uint64_t size =
-        whole ? static_cast<std::uint64_t>(t->row_bytes) * static_cast<std::uint64_t>(t->image.height)
-              : t->row_bytes;
-    if (size > static_cast<std::uint64_t>(LONG_MAX)) return 0;
-    t->buffer = static_cast<KxUBYTE *>(KxAllocMem(static_cast<long>(size), KxMEMF_CLEAR));
-    if (!t->buffer) return 0;
-    t->buffer_size = static_cast<size_t>(size);
-    t->row = t->buffer;
+    if (t->image.writing || t->rle) {
+        const std::uint64_t size =
+            whole ? static_cast<std::uint64_t>(t->row_bytes) * static_cast<std::uint64_t>(t->image.height)
+                  : t->row_bytes;
+        if (size > static_cast<std::uint64_t>(LONG_MAX)) return 0;
+        t->buffer = static_cast<KxUBYTE *>(KxAllocMem(static_cast<long>(size), KxMEMF_CLEAR));
+        if (!t->buffer) return 0;
+        t->buffer_size = static_cast<size_t>(size);
+        t->row = t->buffer;
+    }
     t->colour_row = t->alpha_row = -1;
 
     if (t->image.writing) {
@@ -206,15 +217,18 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
         h[15] = static_cast<KxUBYTE>(t->image.height >> 8);
         h[16] = t->alpha ? 32 : 24;
         h[17] = 0x20;
-        return KxSendMsg(t->image.file, KxFM_WRITE, KxFA_Buffer, h, KxFA_Length, sizeof h, KxTAG_END)
-                   ? kx::word(obj)
-                   : 0;
+        if (!KxSendMsg(t->image.file, KxFM_WRITE, KxFA_Buffer, h, KxFA_Length, sizeof h, KxTAG_END))
+            return 0;
+        t->begun = 1;
+        return kx::word(obj);
     }
-    if (!t->in.attach(t->image.file) || !restart(t)) return 0;
+    const size_t capacity = t->row_bytes > kReaderSize ? t->row_bytes : kReaderSize;
+    if (!t->in.attach(t->image.file, capacity) || !restart(t)) return 0;
     if (whole) {
         for (KxLONG r = 0; r < t->image.height; ++r)
             if (!decode_row(t, t->buffer + static_cast<size_t>(r) * t->row_bytes)) return 0;
     }
+    t->begun = 1;
     return kx::word(obj);
 }
 
@@ -234,11 +248,15 @@ bool fetch_row(Tga *t, KxLONG row) {
         t->row = t->buffer + static_cast<size_t>(file_row) * t->row_bytes;
         return true;
     }
-    if (!t->rle)
-        return t->in.seek(kHeaderSize + static_cast<std::uint64_t>(file_row) * t->row_bytes) &&
-               t->in.read(t->buffer, t->row_bytes);
+    if (!t->rle) {
+        t->row = t->in.seek(kHeaderSize + static_cast<std::uint64_t>(file_row) * t->row_bytes)
+                     ? t->in.view(t->row_bytes)
+                     : nullptr;
+        return t->row != nullptr;
+    }
     // Run-length rows top to bottom: decoded forward, from the top again
     // for an earlier row.
+    t->row = t->buffer;
     if (file_row < t->next_row && !restart(t)) return false;
     while (t->next_row <= file_row) {
         if (!decode_row(t, t->buffer)) {
@@ -250,9 +268,51 @@ bool fetch_row(Tga *t, KxLONG row) {
     return true;
 }
 
+// Pixels of blue, green, red and alpha become red, green and blue: each
+// pixel's word byte-swapped holds them in its top three bytes.  Eight
+// pixels at a time go out as three 64-bit words, so that few stores reach
+// the destination.
+void bgra_to_rgb(const KxUBYTE *s, KxUBYTE *out, KxLONG n) {
+    KxLONG x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 8 <= n; x += 8, s += 32, out += 24) {
+            std::uint32_t p[8];
+            std::memcpy(p, s, 32);
+            for (std::uint32_t &v : p) v = __builtin_bswap32(v) >> 8;
+            const std::uint64_t o[3] = {
+                p[0] | std::uint64_t{p[1]} << 24 | std::uint64_t{p[2]} << 48,
+                p[2] >> 16 | std::uint64_t{p[3]} << 8 | std::uint64_t{p[4]} << 32 |
+                    std::uint64_t{p[5]} << 56,
+                p[5] >> 8 | std::uint64_t{p[6]} << 16 | std::uint64_t{p[7]} << 40};
+            std::memcpy(out, o, 24);
+        }
+    }
+    for (; x < n; ++x, s += 4, out += 3) {
+        out[0] = s[2];
+        out[1] = s[1];
+        out[2] = s[0];
+    }
+}
+
+// The alpha bytes of pixels of four bytes, eight at a time.
+void alpha_of(const KxUBYTE *s, KxUBYTE *out, KxLONG n) {
+    KxLONG x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 8 <= n; x += 8, s += 32) {
+            std::uint32_t p[8];
+            std::memcpy(p, s, 32);
+            std::uint64_t a = 0;
+            for (int i = 0; i < 8; ++i) a |= std::uint64_t{p[i] >> 24} << (8 * i);
+            std::memcpy(out + x, &a, 8);
+        }
+    }
+    for (; x < n; ++x, s += 4) out[x] = s[3];
+}
+
 void colour_from_file(const Tga *t, KxUBYTE *out) {
     const KxLONG bytes = t->pixel_bytes;
     const KxUBYTE *s = t->row;
+    if (t->x_step > 0 && bytes == 4) return bgra_to_rgb(s, out, t->image.width);
     ptrdiff_t step = bytes;
     if (t->x_step < 0) {
         s += static_cast<size_t>(t->image.width - 1) * bytes;
@@ -266,17 +326,13 @@ void colour_from_file(const Tga *t, KxUBYTE *out) {
 }
 
 void alpha_from_file(const Tga *t, KxUBYTE *out) {
-    const KxUBYTE *s = t->row + 3;
-    ptrdiff_t step = 4;
-    if (t->x_step < 0) {
-        s += static_cast<size_t>(t->image.width - 1) * 4;
-        step = -4;
-    }
-    for (KxLONG x = 0; x < t->image.width; ++x, s += step) out[x] = *s;
+    if (t->x_step > 0) return alpha_of(t->row, out, t->image.width);
+    const KxUBYTE *s = t->row + static_cast<size_t>(t->image.width - 1) * 4 + 3;
+    for (KxLONG x = 0; x < t->image.width; ++x, s -= 4) out[x] = *s;
 }
 
 bool row_in_picture(const Tga *t, KxTAGDATA row) {
-    return t->buffer && row < static_cast<KxTAGDATA>(t->image.height);
+    return t->begun && row < static_cast<KxTAGDATA>(t->image.height);
 }
 
 KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out) {
@@ -345,6 +401,8 @@ KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) 
         switch (tag->ident) {
         case KxIDA_Components: put(tag, t->group == kColour ? 3 : 1); return true;
         case KxIDA_SampleType: put(tag, KxSAMPLE_BYTE); return true;
+        // The alpha group of pixels without alpha is left as it was.
+        case KxIDA_FillsRow: put(tag, t->group == kColour || (t->group == kAlpha && t->alpha)); return true;
         case KxTGAA_Alpha: put(tag, kx::word(t->alpha)); return true;
         default: return false;
         }

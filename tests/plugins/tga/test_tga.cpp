@@ -76,8 +76,8 @@ std::string run_length(const std::string &pixels, int bytes) {
 // A picture with literal stretches and runs, some across the ends of rows:
 // rows 1 and 2 are one colour.
 Picture sample(bool with_alpha) {
-    Picture p = every_byte(7, 5, with_alpha);
-    for (int i = 7; i < 21; ++i) {
+    Picture p = every_byte(19, 5, with_alpha);
+    for (int i = 19; i < 57; ++i) {
         p.rgb[3 * i] = 9;
         p.rgb[3 * i + 1] = 99;
         p.rgb[3 * i + 2] = 199;
@@ -174,16 +174,16 @@ TEST_F(TgaTest, RowsComeInAnyOrder) {
             ASSERT_NE(obj, nullptr);
             ASSERT_TRUE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
             for (int y : {3, 1, 4, 4, 0, 2}) {
-                std::vector<std::uint8_t> rgb(21), alpha(7);
+                std::vector<std::uint8_t> rgb(57), alpha(19);
                 select_group(obj, 0);
                 ASSERT_TRUE(send(obj, KxIDM_GETROW, y, 1, alpha.data()));
                 select_group(obj, 1);
                 ASSERT_TRUE(send(obj, KxIDM_GETROW, y, 3, rgb.data()));
-                EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), want.rgb.begin() + y * 21)) << y;
-                EXPECT_TRUE(std::equal(alpha.begin(), alpha.end(), want.alpha.begin() + y * 7)) << y;
+                EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), want.rgb.begin() + y * 57)) << y;
+                EXPECT_TRUE(std::equal(alpha.begin(), alpha.end(), want.alpha.begin() + y * 19)) << y;
             }
             // Rows beyond the picture are refused.
-            std::vector<std::uint8_t> row(21);
+            std::vector<std::uint8_t> row(57);
             EXPECT_EQ(send(obj, KxIDM_GETROWRAW, 5, 0, row.data()), 0u);
             EXPECT_EQ(send(obj, KxIDM_GETROWRAW, static_cast<KxTAGDATA>(-1), 0, row.data()), 0u);
             send(obj, KxIDM_END, 0, 0, nullptr);
@@ -195,7 +195,7 @@ TEST_F(TgaTest, AnswersItsLayoutPerGroup) {
     kxtest::write_file("in.tga", targa(sample(false), {false, 24, true, false}));
     KxOBJ obj = load("in.tga");
     ASSERT_NE(obj, nullptr);
-    EXPECT_EQ(attr(obj, KxIDA_Width), 7u);
+    EXPECT_EQ(attr(obj, KxIDA_Width), 19u);
     EXPECT_EQ(attr(obj, KxIDA_Height), 5u);
     EXPECT_EQ(attr(obj, KxTGAA_Alpha), 0u);
     EXPECT_EQ(attr(obj, KxIDA_Components), 3u);
@@ -204,10 +204,17 @@ TEST_F(TgaTest, AnswersItsLayoutPerGroup) {
     EXPECT_EQ(attr(obj, KxIDA_Components), 1u);
     // The alpha group of a file without alpha writes nothing and succeeds.
     ASSERT_TRUE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
-    std::vector<std::uint8_t> raw(7, 77);
+    std::vector<std::uint8_t> raw(19, 77);
     EXPECT_NE(send(obj, KxIDM_GETROWRAW, 0, 0, raw.data()), 0u);
-    EXPECT_EQ(raw, std::vector<std::uint8_t>(7, 77));
+    EXPECT_EQ(raw, std::vector<std::uint8_t>(19, 77));
     KxObjectDelete(obj);
+}
+
+// Rows longer than the reader's buffer, in both orders.
+TEST_F(TgaTest, LoadsRowsLongerThanTheReadersBuffer) {
+    const Picture want = every_byte(20000, 3, true);
+    for (bool top_down : {false, true})
+        EXPECT_EQ(load_picture(targa(want, {false, 32, top_down, false})), want) << top_down;
 }
 
 // Files that are refused at creation, with the error number stored.
@@ -298,9 +305,9 @@ TEST_F(TgaTest, GroupsOfARowComeInEitherOrder) {
     ASSERT_TRUE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
     for (int y = 0; y < p.height; ++y) {
         select_group(obj, 0);
-        ASSERT_TRUE(send(obj, KxIDM_SETROW, y, 1, &p.alpha[static_cast<size_t>(y) * 7]));
+        ASSERT_TRUE(send(obj, KxIDM_SETROW, y, 1, &p.alpha[static_cast<size_t>(y) * p.width]));
         select_group(obj, 1);
-        ASSERT_TRUE(send(obj, KxIDM_SETROW, y, 3, &p.rgb[static_cast<size_t>(y) * 21]));
+        ASSERT_TRUE(send(obj, KxIDM_SETROW, y, 3, &p.rgb[static_cast<size_t>(y) * p.width * 3]));
     }
     ASSERT_TRUE(send(obj, KxIDM_END, 0, 0, nullptr));
     KxObjectDelete(obj);
