@@ -112,7 +112,9 @@ class DtypeTest : public FileTest {
         FileTest::TearDown();
     }
 
+    // The test's image; one made before is deleted.
     KxOBJ make(int width, const Layout &l, int height = 4) {
+        if (image) KxObjectDelete(image);
         mem().layout = l;
         image = KxObjectCreate(kMemImage, KxIDA_Width, width, KxIDA_Height, height, KxTAG_END);
         return image;
@@ -154,8 +156,6 @@ TEST_F(DtypeTest, ConvertsBytesToRawSamplesAndBack) {
         if (c.type == KxSAMPLE_BYTE) check_integer_type<KxUBYTE>(image, c.type, c.max);
         if (c.type == KxSAMPLE_U12IN16) check_integer_type<KxUWORD>(image, c.type, c.max);
         if (c.type == KxSAMPLE_U16IN32) check_integer_type<KxULONG>(image, c.type, c.max);
-        KxObjectDelete(image);
-        image = nullptr;
     }
 }
 
