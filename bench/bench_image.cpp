@@ -12,6 +12,7 @@
 #include "kxoops.h"
 #include "kxppm.h"
 #include "kxtga.h"
+#include "tga_files.h"
 
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
@@ -118,38 +119,6 @@ std::vector<std::uint8_t> flat(size_t pixels) {
     return v;
 }
 
-std::string run_length(const std::vector<std::uint8_t> &px) {
-    const size_t n = px.size() / 4;
-    auto same = [&](size_t a, size_t b) { return std::memcmp(&px[4 * a], &px[4 * b], 4) == 0; };
-    std::string out;
-    for (size_t i = 0; i < n;) {
-        size_t run = 1;
-        while (i + run < n && run < 128 && same(i, i + run)) ++run;
-        if (run > 1) {
-            out += static_cast<char>(0x80 | (run - 1));
-            out.append(reinterpret_cast<const char *>(&px[4 * i]), 4);
-            i += run;
-            continue;
-        }
-        size_t lit = 1;
-        while (i + lit < n && lit < 128 && !(i + lit + 1 < n && same(i + lit, i + lit + 1))) ++lit;
-        out += static_cast<char>(lit - 1);
-        out.append(reinterpret_cast<const char *>(&px[4 * i]), 4 * lit);
-        i += lit;
-    }
-    return out;
-}
-
-std::string targa_header(int type, int descriptor) {
-    std::string h(18, '\0');
-    h[2] = static_cast<char>(type);
-    h[12] = h[14] = static_cast<char>(kSize & 0xff);
-    h[13] = h[15] = static_cast<char>(kSize >> 8);
-    h[16] = 32;
-    h[17] = static_cast<char>(descriptor);
-    return h;
-}
-
 void write_bytes(const std::string &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -188,22 +157,24 @@ void make_files(const fs::path &dir) {
     // Bottom-up files keep the bottom row first: the pixels as the file
     // stores them are the picture upside down, blue first.
     auto file_order = [](const std::vector<std::uint8_t> &px) {
-        std::vector<std::uint8_t> f(px.size());
+        std::string f(px.size(), '\0');
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
                 const std::uint8_t *s = &px[(static_cast<size_t>(kSize - 1 - y) * kSize + x) * 4];
-                std::uint8_t *d = &f[(static_cast<size_t>(y) * kSize + x) * 4];
-                d[0] = s[2];
-                d[1] = s[1];
-                d[2] = s[0];
-                d[3] = s[3];
+                char *d = &f[(static_cast<size_t>(y) * kSize + x) * 4];
+                d[0] = static_cast<char>(s[2]);
+                d[1] = static_cast<char>(s[1]);
+                d[2] = static_cast<char>(s[0]);
+                d[3] = static_cast<char>(s[3]);
             }
         return f;
     };
     Case flat_rle{"TGA RLE bottom-up, flat", (dir / "flat.tga").string(), 4};
-    write_bytes(flat_rle.path, targa_header(10, 8) + run_length(file_order(flat(pixels))));
+    write_bytes(flat_rle.path, tgafiles::header(10, kSize, kSize, 32, 8) +
+                                  tgafiles::run_length(file_order(flat(pixels)), 4));
     Case noisy_rle{"TGA RLE bottom-up, noisy", (dir / "noisy.tga").string(), 4};
-    write_bytes(noisy_rle.path, targa_header(10, 8) + run_length(file_order(noisy)));
+    write_bytes(noisy_rle.path, tgafiles::header(10, kSize, kSize, 32, 8) +
+                                   tgafiles::run_length(file_order(noisy), 4));
     Case p6{"P6", (dir / "plain.ppm").string(), 3};
     save_through_plugin(KxObjectCreate(KxPPM_CLID, KxPPMA_Type, "P6", KxDFA_Mode, 1, KxDFA_Name,
                                        p6.path.c_str(), KxTAG_END),

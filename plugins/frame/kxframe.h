@@ -143,6 +143,24 @@ int register_class(kx::ClassRegistration &registration, KxAPP *app,
     return 1;
 }
 
+// What every plug-in class's dispatcher does first: creation goes to
+// create, the free-class message forgets the class's registration (for its
+// own record) and goes on up, and any other message to a class record goes
+// up as it is.  True, with the answer, when msg was one of these.
+using CreateFn = KxTAGDATA (*)(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags);
+inline bool class_messages(kx::ClassRegistration &registration, CreateFn create, KxCLASS *cl,
+                           KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags,
+                           KxTAGDATA *answer) {
+    if (msg == KxRM_CREATE) {
+        *answer = create(cl, obj, p1, p2, tags);
+        return true;
+    }
+    if (msg == KxRCM_FREECLASS) registration.free_class(obj);
+    if (msg != KxRCM_FREECLASS && !KxIsClassRecord(obj)) return false;
+    *answer = KxInheritA(cl, obj, msg, p1, p2, tags);
+    return true;
+}
+
 // Sends class message msg (p1, p2, argument) to class c when it exists;
 // answers its result, or 0 without the class.
 KxTAGDATA class_message(KxCLID c, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAGDATA argument);

@@ -330,14 +330,9 @@ KX_HANDLER KxTAGDATA KxGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
 
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
-    switch (msg) {
-    case KxRM_CREATE: return KxCreate(cl, obj, p1, p2, tags);
-    case KxRCM_FREECLASS:
-        registration.free_class(obj);
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
-    default: break;
-    }
-    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    KxTAGDATA answer;
+    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer))
+        return answer;
     switch (msg) {
     case KxRM_DELETE:
         release_buffers(data_of(cl, obj));

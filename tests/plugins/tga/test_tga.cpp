@@ -2,6 +2,7 @@
 // Targa file can have, saving, and refusing bad files.
 #include "../image_host.h"
 #include "kxtga.h"
+#include "tga_files.h"
 
 #include <fstream>
 #include <sstream>
@@ -9,27 +10,15 @@
 using imagetest::attr;
 using imagetest::error_string;
 using imagetest::every_byte;
-using imagetest::le16;
 using imagetest::Picture;
 using imagetest::send;
+using tgafiles::header;
+using tgafiles::run_length;
 
 namespace {
 
 // ---------------------------------------------------------------------------
 // Building Targa files
-
-std::string header(int type, int w, int h, int depth, int descriptor, int id_length = 0,
-                   int colour_map = 0) {
-    std::string s(18, '\0');
-    s[0] = static_cast<char>(id_length);
-    s[1] = static_cast<char>(colour_map);
-    s[2] = static_cast<char>(type);
-    s.replace(12, 2, le16(static_cast<unsigned>(w)));
-    s.replace(14, 2, le16(static_cast<unsigned>(h)));
-    s[16] = static_cast<char>(depth);
-    s[17] = static_cast<char>(descriptor);
-    return s;
-}
 
 // The picture's pixels in the order the file keeps them.
 std::string file_pixels(const Picture &p, int bytes, bool top_down, bool right_to_left) {
@@ -45,32 +34,6 @@ std::string file_pixels(const Picture &p, int bytes, bool top_down, bool right_t
         }
     }
     return s;
-}
-
-// Run-length packets over the whole pixel stream, as many writers make
-// them: packets run on across the ends of rows.
-std::string run_length(const std::string &pixels, int bytes) {
-    const size_t n = pixels.size() / bytes;
-    auto same = [&](size_t a, size_t b) {
-        return pixels.compare(a * bytes, bytes, pixels, b * bytes, bytes) == 0;
-    };
-    std::string out;
-    for (size_t i = 0; i < n;) {
-        size_t run = 1;
-        while (i + run < n && run < 128 && same(i, i + run)) ++run;
-        if (run > 1) {
-            out += static_cast<char>(0x80 | (run - 1));
-            out += pixels.substr(i * bytes, bytes);
-            i += run;
-            continue;
-        }
-        size_t lit = 1;
-        while (i + lit < n && lit < 128 && !(i + lit + 1 < n && same(i + lit, i + lit + 1))) ++lit;
-        out += static_cast<char>(lit - 1);
-        out += pixels.substr(i * bytes, lit * bytes);
-        i += lit;
-    }
-    return out;
 }
 
 // A picture with literal stretches and runs, some across the ends of rows:
