@@ -134,6 +134,10 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
     if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxRM_DELETE: return KxDelete(cl, obj, p1, p2, tags);
+    // An image holds its open file: it is neither copied nor given
+    // another's.
+    case KxRM_COPY:
+    case KxRM_ASSIGN: return 0;
     case KxRM_SET:
     case KxRM_GET: return KxSetGet(cl, obj, msg, tags);
     case KxIDM_END: return KxEnd(cl, obj, p1, p2, tags);

@@ -316,6 +316,31 @@ KX_HANDLER KxTAGDATA KxDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2
     return KxInheritA(cl, obj, KxRM_DELETE, p1, p2, tags);
 }
 
+// The copy's scratch row and tables are caches: it makes its own.
+KX_HANDLER KxTAGDATA KxCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
+    if (!copy) return 0;
+    ImageData *d = data_of(cl, copy);
+    d->scratch = nullptr;
+    d->scratch_size = 0;
+    for (Table &t : d->tables) t = Table{};
+    d->next_slot = 0;
+    return kx::word(copy);
+}
+
+KX_HANDLER KxTAGDATA KxAssign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    KxTAGDATA same = KxInheritA(cl, obj, KxRM_ASSIGN, p1, p2, tags);
+    if (same != 1) return same;
+    ImageData *d = data_of(cl, obj);
+    const ImageData *from = data_of(cl, reinterpret_cast<KxOBJ>(tags));
+    d->width = from->width;
+    d->height = from->height;
+    d->components = from->components;
+    d->sample_type = from->sample_type;
+    d->maximum = from->maximum;
+    return same;
+}
+
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     switch (msg) {
@@ -335,6 +360,8 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
     const auto arg = reinterpret_cast<void *>(tags);
     switch (msg) {
     case KxRM_DELETE: return KxDelete(cl, obj, p1, p2, tags);
+    case KxRM_COPY: return KxCopy(cl, obj, p1, p2, tags);
+    case KxRM_ASSIGN: return KxAssign(cl, obj, p1, p2, tags);
     case KxRM_SET:
     case KxRM_GET: {
         ImageData *d = data_of(cl, obj);

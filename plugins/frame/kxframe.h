@@ -127,16 +127,21 @@ class Library {
 };
 
 // The shape of every register function: answers 1 at once for a registered
-// class; calls the bases in order (the first 0 answers 0); creates the class
-// with make (which gets the class's own catalogue, see ClassRegistration);
-// then runs after, the announcements and error texts, and answers 1.  A
-// failure leaves the class unregistered, so a later call tries again.
+// class; calls the bases in order (the first 0 answers 0); enters the
+// class's error texts (before the class, so that a registration that fails
+// for want of memory leaves nothing half done); creates the class with make
+// (which gets the class's own catalogue, see ClassRegistration); then runs
+// after, the announcements, and answers 1.  A failure leaves the class
+// unregistered, so a later call tries again.
 template <class Make, class After>
 int register_class(kx::ClassRegistration &registration, KxAPP *app,
-                   std::initializer_list<RegisterFn> bases, Make make, After after) {
+                   std::initializer_list<RegisterFn> bases, std::span<const KxERRORTEXT> errors,
+                   Make make, After after) {
     if (registration.registered()) return 1;
     for (RegisterFn base : bases)
         if (!base(app)) return 0;
+    if (!errors.empty() && !KxRegisterErrorTexts(errors.data(), static_cast<int>(errors.size())))
+        return 0;
     KxCLASS *cl = registration.create(app, make);
     if (!cl) return 0;
     after(cl);
@@ -164,11 +169,6 @@ inline bool class_messages(kx::ClassRegistration &registration, CreateFn create,
 // Sends class message msg (p1, p2, argument) to class c when it exists;
 // answers its result, or 0 without the class.
 KxTAGDATA class_message(KxCLID c, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAGDATA argument);
-
-// Enters the texts of a class's error numbers into the error database.
-inline int register_errors(const KxERRORTEXT *table, std::size_t count) {
-    return KxRegisterErrorTexts(table, static_cast<int>(count));
-}
 
 } // namespace kx::plugin
 

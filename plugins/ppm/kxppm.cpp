@@ -169,7 +169,8 @@ KX_HANDLER KxTAGDATA KxCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2
     if (p->image.writing) return kx::word(obj);
     if (KxULONG e = read_header(p)) {
         if (error) *error = e;
-        KxObjectDelete(obj);
+        // The own part holds nothing yet: the levels below release theirs.
+        KxInheritA(cl, obj, KxRM_DELETE, p1, 0, nullptr);
         return 0;
     }
     KxInherit(cl, obj, KxRM_SET, KxIDA_Width, p->image.width, KxIDA_Height, p->image.height, KxTAG_END);
@@ -352,6 +353,7 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMClass(KxAPP *app) {
     return kx::plugin::register_class(
         registration, app,
         {KxRegisterDtFileClass, KxRegisterImageLoaderClass, KxRegisterErrorDatabaseClass},
+        error_texts,
         [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxPPM_CLID, KxDispatch, sizeof(Ppm), KxRCA_Name,
                                  "kxppm", KxRCA_Description, "PPM file format", KxRCA_Version, 1,
@@ -359,6 +361,5 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMClass(KxAPP *app) {
         },
         [](KxCLASS *) {
             kx::plugin::class_message(KxIMAGELOADER_CLID, KxILM_ADDLOADER, 0, 0, KxPPM_CLID);
-            kx::plugin::register_errors(error_texts, std::size(error_texts));
         });
 }

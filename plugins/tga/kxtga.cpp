@@ -123,7 +123,8 @@ KX_HANDLER KxTAGDATA KxCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2
         v = Verdict::Truncated;
     if (v != Verdict::Accepted) {
         if (error) *error = v == Verdict::NotTarga ? KxTGAERR_NOTTARGA : KxFERR_TRUNCATED;
-        KxObjectDelete(obj);
+        // The own part holds nothing yet: the levels below release theirs.
+        KxInheritA(cl, obj, KxRM_DELETE, p1, 0, nullptr);
         return 0;
     }
     KxInherit(cl, obj, KxRM_SET, KxIDA_Width, t->image.width, KxIDA_Height, t->image.height, KxTAG_END);
@@ -438,11 +439,11 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterTGAClass(KxAPP *app) {
     return kx::plugin::register_class(
         registration, app,
         {KxRegisterDtFileClass, KxRegisterImageLoaderClass, KxRegisterErrorDatabaseClass},
+        error_texts,
         [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxTGA_CLID, KxDispatch, sizeof(Tga), KxTAG_END);
         },
         [](KxCLASS *) {
             kx::plugin::class_message(KxIMAGELOADER_CLID, KxILM_ADDLOADER, 0, 0, KxTGA_CLID);
-            kx::plugin::register_errors(error_texts, std::size(error_texts));
         });
 }

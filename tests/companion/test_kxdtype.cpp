@@ -1,6 +1,6 @@
 // The image library stand-in: rows converted between bytes and raw samples,
 // the file image's file, the loader list and the recording registries.
-#include "../oops/file_fixture.h"
+#include "file_fixture.h"
 #include "kxdtype.h"
 
 #include <cmath>

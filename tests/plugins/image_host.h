@@ -5,9 +5,10 @@
 #ifndef IMAGE_HOST_H
 #define IMAGE_HOST_H
 
-#include "../oops/oops_fixture.h"
-#include "../oops/test_support.h"
-#include "../oops/file_fixture.h"
+#include "alloc_failure.h"
+#include "file_fixture.h"
+#include "oops_fixture.h"
+#include "test_support.h"
 #include "kxdtype.h"
 #include "kxerrdb.h"
 #include "kxfile.h"

@@ -2,7 +2,7 @@
 // the public headers, the numbers as the plug-ins write them, and each
 // function's answer as the plug-ins read it.  Built with hidden visibility,
 // like a plug-in.
-#include "../oops/file_fixture.h"
+#include "file_fixture.h"
 #include "kxcolor.h"
 #include "kxiff.h"
 #include "kxmatrix.h"

@@ -1,6 +1,6 @@
 // The plug-in frame: the kinds of step a library's initialisation is made
 // of, its catalogue, and the shape of a register function.
-#include "../../oops/oops_fixture.h"
+#include "oops_fixture.h"
 #include "kxframe.h"
 #include "kxsystem.h"
 
@@ -158,7 +158,7 @@ KxTAGDATA own_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGD
 
 int register_own(KxAPP *app) {
     return register_class(
-        registration, app, {reg_a, reg_b},
+        registration, app, {reg_a, reg_b}, {},
         [](KxLOCALESTR *) { return KxClassCreate(KxROOT_CLID, 7010, own_dispatch, 8, KxTAG_END); },
         [](KxCLASS *) { ++after_calls; });
 }

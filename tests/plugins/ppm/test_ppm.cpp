@@ -220,6 +220,32 @@ TEST_F(PpmTest, BeginRefusesMaximaItCannotWrite) {
     }
 }
 
+// Loading and saving with each kernel allocation failing in turn.
+TEST_F(PpmTest, LoadAndSaveSurviveShortMemory) {
+    std::vector<int> runs;
+    const Picture want = every_byte(5, 4, false);
+    for (const char *type : {"P3", "P6"}) {
+        kxtest::write_file("in.ppm", save(want, type, 100));
+        runs.push_back(kxtest::each_allocation_failing([&] {
+            KxOBJ obj = load("in.ppm");
+            if (!obj) return false;
+            Picture got;
+            const bool ok = read_all(obj, &got);
+            KxObjectDelete(obj);
+            return ok && got.width == 5;
+        }));
+        runs.push_back(kxtest::each_allocation_failing([&] {
+            KxOBJ obj = create_for_writing(type, 1000 / (type[1] == '6' ? 4 : 1), 5, 4);
+            if (!obj) return false;
+            const bool ok = write_all(obj, want, [](KxOBJ, int) {});
+            KxObjectDelete(obj);
+            return ok;
+        }));
+    }
+    // Each operation allocates several blocks, each made to fail once.
+    for (int r : runs) EXPECT_GT(r, 3);
+}
+
 // ---------------------------------------------------------------------------
 // The library's initialisation
 

@@ -300,6 +300,34 @@ TEST_F(TgaTest, AFullDiskFailsTheRowsOrTheEnd) {
     KxObjectDelete(obj);
 }
 
+// Loading (a coded bottom-up file, held whole, and a coded top-down one) and
+// saving with each kernel allocation failing in turn: each run fails or
+// succeeds cleanly and leaves nothing allocated.
+TEST_F(TgaTest, LoadAndSaveSurviveShortMemory) {
+    std::vector<int> runs;
+    const Picture p = sample(true);
+    for (bool top_down : {false, true}) {
+        kxtest::write_file("in.tga", targa(p, {true, 32, top_down, false}));
+        runs.push_back(kxtest::each_allocation_failing([&] {
+            KxOBJ obj = load("in.tga");
+            if (!obj) return false;
+            Picture got;
+            const bool ok = read_all(obj, &got, true, select_group);
+            KxObjectDelete(obj);
+            return ok && got == p;
+        }));
+    }
+    runs.push_back(kxtest::each_allocation_failing([&] {
+        KxOBJ obj = create_for_writing("out.tga", p.width, p.height, true);
+        if (!obj) return false;
+        const bool ok = write_all(obj, p, select_group);
+        KxObjectDelete(obj);
+        return ok;
+    }));
+    // Each operation allocates several blocks, each made to fail once.
+    for (int r : runs) EXPECT_GT(r, 3);
+}
+
 // ---------------------------------------------------------------------------
 // The library's initialisation, with the host classes it looks for present
 // or missing.
