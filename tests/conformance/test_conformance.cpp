@@ -9,6 +9,7 @@
 // A new class adds one line to kClasses.
 #include "alloc_failure.h"
 #include "kxerrdb.h"
+#include "kxsupp.h"
 #include "kxfile.h"
 #include "kxdc.h"
 #include "kxdtype.h"
@@ -94,6 +95,9 @@ const ClassCase kClasses[] = {
     {"kxmsgport", KxMSGPORT_CLASS, KxRegisterMsgPortClass},
     {"kxtimer", KxTIMER_CLASS, KxRegisterTimerClass},
     {"kxicon", KxICON_CLASS, KxRegisterIconClass},
+    // libkxsupp
+    {"kxmpool", KxMPOOL_CLID, KxRegisterMPoolClass, {{KxMPA_ElementSize, 16}}},
+    {"kxrememb", KxREMEMBER_CLID, KxRegisterRememberClass},
     // libkxwid
     {"kxtarnwell", KxTARNWELL_CLASS, KxRegisterTarnwellClass},
     {"kxwindow", KxWINDOW_CLID, KxRegisterWindowClass},
