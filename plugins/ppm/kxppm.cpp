@@ -350,16 +350,10 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app,
-        {KxRegisterDtFileClass, KxRegisterImageLoaderClass, KxRegisterErrorDatabaseClass},
-        error_texts,
-        [](KxLOCALESTR *) {
+    return kx::plugin::register_image_file_class(
+        registration, app, KxPPM_CLID, error_texts, [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxPPM_CLID, KxDispatch, sizeof(Ppm), KxRCA_Name,
                                  "kxppm", KxRCA_Description, "PPM file format", KxRCA_Version, 1,
                                  KxTAG_END);
-        },
-        [](KxCLASS *) {
-            kx::plugin::class_message(KxIMAGELOADER_CLID, KxILM_ADDLOADER, 0, 0, KxPPM_CLID);
         });
 }

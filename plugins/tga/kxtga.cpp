@@ -436,14 +436,8 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterTGAClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app,
-        {KxRegisterDtFileClass, KxRegisterImageLoaderClass, KxRegisterErrorDatabaseClass},
-        error_texts,
-        [](KxLOCALESTR *) {
+    return kx::plugin::register_image_file_class(
+        registration, app, KxTGA_CLID, error_texts, [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxTGA_CLID, KxDispatch, sizeof(Tga), KxTAG_END);
-        },
-        [](KxCLASS *) {
-            kx::plugin::class_message(KxIMAGELOADER_CLID, KxILM_ADDLOADER, 0, 0, KxTGA_CLID);
         });
 }
