@@ -22,6 +22,38 @@ KxUBYTE *put_run(KxUBYTE *out, KxUBYTE c, long n) {
     return out;
 }
 
+// Literals and runs hold at most 128 bytes: moved in fixed-size pieces that
+// the compiler inlines, the last 16-byte piece overlapping the one before so
+// that nothing is written past the k bytes.  Pieces under 16 bytes go
+// through the library.
+inline void copy_bytes(KxUBYTE *out, const KxUBYTE *from, long k) {
+    if (k == kMaxDat) { // all of data without runs: one straight run of moves
+        std::memcpy(out, from, kMaxDat);
+        return;
+    }
+    if (k < 16) {
+        std::memcpy(out, from, static_cast<size_t>(k));
+        return;
+    }
+    long i = 0;
+    for (; i + 16 <= k; i += 16) std::memcpy(out + i, from + i, 16);
+    if (i < k) std::memcpy(out + k - 16, from + k - 16, 16);
+}
+
+inline void fill_bytes(KxUBYTE *out, KxUBYTE c, long k) {
+    if (k == kMaxRun) {
+        std::memset(out, c, kMaxRun);
+        return;
+    }
+    if (k < 16) {
+        std::memset(out, c, static_cast<size_t>(k));
+        return;
+    }
+    long i = 0;
+    for (; i + 16 <= k; i += 16) std::memset(out + i, c, 16);
+    if (i < k) std::memset(out + k - 16, c, 16);
+}
+
 } // namespace
 
 // The packer keeps the bytes not yet written as a stretch of the source
@@ -88,12 +120,7 @@ KxLONG kx::unpack_row(KxUBYTE **source, KxUBYTE **dest, KxLONG srccount, KxLONG 
                 *cut = true;
                 break;
             }
-            // Full literals (all of data without runs) as one fixed-size
-            // move the compiler inlines; the rest through the library.
-            if (k == kMaxDat)
-                std::memcpy(out, src, kMaxDat);
-            else
-                std::memcpy(out, src, static_cast<size_t>(k));
+            copy_bytes(out, src, k);
             src += k;
             out += k;
             s -= k;
@@ -104,10 +131,7 @@ KxLONG kx::unpack_row(KxUBYTE **source, KxUBYTE **dest, KxLONG srccount, KxLONG 
                 *cut = true;
                 break;
             }
-            if (k == kMaxRun)
-                std::memset(out, *src++, kMaxRun);
-            else
-                std::memset(out, *src++, static_cast<size_t>(k));
+            fill_bytes(out, *src++, k);
             out += k;
             s -= 1;
             d -= k;
