@@ -9,14 +9,13 @@
 // one refresh, and does the arithmetic of the same rows and columns inline.
 // After the run the ratio pass/floor is printed with its target, and each
 // run shows its time per widget.
+#include "bench_ratios.h"
 #include "kxoops.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -140,37 +139,21 @@ void BM_Floor_FullPass(benchmark::State &state) {
 BENCHMARK(BM_Packers_FullPass);
 BENCHMARK(BM_Floor_FullPass);
 
-// Keeps each run's time per iteration to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs) {
-            if (r.error_occurred) continue;
-            bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-            if (mean || r.run_type == Run::RT_Iteration)
-                ns[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     start_kernel();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    kxbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double pass = reporter.ns["BM_Packers_FullPass"], floor = reporter.ns["BM_Floor_FullPass"];
-    if (pass > 0 && floor > 0) {
-        const double ratio = pass / floor;
-        std::printf("\nfull pass of %d widgets: %.1f ns per widget, floor %.1f ns per widget\n",
-                    kLeaves, pass / kLeaves, floor / kLeaves);
-        std::printf("packers/floor ratio %.2f  (target <= 2.0: %s)\n", ratio,
-                    ratio <= 2.0 ? "met" : "NOT met");
+    for (const char *name : {"BM_Packers_FullPass", "BM_Floor_FullPass"}) {
+        auto run = reporter.ns.find(name);
+        if (run != reporter.ns.end())
+            std::printf("%s: %.1f ns per widget\n", name, run->second / kLeaves);
     }
+    kxbench::print_ratios(reporter, "packers/floor ratio",
+                          {{"FullPass", "BM_Packers_FullPass", "BM_Floor_FullPass", 2.0}});
     KxOopsFree(&app);
     return 0;
 }

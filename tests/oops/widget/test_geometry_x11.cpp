@@ -3,8 +3,8 @@
 // window of its parent window, for the slaves of a packer, of a framed
 // packer and of a placer before and after a splitter drag.  Any X error
 // fails the test.
-#include "../oops_fixture.h"
-#include "../test_support.h"
+#include "oops_fixture.h"
+#include "test_support.h"
 #include "kxwid.h"
 
 #include <X11/Intrinsic.h>
