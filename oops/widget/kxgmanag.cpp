@@ -85,11 +85,7 @@ KxTAGDATA KxGmanagerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
-    // A record has no instance part: its own messages answer 0.
-    if (KxIsClassRecord(obj))
-        return (msg >= KxMSGNUM(KxGMANAGER_CLID, 0) && msg < KxATTRNUM(KxGMANAGER_CLID, 0))
-                   ? 0
-                   : KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxRM_SET:
         return KxGmanagerSet(cl, obj, tags);

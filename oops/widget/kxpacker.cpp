@@ -636,11 +636,7 @@ KxTAGDATA KxPackerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     default:
         break;
     }
-    // A record has no instance part: its own messages answer 0.
-    if (KxIsClassRecord(obj))
-        return (msg >= KxMSGNUM(KxPACKER_CLID, 0) && msg < KxATTRNUM(KxPACKER_CLID, 0))
-                   ? 0
-                   : KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     Packer *p = own(cl, obj);
     switch (msg) {
     case KxRM_DELETE:
@@ -688,11 +684,7 @@ KxTAGDATA KxPackerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
 namespace kxw {
 
 Packer *packer_part(KxOBJ obj) {
-    KxCLASS *pc = registration.record();
-    if (!obj || !pc || KxIsClassRecord(obj)) return nullptr;
-    for (KxCLASS *c = obj->kxclass; c; c = c->super)
-        if (c == pc) return own(pc, obj);
-    return nullptr;
+    return static_cast<Packer *>(kx::part_of(registration.record(), obj));
 }
 
 } // namespace kxw

@@ -708,11 +708,7 @@ KxTAGDATA KxPlacerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     default:
         break;
     }
-    // A record has no instance part: its own messages answer 0.
-    if (KxIsClassRecord(obj))
-        return (msg >= KxMSGNUM(KxPLACER_CLID, 0) && msg < KxATTRNUM(KxPLACER_CLID, 0))
-                   ? 0
-                   : KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     Placer *pl = own(cl, obj);
     switch (msg) {
     case KxRM_DELETE:

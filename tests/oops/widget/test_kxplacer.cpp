@@ -342,6 +342,8 @@ TEST_F(PlacerTest, FreezingAndShowingSplitters) {
     Pair p = side_by_side(10);
     KxOBJ frame = KxObjectCreate(KxFRAME_CLID, KxTAG_END);
     KxSetAttrs(p.placer, KxGMA_Frame, frame, KxPLA_ShowSplitters, 0, KxTAG_END);
+    KxSetAttrs(p.placer, KxGMA_Frame, frame, KxTAG_END);
+    EXPECT_EQ(refs(frame), 1u) << "the frame set again stays";
     KxSetAttrs(p.placer, KxGMA_Frozen, 1, KxTAG_END);
     EXPECT_EQ(min_size(p.placer), (Size{0, 0}));
     for (KxOBJ o : {frame, p.a, p.b, p.split})
