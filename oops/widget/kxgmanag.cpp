@@ -87,6 +87,12 @@ KxTAGDATA KxGmanagerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
     }
     if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     switch (msg) {
+    case KxRM_COPY: {
+        // A copy is held by no manager and lays nothing out yet.
+        auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+        if (copy) *own(cl, copy) = Manager{};
+        return w(copy);
+    }
     case KxRM_SET:
         return KxGmanagerSet(cl, obj, tags);
     case KxRM_GET:
