@@ -19,6 +19,7 @@ namespace {
 using kxw::attr;
 using kxw::long_of;
 using kxw::obj_of;
+using kxw::slave_of;
 using kxw::PackParams;
 using kxw::Packer;
 using kxw::PackSlave;
@@ -434,6 +435,7 @@ KX_HANDLER KxTAGDATA KxPackerGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
 // Slaves
 
 KxTAGDATA insert(KxCLASS *cl, KxOBJ obj, Packer *p, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (kxw::manages_itself(obj, slave_of(tags))) return 0;
     auto *r = static_cast<PackSlave *>(KxAllocMem(sizeof(PackSlave), KxMEMF_CLEAR));
     if (!r) return 0;
     const KxULONG o = p->orientation;
@@ -467,12 +469,6 @@ KxTAGDATA insert(KxCLASS *cl, KxOBJ obj, Packer *p, KxTAGDATA p1, KxTAGDATA p2, 
     ++p->count;
     forget_minimum(p);
     return KxInheritA(cl, obj, KxGMM_INSERT, p1, p2, tags);
-}
-
-KxOBJ slave_of(KxTAG *tags) {
-    KxTAGDATA v = 0;
-    KxTagGet(tags, KxGMA_Slave, &v, KxTAG_END);
-    return obj_of(v);
 }
 
 // Walks the records up to the one holding slave, handing msg on to every

@@ -21,6 +21,7 @@ namespace {
 using kxw::attr;
 using kxw::long_of;
 using kxw::obj_of;
+using kxw::slave_of;
 using kxw::Px;
 using kxw::to32;
 
@@ -429,6 +430,7 @@ void read_tags(PlaceSlave *r, KxTAG *tags, Reading how, KxOBJ named[4]) {
 }
 
 KxTAGDATA insert(KxCLASS *cl, KxOBJ obj, Placer *pl, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (kxw::manages_itself(obj, slave_of(tags))) return 0;
     auto *r = static_cast<PlaceSlave *>(KxAllocMem(sizeof(PlaceSlave), KxMEMF_CLEAR));
     if (!r) return 0;
     r->x = r->y = r->width = r->height = -1;
@@ -442,12 +444,6 @@ KxTAGDATA insert(KxCLASS *cl, KxOBJ obj, Placer *pl, KxTAGDATA p1, KxTAGDATA p2,
         link(pl, r, named);
     }
     return KxInheritA(cl, obj, KxGMM_INSERT, p1, p2, tags);
-}
-
-KxOBJ slave_of(KxTAG *tags) {
-    KxTAGDATA v = 0;
-    KxTagGet(tags, KxGMA_Slave, &v, KxTAG_END);
-    return obj_of(v);
 }
 
 // Walks from the head to the first record holding slave, handing msg on to

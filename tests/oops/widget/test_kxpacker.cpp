@@ -498,3 +498,21 @@ TEST_F(GeometryTest, PackerCopyStandsAlone) {
     KxObjectDelete(outer);
     EXPECT_EQ(KxClassFind(KxWIDGET_CLID)->total_instances, 0u);
 }
+
+// A manager that would lay out itself, directly or through the managers
+// that lay it out, is refused.
+TEST_F(GeometryTest, AManagerCannotLayOutItself) {
+    KxOBJ outer = KxObjectCreate(KxPACKER_CLID, KxTAG_END);
+    KxOBJ placer = KxObjectCreate(KxPLACER_CLID, KxTAG_END);
+    KxOBJ inner = KxObjectCreate(KxPACKER_CLID, KxTAG_END);
+    EXPECT_EQ(KxSendMsg(outer, KxGMM_INSERT, KxGMA_Slave, outer, KxTAG_END), 0u);
+    KxSendMsg(outer, KxGMM_INSERT, KxGMA_Slave, placer, KxTAG_END);
+    KxSendMsg(placer, KxGMM_INSERT, KxGMA_Slave, inner, KxTAG_END);
+    EXPECT_EQ(KxSendMsg(inner, KxGMM_INSERT, KxGMA_Slave, outer, KxTAG_END), 0u);
+    EXPECT_EQ(KxSendMsg(placer, KxGMM_INSERT, KxGMA_Slave, placer, KxTAG_END), 0u);
+    EXPECT_EQ(texts(), std::vector<std::string>(3, "A geometry manager cannot lay out itself"));
+    EXPECT_TRUE(slaves(inner).empty());
+    EXPECT_EQ(min_size(outer), (Size{0, 0}));
+    KxObjectDelete(outer);
+    EXPECT_EQ(KxClassFind(KxWIDGET_CLID)->total_instances, 0u);
+}
