@@ -19,5 +19,8 @@
 #include "kxcoordsys.h"
 #include "kxnoise.h"
 #include "kxcolor.h"
+#include "kxmodel.h"
+#include "kxattrib.h"
+#include "kxprglng.h"
 
 #endif
