@@ -141,6 +141,7 @@ inline bool get_item(Part *p, KxTAG *t) {
     case kStrs: *out = kx::word(p->strs); return true;
     case kStrCount: *out = 3; return true;
     case kStrSize: *out = sizeof(char *); return true;
+    case kAx: std::memset(out, 0, 48); return true; // an axis at rest
     default: return false;
     }
 }
