@@ -13,6 +13,7 @@
 #include "kxroot.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -28,14 +29,24 @@ struct ModelPart {
     KxULONG removed;
 };
 
-// The index of an open bracket: the queued changes by (ident, value), so
-// that a duplicate is found without walking the list.  Open addressing with
-// linear probing, at most half full.  When it cannot grow, the list is
-// searched instead until the bracket closes.
+// The index of an open bracket: the keys (ident, value) of the queued
+// changes, so that a duplicate is found without walking the list.  Open
+// addressing with linear probing, at most three quarters full.  A key is
+// present when its generation is the index's: a closed bracket empties the
+// index by starting a new generation, so that a model whose brackets are
+// large pays neither for clearing nor for a new table each time.  When the
+// index cannot grow, the list is searched instead until the bracket closes.
+struct Key {
+    KxTAGDATA value;
+    KxULONG ident;
+    KxULONG generation; // 0 never is the index's
+};
+
 struct ChangeIndex {
-    KxCHANGEDTAGNODE **slots = nullptr;
+    Key *slots = nullptr;
     KxULONG capacity = 0; // a power of two, or 0
-    KxULONG used = 0;
+    KxULONG used = 0;     // keys of this generation
+    KxULONG generation = 1;
     bool failed = false;
 };
 
@@ -58,78 +69,95 @@ Atomary *atomary_of(ModelPart *m) { return reinterpret_cast<Atomary *>(m->pub.at
 KxDEPENDENTNODE *dependent(KxNODE *n) { return reinterpret_cast<KxDEPENDENTNODE *>(n); }
 KxCHANGEDTAGNODE *change(KxNODE *n) { return reinterpret_cast<KxCHANGEDTAGNODE *>(n); }
 
-KxULONG slot_of(KxULONG ident, KxTAGDATA value, KxULONG mask) {
+KxULONG hash(KxULONG ident, KxTAGDATA value) {
     std::uint64_t h = (std::uint64_t{ident} << 32) ^ static_cast<std::uint64_t>(value);
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
-    return static_cast<KxULONG>(h) & mask;
+    return static_cast<KxULONG>(h);
 }
 
+long table_size(KxULONG capacity) { return static_cast<long>(capacity * sizeof(Key)); }
+
 void free_slots(ChangeIndex &x) {
-    if (x.slots) KxFreeMem(x.slots, static_cast<long>(x.capacity * sizeof *x.slots));
+    if (x.slots) KxFreeMem(x.slots, table_size(x.capacity));
     x = ChangeIndex{};
 }
 
-void place(ChangeIndex &x, KxCHANGEDTAGNODE *c) {
+// The slot of the key: where it is, or the free one where it belongs.
+KxULONG probe(const ChangeIndex &x, KxULONG ident, KxTAGDATA value, bool *found) {
     const KxULONG mask = x.capacity - 1;
-    KxULONG i = slot_of(c->ident, c->value, mask);
-    while (x.slots[i]) i = (i + 1) & mask;
-    x.slots[i] = c;
-    ++x.used;
+    KxULONG i = hash(ident, value) & mask;
+    for (; x.slots[i].generation == x.generation; i = (i + 1) & mask) {
+        if (x.slots[i].ident == ident && x.slots[i].value == value) {
+            *found = true;
+            return i;
+        }
+    }
+    *found = false;
+    return i;
 }
 
 bool grow(ChangeIndex &x) {
     const KxULONG capacity = x.capacity ? x.capacity * 2 : kFirstCapacity;
-    auto *slots = static_cast<KxCHANGEDTAGNODE **>(
-        KxAllocMem(static_cast<long>(capacity * sizeof(KxCHANGEDTAGNODE *)), KxMEMF_CLEAR));
+    auto *slots = static_cast<Key *>(KxAllocMem(table_size(capacity), KxMEMF_CLEAR));
     if (!slots) return false;
     ChangeIndex old = x;
     x.slots = slots;
     x.capacity = capacity;
-    x.used = 0;
+    bool found;
     for (KxULONG i = 0; i < old.capacity; ++i)
-        if (old.slots[i]) place(x, old.slots[i]);
-    if (old.slots) KxFreeMem(old.slots, static_cast<long>(old.capacity * sizeof *old.slots));
+        if (old.slots[i].generation == old.generation)
+            x.slots[probe(x, old.slots[i].ident, old.slots[i].value, &found)] = old.slots[i];
+    if (old.slots) KxFreeMem(old.slots, table_size(old.capacity));
     return true;
 }
 
-bool queued(const Atomary *a, KxULONG ident, KxTAGDATA value) {
-    const ChangeIndex &x = a->index;
-    if (x.failed) {
-        for (KxNODE *n = a->pub.changes.head; n->next; n = n->next)
-            if (change(n)->ident == ident && change(n)->value == value) return true;
-        return false;
-    }
-    if (!x.capacity) return false;
-    const KxULONG mask = x.capacity - 1;
-    for (KxULONG i = slot_of(ident, value, mask); x.slots[i]; i = (i + 1) & mask)
-        if (x.slots[i]->ident == ident && x.slots[i]->value == value) return true;
-    return false;
-}
-
-void index_change(Atomary *a, KxCHANGEDTAGNODE *c) {
-    ChangeIndex &x = a->index;
-    if (x.failed) return;
-    if ((x.used + 1) * 2 > x.capacity && !grow(x)) {
-        // The list stays right; only the search becomes a walk.
+// Empties the index for the next bracket.  A table much larger than this
+// bracket needed is given back.
+void reset(ChangeIndex &x) {
+    if (x.failed || (x.capacity > kFirstCapacity && x.used * 8 < x.capacity)) {
         free_slots(x);
-        x.failed = true;
         return;
     }
-    place(x, c);
+    x.used = 0;
+    if (++x.generation == 0) {
+        if (x.slots) std::memset(static_cast<void *>(x.slots), 0, static_cast<size_t>(table_size(x.capacity)));
+        x.generation = 1;
+    }
+}
+
+bool listed(const Atomary *a, KxULONG ident, KxTAGDATA value) {
+    for (KxNODE *n = a->pub.changes.head; n->next; n = n->next)
+        if (change(n)->ident == ident && change(n)->value == value) return true;
+    return false;
 }
 
 // Queues one change of an open bracket unless it is queued already.  A
 // change that finds no memory is lost.
 void queue_change(Atomary *a, KxULONG ident, KxTAGDATA value) {
-    if (queued(a, ident, value)) return;
+    ChangeIndex &x = a->index;
+    if (!x.failed && (x.used + 1) * 4 > x.capacity * 3 && !grow(x)) {
+        // The list stays right; only the search becomes a walk.
+        free_slots(x);
+        x.failed = true;
+    }
+    bool found = false;
+    KxULONG slot = 0;
+    if (x.failed)
+        found = listed(a, ident, value);
+    else
+        slot = probe(x, ident, value, &found);
+    if (found) return;
     auto *c = static_cast<KxCHANGEDTAGNODE *>(KxAllocMem(sizeof(KxCHANGEDTAGNODE), KxMEMF_CLEAR));
     if (!c) return;
     c->ident = ident;
     c->value = value;
     KxAddTail(&a->pub.changes, &c->n);
-    index_change(a, c);
+    if (!x.failed) {
+        x.slots[slot] = Key{value, ident, x.generation};
+        ++x.used;
+    }
 }
 
 void free_changes(KxLIST *list) {
@@ -149,14 +177,24 @@ KxAPP *idle_app() {
 void notify(ModelPart *m, KxULONG ident, KxTAGDATA value) {
     KxAPP *app = idle_app();
     auto *tags = reinterpret_cast<KxTAG *>(static_cast<KxTAGDATA>(ident));
-    for (KxNODE *n = m->pub.dependents.head; n->next; n = n->next) {
+    // The list's tail boundary: compared with, it saves a load per node.
+    const KxNODE *end = reinterpret_cast<const KxNODE *>(&m->pub.dependents.tail);
+    for (KxNODE *n = m->pub.dependents.head; n != end; n = n->next) {
         KxDEPENDENTNODE *d = dependent(n);
         const KxULONG flags = d->flags;
         KxOBJ o = d->object;
-        if (!o || (flags & KxMDF_MUTED)) continue;
+        if (__builtin_expect(!o, 0)) continue;
+        // The common case first: a synchronous dependent that listens.
+        if (__builtin_expect((flags & (KxMDF_SYNC | KxMDF_MUTED)) == KxMDF_SYNC, 1)) {
+            d->flags = flags | KxMDF_BUSY;
+            o->proc(o->kxclass, o, KxRM_UPDATE, value, d->data, tags);
+            d->flags = flags;
+            continue;
+        }
+        if (flags & KxMDF_MUTED) continue;
         d->flags = flags | KxMDF_BUSY;
-        if ((flags & KxMDF_SYNC) || !app || ((flags & KxMDF_NOREF) && o->ref_count == 0))
-            KxSendMsgA(o, KxRM_UPDATE, value, d->data, tags);
+        if (!app || ((flags & KxMDF_NOREF) && o->ref_count == 0))
+            o->proc(o->kxclass, o, KxRM_UPDATE, value, d->data, tags);
         else
             KxAppDoMsgA3WhenIdle(app, o, KxRM_UPDATE, value, d->data, tags);
         d->flags = flags;
@@ -268,6 +306,7 @@ KX_HANDLER KxTAGDATA KxBeginAtomaryChange(KxCLASS *cl, KxOBJ obj) {
         auto *a = static_cast<Atomary *>(KxAllocMem(sizeof(Atomary), KxMEMF_CLEAR));
         if (!a) return 0;
         KxNewList(&a->pub.changes);
+        a->index = ChangeIndex{};
         m->pub.atomary = &a->pub;
     }
     ++m->pub.atomary->count;
@@ -285,7 +324,7 @@ KX_HANDLER KxTAGDATA KxEndAtomaryChange(KxCLASS *cl, KxOBJ obj) {
     KxLIST changes;
     KxNewList(&changes);
     while (KxNODE *n = KxRemHead(&a->pub.changes)) KxAddTail(&changes, n);
-    free_slots(a->index);
+    reset(a->index);
     while (KxNODE *n = KxRemHead(&changes)) {
         notify(m, change(n)->ident, change(n)->value);
         KxFreeMem(n, sizeof(KxCHANGEDTAGNODE));
