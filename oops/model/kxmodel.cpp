@@ -342,8 +342,12 @@ extern "C" KxTAGDATA KxModelDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGD
     case KxRCM_FREECLASS: registration.free_class(obj); return 0;
     default: break;
     }
-    // The rest work on an instance's own part, which a class record has not.
-    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    // The rest work on an instance's own part, which a class record has not:
+    // the model's own messages answer 0 for one.
+    if (KxIsClassRecord(obj)) {
+        if (msg >= KxMM_ADDDEPENDENT && msg <= KxMM_ENDATOMARYCHANGE) return 0;
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    }
     switch (msg) {
     case KxRM_DELETE: return KxModelDelete(cl, obj, p1, p2, tags);
     case KxRM_COPY: return KxModelCopy(cl, obj);

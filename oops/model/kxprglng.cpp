@@ -371,6 +371,20 @@ KX_HANDLER KxTAGDATA KxPrgLngCreate(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGD
     return 0;
 }
 
+// The copy owns a path of its own; a copy that cannot have one is not made.
+// The root object is shared, unreferenced, as the original holds it.
+KX_HANDLER KxTAGDATA KxPrgLngCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
+                                  KxTAG *tags) {
+    auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
+    if (!copy) return 0;
+    KxPRGLNG *part = part_of(cl, copy);
+    const char *path = part->current_path;
+    part->current_path = nullptr;
+    if (!path || (part->current_path = KxStrDup(path))) return w(copy);
+    KxPrgLngDelete(cl, copy, p1, 0, nullptr);
+    return 0;
+}
+
 KX_HANDLER KxTAGDATA KxPrgLngSet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     KxPRGLNG *part = part_of(cl, obj);
     bool ok = true;
@@ -423,15 +437,17 @@ KxTAGDATA KxPrgLngDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     case KxPLM_CLEAR: KX_ERROR(kModule, "KxPLM_CLEAR not implemented"); return 0;
     default: break;
     }
-    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    // The rest work on an instance's own part, which a class record has not:
+    // the path commands answer 0 for one.
+    const bool command = msg >= KxPLM_MAKECURRENT && msg <= KxPLM_REMOVE;
+    if (KxIsClassRecord(obj)) return command ? 0 : KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (command) return kxplm_command(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxRM_DELETE: return KxPrgLngDelete(cl, obj, p1, p2, tags);
+    case KxRM_COPY: return KxPrgLngCopy(cl, obj, p1, p2, tags);
     case KxRM_SET: return KxPrgLngSet(cl, obj, tags);
     case KxRM_GET: return KxPrgLngGet(cl, obj, tags);
-    default:
-        if (msg >= KxPLM_MAKECURRENT && msg <= KxPLM_REMOVE)
-            return kxplm_command(cl, obj, msg, p1, p2, tags);
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    default: return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
 }
 

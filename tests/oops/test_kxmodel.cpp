@@ -348,7 +348,10 @@ TEST_F(ModelTest, ClassRecordIsNoModel) {
     KxTAG change[] = {{kA, 1}, {KxTAG_END, 0}};
     for (KxULONG msg : {KxMM_CHANGED, KxMM_BEGINATOMARYCHANGE, KxMM_ENDATOMARYCHANGE})
         EXPECT_EQ(cl->object.proc(cl, &cl->object, msg, 0, 0, change), 0u) << msg;
-    EXPECT_EQ(reports().size(), 3u); // undefined methods of the root
+    EXPECT_EQ(cl->object.proc(cl, &cl->object, KxMM_ADDDEPENDENT, 0, 0,
+                              reinterpret_cast<KxTAG *>(model)),
+              0u);
+    EXPECT_TRUE(reports().empty());
 }
 
 // The three classes register like every class: a failed registration is

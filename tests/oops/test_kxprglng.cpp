@@ -347,7 +347,22 @@ TEST_F(LanguageTest, CurrentPathIsAPrivateCopy) {
     const char *p = nullptr;
     KxGetAttrs(other, KxPLA_CurrentPath, &p, KxTAG_END);
     EXPECT_STREQ(p, "Kids");
+    // A copy has a path of its own and the same root object.
+    auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(other, KxRM_COPY, 0, 0, nullptr));
+    ASSERT_NE(copy, nullptr);
     KxObjectDelete(other);
+    p = nullptr;
+    KxGetAttrs(copy, KxPLA_CurrentPath, &p, KxTAG_END);
+    EXPECT_STREQ(p, "Kids");
+    KxObjectDelete(copy);
+}
+
+TEST_F(LanguageTest, ClassRecordAnswersNoPathCommand) {
+    KxCLASS *cl = KxClassFind(KxPRGLNG_CLID);
+    for (KxULONG msg = KxPLM_MAKECURRENT; msg <= KxPLM_REMOVE; ++msg)
+        EXPECT_EQ(cl->object.proc(cl, &cl->object, msg, 0, 0, nullptr), 0u) << msg;
+    EXPECT_TRUE(printed.empty());
+    EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(LanguageTest, ReservedAndUnimplementedMessages) {
