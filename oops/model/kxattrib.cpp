@@ -2,6 +2,7 @@
 // the object owns, and one value word.
 #include "kxattrib.h"
 #include "kxmemory.h"
+#include "kxownedtext.h"
 #include "kxregister.h"
 #include "kxroot.h"
 
@@ -13,22 +14,15 @@ KxATTRIBUTE *part_of(KxCLASS *cl, KxOBJ obj) {
     return static_cast<KxATTRIBUTE *>(KxInstData(cl, obj));
 }
 
-char *owned_name(KxATTRIBUTE *a) { return const_cast<char *>(a->descriptor.name); }
+char **owned_name(KxATTRIBUTE *a) { return const_cast<char **>(&a->descriptor.name); }
 
-// Takes a copy of source (null clears the descriptor).  The name is copied
-// before the old one is freed, so that the object's own descriptor, or one
-// that shares its name, is a valid source.  False, with the descriptor kept,
-// when the name cannot be copied.
+// Takes a copy of source (null clears the descriptor) with a name of the
+// object's own.  False, with the descriptor kept, on short memory.
 bool set_descriptor(KxATTRIBUTE *a, const KxTAGNAME *source) {
-    char *copy = nullptr;
-    if (source && source->name && !(copy = KxStrDup(source->name))) return false;
-    char *old = owned_name(a);
-    if (source)
-        a->descriptor = *source;
-    else
-        a->descriptor = KxTAGNAME{};
-    a->descriptor.name = copy;
-    KxStrFree(old);
+    char *name = *owned_name(a);
+    if (!kx::replace_owned_text(&name, source ? source->name : nullptr)) return false;
+    a->descriptor = source ? *source : KxTAGNAME{};
+    *owned_name(a) = name;
     return true;
 }
 
@@ -57,37 +51,24 @@ bool get_own(const KxATTRIBUTE *a, KxTAG *t) {
 
 KX_HANDLER KxTAGDATA KxAttribDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
                                     KxTAG *tags) {
-    KxATTRIBUTE *a = part_of(cl, obj);
-    KxStrFree(owned_name(a));
-    a->descriptor.name = nullptr;
+    kx::replace_owned_text(owned_name(part_of(cl, obj)), nullptr);
     return KxInheritA(cl, obj, KxRM_DELETE, p1, p2, tags);
 }
 
-// An object whose descriptor could not be taken is not made (this level
-// takes back what it made; no subclass has set up its part yet).
-KX_HANDLER KxTAGDATA KxAttribCreate(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
-                                    KxTAG *tags) {
-    auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_CREATE, p1, p2, tags));
-    if (!o) return 0;
-    KxATTRIBUTE *a = part_of(cl, o);
-    bool ok = true;
-    for (KxTAG *t : kx::Tags(tags)) set_own(a, t, &ok);
-    if (ok) return kx::word(o);
-    KxAttribDelete(cl, o, p1, 0, nullptr);
-    return 0;
-}
-
-// The copy owns a name of its own; a copy that cannot have one is not made.
-KX_HANDLER KxTAGDATA KxAttribCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
+// A new object whose descriptor could not be taken, or a copy that cannot
+// have a name of its own, is not made.
+KX_HANDLER KxTAGDATA KxAttribMake(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                                   KxTAG *tags) {
-    auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
-    if (!copy) return 0;
-    KxATTRIBUTE *a = part_of(cl, copy);
-    const char *name = a->descriptor.name;
-    a->descriptor.name = nullptr;
-    if (!name || (a->descriptor.name = KxStrDup(name))) return kx::word(copy);
-    KxAttribDelete(cl, copy, p1, 0, nullptr);
-    return 0;
+    return kx::make_then_fix(
+        cl, obj, msg, p1, p2, tags,
+        [&](KxOBJ o) {
+            KxATTRIBUTE *a = part_of(cl, o);
+            if (msg == KxRM_COPY) return kx::own_copied_text(owned_name(a));
+            bool ok = true;
+            for (KxTAG *t : kx::Tags(tags)) set_own(a, t, &ok);
+            return ok;
+        },
+        [&](KxOBJ o) { KxAttribDelete(cl, o, p1, 0, nullptr); });
 }
 
 KX_HANDLER KxTAGDATA KxAttribSet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
@@ -104,7 +85,7 @@ KX_HANDLER KxTAGDATA KxAttribGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
 KxTAGDATA KxAttribDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                            KxTAG *tags) {
     switch (msg) {
-    case KxRM_CREATE: return KxAttribCreate(cl, obj, p1, p2, tags);
+    case KxRM_CREATE: return KxAttribMake(cl, obj, msg, p1, p2, tags);
     case KxRCM_FREECLASS:
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
@@ -113,7 +94,7 @@ KxTAGDATA KxAttribDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxRM_DELETE: return KxAttribDelete(cl, obj, p1, p2, tags);
-    case KxRM_COPY: return KxAttribCopy(cl, obj, p1, p2, tags);
+    case KxRM_COPY: return KxAttribMake(cl, obj, msg, p1, p2, tags);
     case KxRM_SET: return KxAttribSet(cl, obj, tags);
     case KxRM_GET: return KxAttribGet(cl, obj, tags);
     default: return KxInheritA(cl, obj, msg, p1, p2, tags);

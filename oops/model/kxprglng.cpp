@@ -5,6 +5,7 @@
 // language's own class answers.
 #include "kxprglng.h"
 #include "kxmemory.h"
+#include "kxownedtext.h"
 #include "kxregister.h"
 #include "kxroot.h"
 #include "kxtypids.h"
@@ -66,8 +67,13 @@ struct Command {
 
     bool make_name(const char *argument, char (&out)[kPathSize]) const;
     KxOBJ lookup(const char *path, KxTAGNAME *d) const;
-    bool resolve(const char *argument, char (&joined)[kPathSize], KxOBJ *found,
-                 KxULONG *type) const;
+    // What a joined argument names.
+    struct Target {
+        char joined[kPathSize];
+        KxOBJ object;
+        KxULONG type; // of the attribute reached
+    };
+    bool resolve(const char *argument, Target &t) const;
 
     KxTAGDATA make_current(const char *argument) const;
     KxTAGDATA pub_attr(KxULONG msg, const char *argument, KxTAGDATA descriptor,
@@ -111,29 +117,26 @@ KxOBJ Command::lookup(const char *path, KxTAGNAME *d) const {
 
 // What the joined argument names: an object and the type of the attribute
 // reached (the root object itself for the empty path).
-bool Command::resolve(const char *argument, char (&joined)[kPathSize], KxOBJ *found,
-                      KxULONG *type) const {
+bool Command::resolve(const char *argument, Target &t) const {
     if (!part->root_object) return refuse(KxPLS_NOOBJECT);
-    if (!make_name(argument, joined)) return refuse(KxPLS_NOTRESOLVED);
-    if (!joined[0]) {
-        *found = part->root_object;
-        *type = KxTID_OBJECT;
+    if (!make_name(argument, t.joined)) return refuse(KxPLS_NOTRESOLVED);
+    if (!t.joined[0]) {
+        t.object = part->root_object;
+        t.type = KxTID_OBJECT;
         return true;
     }
     KxTAGNAME d;
-    *found = lookup(joined, &d);
-    if (!*found) return refuse(KxPLS_NOTRESOLVED);
-    *type = d.type;
+    t.object = lookup(t.joined, &d);
+    if (!t.object) return refuse(KxPLS_NOTRESOLVED);
+    t.type = d.type;
     return true;
 }
 
 KxTAGDATA Command::make_current(const char *argument) const {
-    char joined[kPathSize];
-    KxOBJ found;
-    KxULONG type;
-    if (!resolve(argument, joined, &found, &type)) return 0;
-    if (type != KxTID_OBJECT) return fail(KxPLS_NOTANOBJECT);
-    return set_current(joined) ? 1 : 0;
+    Target t;
+    if (!resolve(argument, t)) return 0;
+    if (t.type != KxTID_OBJECT) return fail(KxPLS_NOTANOBJECT);
+    return set_current(t.joined) ? 1 : 0;
 }
 
 KxTAGDATA Command::pub_attr(KxULONG msg, const char *argument, KxTAGDATA descriptor,
@@ -173,17 +176,15 @@ const char *type_text(char (&buffer)[32], KxULONG type) {
 }
 
 KxTAGDATA Command::list(const char *argument) const {
-    char joined[kPathSize];
-    KxOBJ found;
-    KxULONG type;
-    if (!resolve(argument, joined, &found, &type)) return 0;
-    switch (type) {
+    Target t;
+    if (!resolve(argument, t)) return 0;
+    switch (t.type) {
     case KxTID_OBJECT: {
         KxLIST descriptors;
         KxNewList(&descriptors);
         auto *arg = reinterpret_cast<KxTAG *>(&descriptors);
-        if (!KxSendMsgA(found, KxRM_MAKETAGLIST, 0, 0, arg) || KxIsListEmpty(&descriptors)) {
-            KxSendMsgA(found, KxRM_FREETAGLIST, 0, 0, arg);
+        if (!KxSendMsgA(t.object, KxRM_MAKETAGLIST, 0, 0, arg) || KxIsListEmpty(&descriptors)) {
+            KxSendMsgA(t.object, KxRM_FREETAGLIST, 0, 0, arg);
             return fail(KxPLS_NOLIST);
         }
         for (KxNODE *n = descriptors.head; n->next; n = n->next) {
@@ -203,7 +204,7 @@ KxTAGDATA Command::list(const char *argument) const {
                 line(l.c_str());
             }
         }
-        KxSendMsgA(found, KxRM_FREETAGLIST, 0, 0, arg);
+        KxSendMsgA(t.object, KxRM_FREETAGLIST, 0, 0, arg);
         // Each level takes back one node; what a level could not add leaves
         // nothing behind, but a class out of step must not leak either.
         while (KxNODE *n = KxRemHead(&descriptors)) KxFreeMem(n, sizeof(KxTAGLISTNODE));
@@ -214,10 +215,10 @@ KxTAGDATA Command::list(const char *argument) const {
     case KxTID_BYTECOLOR_RGB:
     case KxTID_VECTOR:
     case KxTID_VECTOR4: {
-        const int count = type == KxTID_COLOR_RGBA || type == KxTID_VECTOR4 ? 4 : 3;
+        const int count = t.type == KxTID_COLOR_RGBA || t.type == KxTID_VECTOR4 ? 4 : 3;
         for (int i = 0; i < count; ++i) {
             char text[32] = "float ";
-            KxSubTidToStr(text, type, i);
+            KxSubTidToStr(text, t.type, i);
             line(text);
         }
         return 1;
@@ -278,17 +279,15 @@ KxTAGDATA Command::sibling(KxULONG which) const {
 }
 
 KxTAGDATA Command::print_class(const char *argument) const {
-    char joined[kPathSize];
-    KxOBJ found;
-    KxULONG type;
-    if (!resolve(argument, joined, &found, &type)) return 0;
-    if (type != KxTID_OBJECT) {
+    Target t;
+    if (!resolve(argument, t)) return 0;
+    if (t.type != KxTID_OBJECT) {
         char tname[32];
-        line(type_text(tname, type));
+        line(type_text(tname, t.type));
         return 1;
     }
     KxTAGDATA id = 0;
-    KxGetAttrs(found, KxRA_ClassID, &id, KxTAG_END);
+    KxGetAttrs(t.object, KxRA_ClassID, &id, KxTAG_END);
     print("ID: %d\n", id);
     const KxCLASS *c = KxClassFind(static_cast<KxCLID>(id));
     if (!c) return 1;
@@ -308,28 +307,17 @@ KxTAGDATA Command::print_class(const char *argument) const {
 }
 
 KxTAGDATA Command::remove(const char *argument) const {
-    char joined[kPathSize];
-    KxOBJ found;
-    KxULONG type;
-    resolve(argument, joined, &found, &type);
+    Target t;
+    resolve(argument, t);
     return 0;
-}
-
-// Takes a copy of path before the old one is freed, so that the object's
-// own path is a valid source.  False, with the path kept, on short memory.
-bool set_path(KxPRGLNG *part, const char *path) {
-    char *copy = nullptr;
-    if (path && !(copy = KxStrDup(path))) return false;
-    KxStrFree(part->current_path);
-    part->current_path = copy;
-    return true;
 }
 
 bool set_own(KxPRGLNG *part, KxTAG *t, bool *ok) {
     switch (t->ident) {
     case KxPLA_RootObject: part->root_object = reinterpret_cast<KxOBJ>(t->value); return true;
     case KxPLA_CurrentPath:
-        if (!set_path(part, reinterpret_cast<const char *>(t->value))) *ok = false;
+        if (!kx::replace_owned_text(&part->current_path, reinterpret_cast<const char *>(t->value)))
+            *ok = false;
         return true;
     default: return false;
     }
@@ -350,39 +338,26 @@ KxPRGLNG *part_of(KxCLASS *cl, KxOBJ obj) { return static_cast<KxPRGLNG *>(KxIns
 
 KX_HANDLER KxTAGDATA KxPrgLngDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
                                     KxTAG *tags) {
-    KxPRGLNG *part = part_of(cl, obj);
-    KxStrFree(part->current_path);
-    part->current_path = nullptr;
+    kx::replace_owned_text(&part_of(cl, obj)->current_path, nullptr);
     KxInheritA(cl, obj, KxRM_DELETE, p1, p2, tags);
     return 0;
 }
 
-// An object whose path could not be copied is not made (no subclass has
-// set up its part yet).
-KX_HANDLER KxTAGDATA KxPrgLngCreate(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
-                                    KxTAG *tags) {
-    auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_CREATE, p1, p2, tags));
-    if (!o) return 0;
-    KxPRGLNG *part = part_of(cl, o);
-    bool ok = true;
-    for (KxTAG *t : kx::Tags(tags)) set_own(part, t, &ok);
-    if (ok) return w(o);
-    KxPrgLngDelete(cl, o, p1, 0, nullptr);
-    return 0;
-}
-
-// The copy owns a path of its own; a copy that cannot have one is not made.
-// The root object is shared, unreferenced, as the original holds it.
-KX_HANDLER KxTAGDATA KxPrgLngCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
+// A new object whose path could not be copied, or a copy that cannot have a
+// path of its own, is not made.  A copy shares the root object, unreferenced
+// as the original holds it.
+KX_HANDLER KxTAGDATA KxPrgLngMake(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                                   KxTAG *tags) {
-    auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
-    if (!copy) return 0;
-    KxPRGLNG *part = part_of(cl, copy);
-    const char *path = part->current_path;
-    part->current_path = nullptr;
-    if (!path || (part->current_path = KxStrDup(path))) return w(copy);
-    KxPrgLngDelete(cl, copy, p1, 0, nullptr);
-    return 0;
+    return kx::make_then_fix(
+        cl, obj, msg, p1, p2, tags,
+        [&](KxOBJ o) {
+            KxPRGLNG *part = part_of(cl, o);
+            if (msg == KxRM_COPY) return kx::own_copied_text(&part->current_path);
+            bool ok = true;
+            for (KxTAG *t : kx::Tags(tags)) set_own(part, t, &ok);
+            return ok;
+        },
+        [&](KxOBJ o) { KxPrgLngDelete(cl, o, p1, 0, nullptr); });
 }
 
 KX_HANDLER KxTAGDATA KxPrgLngSet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
@@ -422,7 +397,7 @@ KX_HANDLER KxTAGDATA kxplm_command(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDAT
 KxTAGDATA KxPrgLngDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                            KxTAG *tags) {
     switch (msg) {
-    case KxRM_CREATE: return KxPrgLngCreate(cl, obj, p1, p2, tags);
+    case KxRM_CREATE: return KxPrgLngMake(cl, obj, msg, p1, p2, tags);
     case KxRCM_FREECLASS:
         if (registration.registered() && obj == &registration.record()->object) clear_languages();
         registration.free_class(obj);
@@ -444,7 +419,7 @@ KxTAGDATA KxPrgLngDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     if (command) return kxplm_command(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxRM_DELETE: return KxPrgLngDelete(cl, obj, p1, p2, tags);
-    case KxRM_COPY: return KxPrgLngCopy(cl, obj, p1, p2, tags);
+    case KxRM_COPY: return KxPrgLngMake(cl, obj, msg, p1, p2, tags);
     case KxRM_SET: return KxPrgLngSet(cl, obj, tags);
     case KxRM_GET: return KxPrgLngGet(cl, obj, tags);
     default: return KxInheritA(cl, obj, msg, p1, p2, tags);

@@ -38,16 +38,6 @@ KxTAGNAME named(const char *name, KxULONG tag) {
 
 } // namespace
 
-TEST_F(AttribTest, ClassRecord) {
-    KxCLASS *cl = KxClassFind(KxATTRIB_CLID);
-    ASSERT_NE(cl, nullptr);
-    EXPECT_STREQ(cl->object.name, "kxattrib");
-    EXPECT_STREQ(cl->organization, "Tarnwell");
-    EXPECT_STREQ(cl->libraryname, "kxkernel");
-    EXPECT_EQ(cl->description, nullptr);
-    EXPECT_EQ(cl->super, KxClassFind(KxROOT_CLID));
-}
-
 TEST_F(AttribTest, DescriptorAndValue) {
     char width[] = "Width";
     KxTAGNAME w = named(width, 4242);

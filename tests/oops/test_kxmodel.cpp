@@ -123,19 +123,6 @@ struct ModelTest : OopsTest {
 
 } // namespace
 
-TEST_F(ModelTest, ClassRecord) {
-    KxCLASS *cl = KxClassFind(KxMODEL_CLID);
-    ASSERT_NE(cl, nullptr);
-    EXPECT_STREQ(cl->object.name, "kxmodel");
-    EXPECT_STREQ(cl->description, "Model");
-    EXPECT_STREQ(cl->organization, "Tarnwell");
-    EXPECT_STREQ(cl->libraryname, "kxkernel");
-    EXPECT_EQ(cl->super, KxClassFind(KxROOT_CLID));
-    EXPECT_EQ(cl->version, 0u);
-    EXPECT_EQ(KxRegisterModelClass(&app), 1);
-    EXPECT_EQ(KxClassFind(KxMODEL_CLID), cl);
-}
-
 TEST_F(ModelTest, ReferencesOfDependents) {
     struct Case {
         KxULONG flags;
@@ -354,16 +341,33 @@ TEST_F(ModelTest, ClassRecordIsNoModel) {
     EXPECT_TRUE(reports().empty());
 }
 
-// The three classes register like every class: a failed registration is
-// tried again, and each object system gets its own class.
+// The three classes register like every class: under the root, with their
+// names; a failed registration is tried again, and each object system gets
+// its own class.
 TEST_F(OopsTest, ModelAttributeAndLanguageClassesRegisterAnew) {
     struct Class {
         int (*reg)(KxAPP *);
         KxCLID id;
-    } classes[] = {{KxRegisterModelClass, KxMODEL_CLID},
-                   {KxRegisterAttributeClass, KxATTRIB_CLID},
-                   {KxRegisterPrgLngClass, KxPRGLNG_CLID}};
-    for (const Class &c : classes) EXPECT_EQ(c.reg(&app), 1) << c.id;
+        const char *name, *description;
+    } classes[] = {{KxRegisterModelClass, KxMODEL_CLID, "kxmodel", "Model"},
+                   {KxRegisterAttributeClass, KxATTRIB_CLID, "kxattrib", nullptr},
+                   {KxRegisterPrgLngClass, KxPRGLNG_CLID, "kxprglng", nullptr}};
+    for (const Class &c : classes) {
+        ASSERT_EQ(c.reg(&app), 1) << c.id;
+        KxCLASS *cl = KxClassFind(c.id);
+        ASSERT_NE(cl, nullptr);
+        EXPECT_STREQ(cl->object.name, c.name);
+        if (c.description)
+            EXPECT_STREQ(cl->description, c.description);
+        else
+            EXPECT_EQ(cl->description, nullptr);
+        EXPECT_STREQ(cl->organization, "Tarnwell");
+        EXPECT_STREQ(cl->libraryname, "kxkernel");
+        EXPECT_EQ(cl->super, KxClassFind(KxROOT_CLID));
+        EXPECT_EQ(cl->version, 0u);
+        EXPECT_EQ(c.reg(&app), 1);
+        EXPECT_EQ(KxClassFind(c.id), cl);
+    }
     KxOopsFree(&app);
     ASSERT_TRUE(KxOopsInit(&app));
     // Without the root class there is no superclass: it fails, and is tried

@@ -109,19 +109,6 @@ struct LanguageTest : FileTest {
 
 } // namespace
 
-TEST_F(LanguageTest, ClassRecord) {
-    KxCLASS *cl = KxClassFind(KxPRGLNG_CLID);
-    ASSERT_NE(cl, nullptr);
-    EXPECT_STREQ(cl->object.name, "kxprglng");
-    EXPECT_STREQ(cl->organization, "Tarnwell");
-    EXPECT_STREQ(cl->libraryname, "kxkernel");
-    EXPECT_EQ(cl->description, nullptr);
-    EXPECT_EQ(cl->super, KxClassFind(KxROOT_CLID));
-    KxOBJ root = nullptr;
-    KxGetAttrs(lang, KxPLA_RootObject, &root, KxTAG_END);
-    EXPECT_EQ(root, world);
-}
-
 TEST_F(LanguageTest, JoiningPaths) {
     struct Case {
         const char *current; // null: none
@@ -331,6 +318,9 @@ TEST_F(LanguageTest, WithoutRootObjectEveryPathCommandFails) {
 }
 
 TEST_F(LanguageTest, CurrentPathIsAPrivateCopy) {
+    KxOBJ root = nullptr;
+    KxGetAttrs(lang, KxPLA_RootObject, &root, KxTAG_END);
+    EXPECT_EQ(root, world);
     char path[] = "Kids.scene";
     set_current(path);
     std::strcpy(path, "XXXX.XXXXX");

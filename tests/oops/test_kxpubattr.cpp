@@ -46,6 +46,17 @@ struct PathTest : OopsTest {
         KxObjectDelete(h);
         OopsTest::TearDown();
     }
+
+    // Sets path to v (a small integer type), finds the attribute's word
+    // sign-extended, and reads v back without a byte written behind it.
+    template <class T> void round_trip(const char *path, T v, const KxTAGDATA *word) {
+        EXPECT_EQ(set(h, path, &v), h) << path;
+        EXPECT_EQ(static_cast<intptr_t>(*word), v) << path;
+        Guarded<T> g{};
+        EXPECT_EQ(get(h, path, &g.value), h) << path;
+        EXPECT_EQ(g.value, v) << path;
+        EXPECT_TRUE(g.intact()) << path;
+    }
 };
 
 } // namespace
@@ -293,21 +304,8 @@ TEST_F(PathTest, ScalarsInTheirOwnForm) {
     EXPECT_EQ(d.type, KxTID_INTEGER);
     EXPECT_TRUE(c.intact());
 
-    KxWORD wv = -2;
-    EXPECT_EQ(set(h, "Wrd", &wv), h);
-    EXPECT_EQ(static_cast<intptr_t>(part_of(h)->wrd), -2);
-    Guarded<KxWORD> wg{};
-    EXPECT_EQ(get(h, "Wrd", &wg.value), h);
-    EXPECT_EQ(wg.value, -2);
-    EXPECT_TRUE(wg.intact());
-
-    KxBYTE bv = -3;
-    EXPECT_EQ(set(h, "Byt", &bv), h);
-    EXPECT_EQ(static_cast<intptr_t>(part_of(h)->byt), -3);
-    Guarded<KxBYTE> bg{};
-    EXPECT_EQ(get(h, "Byt", &bg.value), h);
-    EXPECT_EQ(bg.value, -3);
-    EXPECT_TRUE(bg.intact());
+    round_trip<KxWORD>("Wrd", -2, &part_of(h)->wrd);
+    round_trip<KxBYTE>("Byt", -3, &part_of(h)->byt);
 
     KxLONG truth = 1;
     EXPECT_EQ(set(h, "Flag", &truth), h);
