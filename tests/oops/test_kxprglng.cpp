@@ -272,6 +272,23 @@ TEST_F(LanguageTest, DescribingClasses) {
     EXPECT_EQ(cmd(KxPLM_PRINTCLASS, "Kids.scene.Kids.box.Pos"), 1u);
     EXPECT_EQ(printed, std::vector<std::string>{"vect \n"});
     KxObjectDelete(f);
+
+    // A superclass with a very long description: the line is cut, not run
+    // past its buffer.
+    std::string longer(3000, 'd');
+    ASSERT_NE(KxClassCreate(KxROOT_CLID, 804, mute_dispatch, 0, KxRCA_Name, "long",
+                            KxRCA_Description, longer.c_str(), KxTAG_END),
+              nullptr);
+    ASSERT_NE(KxClassCreate(804, 805, mute_dispatch, 0, KxTAG_END), nullptr);
+    KxOBJ o = KxObjectCreate(805, KxTAG_END);
+    holder::part_of(world)->child = o;
+    printed.clear();
+    EXPECT_EQ(cmd(KxPLM_PRINTCLASS, "Child"), 1u);
+    ASSERT_FALSE(printed.empty());
+    const std::string &super = printed.back();
+    EXPECT_EQ(super.rfind("Super class: 804, long, ddd", 0), 0u) << super;
+    EXPECT_LT(super.size(), 520u);
+    KxObjectDelete(o);
 }
 
 TEST_F(LanguageTest, ReadingAndWritingThroughTheCurrentPath) {
