@@ -38,9 +38,8 @@ template <class T> KxTAG *slot(T v) { return reinterpret_cast<KxTAG *>(kx::word(
 constexpr size_t kPathSize = KxPL_MAXPATH + 1;
 constexpr size_t kLineSize = 512;
 
-// The dispatcher's arguments for one command.
+// One command to a language object.
 struct Command {
-    KxCLASS *cl;
     KxOBJ obj;
     KxPRGLNG *part;
 
@@ -376,7 +375,7 @@ const char *text_of(KxTAG *slot_value) { return reinterpret_cast<const char *>(s
 
 KX_HANDLER KxTAGDATA kxplm_command(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
                                    KxTAGDATA p2, KxTAG *tags) {
-    const Command c{cl, obj, part_of(cl, obj)};
+    const Command c{obj, part_of(cl, obj)};
     switch (msg) {
     case KxPLM_MAKECURRENT: return c.make_current(text_of(tags));
     case KxPLM_GETPUBATTR:
