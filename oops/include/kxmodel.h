@@ -27,10 +27,11 @@ KX_BEGIN_DECLS
 #define KxMDF_SYNC 0x1       /* updated at once; otherwise from the idle queue */
 #define KxMDF_MUTED 0x2      /* receives no updates */
 #define KxMDF_NOREF 0x4      /* the model holds no reference on it */
-#define KxMDF_BUSY 0x10000   /* set by the model while it notifies the node */
+#define KxMDF_BUSY 0x10000   /* a node so marked is never swept */
 
 /* One dependent.  Only the links of n are used.  object is null once the
- * dependent was removed; the node stays until the next sweep. */
+ * dependent was removed; the node stays until the next sweep, which a model
+ * holds while it is notifying its dependents. */
 typedef struct KxDEPENDENTNODE {
     KxNODE n;
     KxOBJ object;

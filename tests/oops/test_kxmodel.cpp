@@ -242,6 +242,27 @@ TEST_F(ModelTest, DependentRemovesItselfWhileTold) {
     release(y);
 }
 
+// A dependent that removes itself and another one and announces a further
+// change while it is told: the removed hear nothing more, the rest hear the
+// nested change at once and the outer one after it, and the removed nodes
+// are freed once the outer announcement is done.
+TEST_F(ModelTest, RemovalsAndAChangeWhileTold) {
+    KxOBJ x = dependent("x"), y = dependent("y"), z = dependent("z");
+    for (KxOBJ o : {x, y, z}) add(model, o);
+    on_update = [&](const Update &u) {
+        if (u.who != x) return;
+        remove(model, y);
+        remove(model, x);
+        changed(model, kB, 2);
+        EXPECT_EQ(nodes(model), 3);
+    };
+    changed(model, kA, 1);
+    EXPECT_EQ(updates, (std::vector<Update>{{x, 1, 0, kA}, {z, 2, 0, kB}, {z, 1, 0, kA}}));
+    EXPECT_EQ(nodes(model), 1);
+    remove(model, z);
+    for (KxOBJ o : {x, y, z}) release(o);
+}
+
 // A dependent that opens and closes a bracket of its own while the outer
 // bracket's changes are delivered hears its own change at its end, and the
 // outer changes once each.
