@@ -7,8 +7,8 @@
 //   Bracket10k  one of 10 000: the work per change must not grow with the
 //               bracket.
 // After the run the ratios are printed with their targets.
+#include "bench_ratios.h"
 #include "kxoops.h"
-#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,10 +98,11 @@ int main(int argc, char **argv) {
     start_kernel();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    kxbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios("model ratios", {{"Sync64", "BM_Sync64", "BM_Plain64", 1.5},
-                                           {"Bracket10k", "BM_Bracket10k", "BM_Bracket1k", 15}});
+    kxbench::print_ratios(reporter, "model ratios",
+                          {{"Sync64", "BM_Sync64", "BM_Plain64", 1.5},
+                           {"Bracket10k", "BM_Bracket10k", "BM_Bracket1k", 15}});
     KxOopsFree(&app);
     return heard == 0; // the dependents were told
 }

@@ -12,15 +12,13 @@
 //                (the floor adds a fourth function for it)
 //   walk         a walk of a 16-item tag list
 // After the run the ratios kernel/floor are printed with their targets.
+#include "bench_ratios.h"
 #include "kxoops.h"
-#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 
 namespace {
@@ -320,14 +318,14 @@ int main(int argc, char **argv) {
     fill_sixteen();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    kxbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     auto pair = [](const char *what, double limit) {
-        return RatioReporter::Ratio{what, std::string("BM_Kernel_") + what,
-                                    std::string("BM_Floor_") + what, limit};
+        return kxbench::Ratio{what, std::string("BM_Kernel_") + what,
+                              std::string("BM_Floor_") + what, limit};
     };
-    reporter.print_ratios("kernel/floor ratios",
+    kxbench::print_ratios(reporter, "kernel/floor ratios",
                           {pair("Message", 1.5), pair("Get", 1.5), pair("Set", 1.5),
                            pair("CreateDelete", 2.0), pair("RootMessage", 0), pair("Walk", 0)});
     KxOopsFree(&app);

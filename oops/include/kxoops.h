@@ -22,5 +22,9 @@
 #include "kxmodel.h"
 #include "kxattrib.h"
 #include "kxprglng.h"
+#include "kxwidget.h"
+#include "kxgadget.h"
+#include "kxdc.h"
+#include "kxwindow.h"
 
 #endif
