@@ -215,9 +215,10 @@ class PathWalk {
         out_->type = type;
     }
 
-    KxOBJ object_attribute();
-    KxOBJ at_end();
-    KxOBJ component();
+    KX_HANDLER bool start();
+    KX_HANDLER KxOBJ sub_object();
+    KX_HANDLER KxOBJ at_end();
+    KX_HANDLER KxOBJ component();
 
     Op op_;
     KxOBJ obj_;
@@ -230,57 +231,69 @@ class PathWalk {
     KxULONG element_ = 0;
 };
 
-KxOBJ PathWalk::run() {
-    if (!obj_ || !cursor_) return nullptr;
-    char name[KxPARSENEXT_BUFSIZE];
-    if (!take(name)) return nullptr;
-    if (!KxSendMsgA(obj_, KxRM_FINDTAGDESCRBYNAME, w(name), 0, reinterpret_cast<KxTAG *>(&d_)))
-        return nullptr;
-    if (indexed()) {
-        if (d_.index == -1) {
-            if (!take_index(&first_)) return nullptr;
-        } else if (d_.index < 0) {
-            return nullptr;
-        } else {
-            first_ = static_cast<KxULONG>(d_.index);
-        }
-    }
-    if (array() && !take_index(&element_)) return nullptr;
-    if (d_.type == KxTID_OBJECT) return object_attribute();
-    return last_ ? at_end() : component();
-}
+// A path leads through at most this many objects: a path that names an
+// object through itself (Child.Child...) must not run the stack out.
+constexpr int kMaxDepth = 128;
+int depth = 0;
 
-KxOBJ PathWalk::object_attribute() {
-    KxOBJ sub = nullptr;
-    if (array()) {
-        const unsigned char *e = element(sizeof sub);
-        if (!e) return nullptr;
-        std::memcpy(&sub, e, sizeof sub);
-    } else if (d_.flags & KxTNF_LIST) {
-        Local v;
-        char name[KxPARSENEXT_BUFSIZE];
-        if (!read(v) || !v.word || !take(name)) return nullptr;
-        auto *list = reinterpret_cast<KxLIST *>(v.word);
-        for (KxNODE *n = list->head; n && n->next; n = n->next)
-            if (n->name && std::strcmp(n->name, name) == 0) {
-                sub = reinterpret_cast<KxOBJ>(n);
-                break;
-            }
-    } else {
-        Local v;
-        if (!read(v)) return nullptr;
-        sub = reinterpret_cast<KxOBJ>(v.word);
-    }
+// The walk's frame stays small while the message goes down to the
+// sub-object: the component buffers live in the steps that have returned.
+KxOBJ PathWalk::run() {
+    if (!obj_ || !cursor_ || !start()) return nullptr;
+    if (d_.type != KxTID_OBJECT) return last_ ? at_end() : component();
+    KxOBJ sub = sub_object();
     if (!sub) return nullptr;
     if (!last_) {
+        if (depth >= kMaxDepth) return nullptr;
+        ++depth;
         KxULONG msg = op_ == Op::get ? KxRM_GETPUBATTR : KxRM_SETPUBATTR;
-        return reinterpret_cast<KxOBJ>(
+        auto answer = reinterpret_cast<KxOBJ>(
             KxSendMsgA(sub, msg, w(cursor_), w(out_), static_cast<KxTAG *>(value_)));
+        --depth;
+        return answer;
     }
     give_descriptor();
     if (op_ == Op::set) return obj_; // an object reference is not written through a path
     if (value_) std::memcpy(value_, &sub, sizeof sub);
     return sub;
+}
+
+// The attribute's descriptor and the indices it asks for.
+bool PathWalk::start() {
+    char name[KxPARSENEXT_BUFSIZE];
+    if (!take(name)) return false;
+    if (!KxSendMsgA(obj_, KxRM_FINDTAGDESCRBYNAME, w(name), 0, reinterpret_cast<KxTAG *>(&d_)))
+        return false;
+    if (indexed()) {
+        if (d_.index == -1) {
+            if (!take_index(&first_)) return false;
+        } else if (d_.index < 0) {
+            return false;
+        } else {
+            first_ = static_cast<KxULONG>(d_.index);
+        }
+    }
+    return !array() || take_index(&element_);
+}
+
+// The object that an object attribute refers to: in the element of an
+// array, by the next component's name in a list, or as the value.
+KxOBJ PathWalk::sub_object() {
+    KxOBJ sub = nullptr;
+    if (array()) {
+        const unsigned char *e = element(sizeof sub);
+        if (e) std::memcpy(&sub, e, sizeof sub);
+        return sub;
+    }
+    Local v;
+    if (!read(v)) return nullptr;
+    if (!(d_.flags & KxTNF_LIST)) return reinterpret_cast<KxOBJ>(v.word);
+    char name[KxPARSENEXT_BUFSIZE];
+    if (!v.word || !take(name)) return nullptr;
+    auto *list = reinterpret_cast<KxLIST *>(v.word);
+    for (KxNODE *n = list->head; n && n->next; n = n->next)
+        if (n->name && std::strcmp(n->name, name) == 0) return reinterpret_cast<KxOBJ>(n);
+    return nullptr;
 }
 
 KxOBJ PathWalk::at_end() {

@@ -106,7 +106,8 @@ KX_EXPORT int KxSubTidToStr(char *text, KxULONG type, int index);
  * refers to; KxSetPubAttr writes it and answers the holder.  Both answer
  * null on failure; a failure writes nothing through the value address or
  * into the descriptor out.  The descriptor out (or null) receives the
- * descriptor reached; its name is null.  cl is not used. */
+ * descriptor reached; its name is null.  A path leads through at most 128
+ * objects.  cl is not used. */
 #define KxPARSENEXT_BUFSIZE 256
 /* Copies the component at *cursor (up to the next '.') into buffer (of
  * KxPARSENEXT_BUFSIZE bytes), sets *last to 1 when it was the last one and

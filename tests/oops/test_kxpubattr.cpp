@@ -377,3 +377,21 @@ TEST_F(PathTest, BadPathsFailWithoutWriting) {
     EXPECT_EQ(get(h, "Pos.y", &y, nullptr), h);
     EXPECT_EQ(y, 2.0);
 }
+
+// A path that leads through an object back to itself ends at a bounded
+// depth instead of running the stack out.
+TEST_F(PathTest, DepthIsBounded) {
+    part_of(h)->child = h;
+    auto through = [](int n) {
+        std::string p;
+        for (int i = 0; i < n; ++i) p += "Child.";
+        return p + "Name";
+    };
+    const char *name = nullptr;
+    EXPECT_EQ(get(h, through(100).c_str(), &name), h);
+    EXPECT_STREQ(name, "h");
+    name = nullptr;
+    EXPECT_EQ(get(h, through(5000).c_str(), &name), nullptr);
+    EXPECT_EQ(name, nullptr);
+    part_of(h)->child = nullptr;
+}
