@@ -6,7 +6,7 @@
 #include "holder_class.h"
 #include "kxoops.h"
 
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -17,16 +17,7 @@ constexpr KxCLID kLanguage = 811;
 KxTAGDATA language_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                             KxTAG *tags) {
     if (msg != KxPLM_PRINT) return KxInheritA(cl, obj, msg, p1, p2, tags);
-    auto format = reinterpret_cast<const char *>(p1);
-    auto slot = reinterpret_cast<KxTAGDATA>(tags);
-    char text[1024];
-    if (!format)
-        std::snprintf(text, sizeof text, "%s", reinterpret_cast<const char *>(slot));
-    else if (std::strstr(format, "%d"))
-        std::snprintf(text, sizeof text, format, static_cast<int>(slot));
-    else
-        std::snprintf(text, sizeof text, format, reinterpret_cast<const char *>(slot));
-    return 1;
+    return holder::print_text(p1, tags).size() < 1024;
 }
 
 struct Tree {

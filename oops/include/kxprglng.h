@@ -17,7 +17,7 @@ KX_BEGIN_DECLS
  * (KxSendMsgA) with p1, p2 and one value in the place of the tag list (the
  * "slot").  Answers are 1 for success and 0 for failure unless noted; a
  * failing path command leaves its reason in the status of the object's part. */
-#define KxPLM_PRINT 260002            /* p1 format or null, slot the argument; the subclass prints */
+#define KxPLM_PRINT 260002            /* p1 format or null, slot its argument: the subclass prints */
 #define KxPLM_REGISTERLANGUAGE 260003 /* p1 class id, p2 name: KxRegisterLanguage */
 #define KxPLM_ENUMLANGUAGES 260004    /* p1 object, p2 message, slot a word: KxEnumLanguages */
 #define KxPLM_CLEAR 260008            /* reports that it is not implemented; 0 */

@@ -112,8 +112,9 @@ KX_EXPORT int KxSubTidToStr(char *text, KxULONG type, int index);
 /* Copies the component at *cursor (up to the next '.') into buffer (of
  * KxPARSENEXT_BUFSIZE bytes), sets *last to 1 when it was the last one and
  * to 0 when a '.' follows, moves *cursor past it and its '.' (after the last
- * one, onto the terminating 0), and answers its length.  An empty component, or one that does not fit the buffer,
- * answers 0 and changes nothing. */
+ * one, onto the terminating 0), and answers its length.  An empty
+ * component, or one that does not fit the buffer, answers 0 and changes
+ * nothing. */
 KX_EXPORT int KxParseNext(const char **cursor, char *buffer, int *last);
 KX_EXPORT KxOBJ KxGetPubAttr(struct KxCLASS *cl, KxOBJ obj, const char *path,
                              KxTAGNAME *descriptor, void *value);

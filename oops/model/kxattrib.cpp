@@ -74,7 +74,8 @@ KX_HANDLER KxTAGDATA KxAttribMake(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA
 KX_HANDLER KxTAGDATA KxAttribSet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     KxATTRIBUTE *a = part_of(cl, obj);
     bool ok = true;
-    return kx::walk_attrs(cl, obj, KxRM_SET, tags, [a, &ok](KxTAG *t) { return set_own(a, t, &ok); });
+    return kx::walk_attrs(cl, obj, KxRM_SET, tags,
+                          [a, &ok](KxTAG *t) { return set_own(a, t, &ok); });
 }
 
 KX_HANDLER KxTAGDATA KxAttribGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {

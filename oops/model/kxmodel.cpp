@@ -126,7 +126,8 @@ void reset(ChangeIndex &x) {
     }
     x.used = 0;
     if (++x.generation == 0) {
-        if (x.slots) std::memset(static_cast<void *>(x.slots), 0, static_cast<size_t>(table_size(x.capacity)));
+        if (x.slots)
+            std::memset(static_cast<void *>(x.slots), 0, static_cast<size_t>(table_size(x.capacity)));
         x.generation = 1;
     }
 }
@@ -357,7 +358,8 @@ extern "C" KxTAGDATA KxModelDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGD
     case KxRM_COPY: return KxModelCopy(cl, obj);
     case KxMM_ADDDEPENDENT:
         return KxModelAddDependent(cl, obj, p1, p2, reinterpret_cast<KxOBJ>(tags));
-    case KxMM_REMOVEDEPENDENT: return KxModelRemoveDependent(cl, obj, reinterpret_cast<KxOBJ>(tags));
+    case KxMM_REMOVEDEPENDENT:
+        return KxModelRemoveDependent(cl, obj, reinterpret_cast<KxOBJ>(tags));
     case KxMM_CHANGED: return KxModelChanged(cl, obj, tags);
     case KxMM_BEGINATOMARYCHANGE: return KxBeginAtomaryChange(cl, obj);
     case KxMM_ENDATOMARYCHANGE: return KxEndAtomaryChange(cl, obj);

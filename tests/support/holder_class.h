@@ -1,13 +1,16 @@
 // A test class that publishes one attribute of each shape the attribute
 // paths know: a vector, a colour, scalars, an integer array, indexed
 // attributes, a list of named children and a single sub-object.  It counts
-// the set messages it receives and records what reaches it indexed.
+// the set messages it receives and records what reaches it indexed.  Also
+// the text that a language prints, for the languages that walk such trees.
 #ifndef HOLDER_CLASS_H
 #define HOLDER_CLASS_H
 
 #include "kxoops.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace holder {
@@ -210,6 +213,22 @@ inline KxOBJ make(const char *name, KxLIST *list = nullptr) {
 }
 
 inline Part *part_of(KxOBJ obj) { return part(KxClassFind(kClid), obj); }
+
+// What a language prints for KxPLM_PRINT: the format (p1) applied to the
+// one argument in the slot, an integer for "%d" and a text otherwise; no
+// format prints the slot's text as it is.
+inline std::string print_text(KxTAGDATA p1, KxTAG *tags) {
+    auto format = reinterpret_cast<const char *>(p1);
+    auto slot = reinterpret_cast<KxTAGDATA>(tags);
+    char text[1024];
+    if (!format)
+        std::snprintf(text, sizeof text, "%s", reinterpret_cast<const char *>(slot));
+    else if (std::strstr(format, "%d"))
+        std::snprintf(text, sizeof text, format, static_cast<int>(slot));
+    else
+        std::snprintf(text, sizeof text, format, reinterpret_cast<const char *>(slot));
+    return text;
+}
 
 } // namespace holder
 

@@ -2,6 +2,7 @@
 // records every line printed: joining paths, moving to the parent and the
 // siblings, listings, class descriptions, the language registry and the
 // failures of path commands.
+#include "alloc_failure.h"
 #include "file_fixture.h"
 #include "holder_class.h"
 
@@ -24,17 +25,8 @@ std::vector<std::string> path_sets;
 KxTAGDATA capture_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                            KxTAG *tags) {
     if (msg == KxPLM_PRINT) {
-        auto format = reinterpret_cast<const char *>(p1);
-        auto slot = reinterpret_cast<KxTAGDATA>(tags);
-        char text[1024];
-        if (!format)
-            std::snprintf(text, sizeof text, "%s", reinterpret_cast<const char *>(slot));
-        else if (std::strstr(format, "%d"))
-            std::snprintf(text, sizeof text, format, static_cast<int>(slot));
-        else
-            std::snprintf(text, sizeof text, format, reinterpret_cast<const char *>(slot));
-        printed.push_back(text);
-        formats.push_back(format ? format : "(null)");
+        printed.push_back(holder::print_text(p1, tags));
+        formats.push_back(p1 ? reinterpret_cast<const char *>(p1) : "(null)");
         return 1;
     }
     if (msg == KxRM_SET && !KxIsClassRecord(obj))
@@ -381,6 +373,24 @@ TEST_F(LanguageTest, ReservedAndUnimplementedMessages) {
     EXPECT_EQ(status(), -7);
     EXPECT_EQ(texts(), std::vector<std::string>{"KxPLM_CLEAR not implemented"});
     EXPECT_EQ(reports()[0].source, "kxprglng");
+}
+
+// The commands that allocate (a path moved to, an attribute list made)
+// with each allocation failing in turn: a move that finds no memory keeps the
+// old path, a listing lacks what could not be listed, nothing is left.
+TEST_F(LanguageTest, CommandsSurviveShortMemory) {
+    const int runs = kxtest::each_allocation_failing([&] {
+        set_current(nullptr);
+        printed.clear();
+        const bool moved = cmd(KxPLM_MAKECURRENT, "Kids.scene.Kids.box") == 1;
+        EXPECT_EQ(current(), moved ? "Kids.scene.Kids.box" : "(null)");
+        const bool next = cmd(KxPLM_NEXT) == 1;
+        const bool listed = cmd(KxPLM_LISTPUBATTRS, "") == 1;
+        const bool parent = cmd(KxPLM_PARENT) == 1;
+        set_current(nullptr);
+        return moved && next && listed && parent && printed.size() > 3;
+    });
+    EXPECT_GT(runs, 3);
 }
 
 namespace {

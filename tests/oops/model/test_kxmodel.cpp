@@ -2,7 +2,9 @@
 // for dependents, updates at once, from the idle queue or never, atomary
 // brackets, dependents that change the model while they are told, deletion
 // and copies.
+#include "alloc_failure.h"
 #include "oops_fixture.h"
+#include "test_support.h"
 
 #include <functional>
 #include <string>
@@ -107,7 +109,9 @@ struct ModelTest : OopsTest {
     static KxTAGDATA changed(KxOBJ m, KxULONG ident, KxTAGDATA value) {
         return KxSendMsg(m, KxMM_CHANGED, ident, value, KxTAG_END);
     }
-    static KxTAGDATA begin(KxOBJ m) { return KxSendMsgA(m, KxMM_BEGINATOMARYCHANGE, 0, 0, nullptr); }
+    static KxTAGDATA begin(KxOBJ m) {
+        return KxSendMsgA(m, KxMM_BEGINATOMARYCHANGE, 0, 0, nullptr);
+    }
     static KxTAGDATA end(KxOBJ m) { return KxSendMsgA(m, KxMM_ENDATOMARYCHANGE, 0, 0, nullptr); }
 
     static KxMODEL *part(KxOBJ m) {
@@ -349,6 +353,48 @@ TEST_F(ModelTest, NullDependentIsRefused) {
     EXPECT_EQ(texts(), std::vector<std::string>{"Model: Adding NULL dependent"});
     EXPECT_EQ(reports()[0].source, "kxmodel");
     EXPECT_EQ(nodes(model), 0);
+}
+
+// Dependents added and a bracket of many changes, each announced twice,
+// with each allocation failing in turn: what finds no memory is missing (a
+// dependent, the bracket, a queued change, the duplicate index), but no
+// change reaches a dependent twice within the bracket, and nothing is left.
+TEST_F(ModelTest, BracketSurvivesShortMemory) {
+    kxtest::ScratchDir dir; // the failures' reports go to its log
+    KxOBJ d1 = dependent("d1"), d2 = dependent("d2");
+    const int runs = kxtest::each_allocation_failing([&] {
+        updates.clear();
+        KxOBJ m = KxObjectCreate(KxMODEL_CLID, KxTAG_END);
+        if (!m) return false;
+        add(m, d1);
+        add(m, d2);
+        const bool all_added = nodes(m) == 2;
+        const bool opened = begin(m) == 1;
+        for (KxTAGDATA i = 0; i < 200; ++i) changed(m, i % 2 ? kA : kB, i % 100);
+        end(m);
+        KxObjectDelete(m);
+        EXPECT_EQ(d1->ref_count, 1u);
+        bool complete = true;
+        for (KxOBJ d : {d1, d2}) {
+            // Without a bracket every announcement arrives.
+            std::vector<int> times(100);
+            for (const Update &u : updates) {
+                if (u.who != d) continue;
+                EXPECT_EQ(u.ident, u.value % 2 ? kA : kB);
+                ++times.at(u.value);
+            }
+            for (int t : times) {
+                if (opened) {
+                    EXPECT_LE(t, 1) << "a change delivered twice";
+                }
+                complete = complete && t == (opened ? 1 : 2);
+            }
+        }
+        return all_added && opened && complete;
+    });
+    EXPECT_GT(runs, 3);
+    release(d1);
+    release(d2);
 }
 
 TEST_F(ModelTest, ClassRecordIsNoModel) {
