@@ -8,10 +8,13 @@
 //           [--max M] IN OUT
 //     loads IN as above and saves it through the Targa or PPM class,
 //     created with the tags the output settings give them.
+//   imgtool [--plugins DIR] fx blur|dither|edge IN OUT [options]
+//     IN through one render effect (fxcommand.cpp).
 //
 // The plug-ins are those of the build's plug-in folder unless --plugins
 // names another.  Exit status 0, 1 on a failure (reported on standard
 // error), 2 for a wrong command line.
+#include "fxcommand.h"
 #include "kxdtype.h"
 #include "kxerrdb.h"
 #include "kxoops.h"
@@ -42,7 +45,7 @@ int usage() {
                  "usage: imgtool [--plugins DIR] load IN OUT.ppm [--alpha OUT.pgm]\n"
                  "       imgtool [--plugins DIR] save --format tga|ppm [--alpha] [--p3|--p6] "
                  "[--max M] IN OUT\n");
-    return 2;
+    return fx_usage();
 }
 
 // The error database's text for a number, with the file name in it.
@@ -203,6 +206,11 @@ int main(int argc, char **argv) {
     if (args.empty()) return usage();
     const std::string command = args[0];
     args.erase(args.begin());
+    if (command == "fx") {
+        KxAPP app{};
+        app.kxerror = report;
+        return run_fx(&app, plugins.c_str(), args);
+    }
 
     std::string in, out, alpha_out;
     SaveOptions o;
