@@ -140,24 +140,20 @@ struct Blurring {
     void down(long o);
 };
 
+// The largest buffers first: an image too wide for memory fails at once.
 bool Blurring::allocate() {
-    const size_t rows = static_cast<size_t>(g.w);
     N = W * n;
-    const size_t row = Render::count(1, static_cast<size_t>(W), static_cast<size_t>(n));
-    scratch = r.buffer<double>(row);
-    P = scratch ? r.buffer<double>(row) : nullptr;
-    S = P ? r.buffer<double>(row) : nullptr;
-    down_P = S ? r.buffer<double>(row) : nullptr;
-    ring = down_P ? r.buffer<double>(Render::count(rows, static_cast<size_t>(W), static_cast<size_t>(n))) : nullptr;
-    down_S = ring ? r.buffer<double>(Render::count(rows, static_cast<size_t>(W), static_cast<size_t>(n))) : nullptr;
-    if (!down_S) return false;
+    const auto w_ = static_cast<size_t>(W), n_ = static_cast<size_t>(n), rows = static_cast<size_t>(g.w);
+    const size_t row = Render::count(1, w_, n_);
+    if (!(ring = r.buffer<double>(Render::count(rows, w_, n_))) ||
+        !(down_S = r.buffer<double>(Render::count(rows, w_, n_))) ||
+        !(scratch = r.buffer<double>(row)) || !(P = r.buffer<double>(row)) ||
+        !(S = r.buffer<double>(row)) || !(down_P = r.buffer<double>(row)))
+        return false;
     if (!masked) return true;
-    E = r.buffer<double>(row);
-    mask = E ? r.buffer<KxUBYTE>(static_cast<size_t>(W)) : nullptr;
-    prefix = mask ? r.buffer<int>(static_cast<size_t>(W) + 1) : nullptr;
-    counts = prefix ? r.buffer<int>(Render::count(rows, static_cast<size_t>(W), 1)) : nullptr;
-    threshold_row = counts ? r.buffer<double>(Render::count(1, static_cast<size_t>(W), static_cast<size_t>(tn))) : nullptr;
-    return threshold_row != nullptr;
+    return (counts = r.buffer<int>(Render::count(rows, w_, 1))) && (E = r.buffer<double>(row)) &&
+           (mask = r.buffer<KxUBYTE>(w_)) && (prefix = r.buffer<int>(w_ + 1)) &&
+           (threshold_row = r.buffer<double>(Render::count(1, w_, static_cast<size_t>(tn))));
 }
 
 void Blurring::across(long y) {

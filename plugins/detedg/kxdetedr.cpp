@@ -54,9 +54,10 @@ KxTAGDATA KxRender(kx::fx::Effect *own, Render &r) {
     if (!r.choose(e->input)) return 0;
     r.begin();
     const long W = r.width(), H = r.height();
-    double *a = r.buffer<double>(static_cast<size_t>(W));
-    double *b = a ? r.buffer<double>(static_cast<size_t>(W)) : nullptr;
-    if (!b) return 0;
+    // Both rows in one block: an image too wide for memory fails at once.
+    double *a = r.buffer<double>(Render::count(2, static_cast<size_t>(W), 1));
+    if (!a) return 0;
+    double *b = a + W;
     const bool apart = std::strcmp(e->input, e->output) != 0;
     if (!r.read(0, 1, a)) return 0;
     for (long i = 1; i < H; ++i) {

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -63,13 +62,13 @@ KxTAGDATA KxRender(kx::fx::Effect *own, Render &r) {
     if (!r.choose(d->channel)) return 0;
     const int n = r.components();
     const long W = r.width(), H = r.height();
-    double *row = r.buffer<double>(Render::count(1, static_cast<size_t>(W), static_cast<size_t>(n)));
+    // The error rows first, the largest buffers: an image too wide for
+    // memory fails at once.
     double *errors[2] = {nullptr, nullptr};
-    for (double *&e : errors) {
-        e = row ? r.buffer<double>(Render::count(1, static_cast<size_t>(W), 3)) : nullptr;
-        if (!e) return 0;
-        std::memset(e, 0, static_cast<size_t>(W) * 3 * sizeof(double));
-    }
+    for (double *&e : errors)
+        if (!(e = r.buffer<double>(Render::count(1, static_cast<size_t>(W), 3), true))) return 0;
+    double *row = r.buffer<double>(Render::count(1, static_cast<size_t>(W), static_cast<size_t>(n)));
+    if (!row) return 0;
     const std::uint32_t masks[3] = {top_bits(d->bits[0]), top_bits(d->bits[1]), top_bits(d->bits[2])};
 
     for (long y = 0; y < H; ++y) {

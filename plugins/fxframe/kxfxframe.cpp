@@ -371,7 +371,7 @@ std::size_t Render::count(std::size_t rows, std::size_t columns, std::size_t per
     return n * per;
 }
 
-void *Render::allocate(std::size_t count, std::size_t size) {
+void *Render::allocate(std::size_t count, std::size_t size, bool cleared) {
     if (nblocks_ == kBuffers) return nullptr;
     if (count == 0) count = 1;
     if (count > static_cast<std::size_t>(LONG_MAX) / size) {
@@ -379,7 +379,7 @@ void *Render::allocate(std::size_t count, std::size_t size) {
         return nullptr;
     }
     const long bytes = static_cast<long>(count * size);
-    void *at = KxAllocMem(bytes, 0);
+    void *at = KxAllocMem(bytes, cleared ? KxMEMF_CLEAR : 0);
     if (at) blocks_[nblocks_++] = {at, bytes};
     return at;
 }

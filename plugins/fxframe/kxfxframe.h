@@ -143,16 +143,16 @@ class Render {
     }
 
     // count elements of T, freed when the rendering ends; null (reported)
-    // when they do not fit in memory.
-    template <class T> T *buffer(std::size_t count) {
-        return static_cast<T *>(allocate(count, sizeof(T)));
+    // when they do not fit in memory.  Cleared ones are all zero bits.
+    template <class T> T *buffer(std::size_t count, bool cleared = false) {
+        return static_cast<T *>(allocate(count, sizeof(T), cleared));
     }
     // rows * columns * per elements: the size of a buffer of rows, checked.
     static std::size_t count(std::size_t rows, std::size_t columns, std::size_t per);
 
   private:
     static KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA argument);
-    void *allocate(std::size_t count, std::size_t size);
+    void *allocate(std::size_t count, std::size_t size, bool cleared);
 
     static constexpr int kBuffers = 12;
     struct Block {

@@ -17,6 +17,10 @@
 #include "kxiff.h"
 #include "kxoops.h"
 #include "kxppm.h"
+#include "kxraytr.h"
+#include "kxblur.h"
+#include "kxdetedr.h"
+#include "kxdither.h"
 #include "kxtga.h"
 #include "kxwid.h"
 #include "kxwidget.h"
@@ -126,6 +130,22 @@ const ClassCase kClasses[] = {
      {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
     {"kxppm", KxPPM_CLID, both(KxDtSetup, plugins({plugin("kxppm")})),
      {{KxDFA_Name, w("instance.ppm")}, {KxDFA_Mode, 1}}},
+    // libkxraytr: what the render effects extend and call
+    {"KxEffect", KxEFFECT_CLID, KxRegisterEffectClass},
+    {"KxPostProcessor", KxPOSTPROC_CLID, KxRegisterPostProcessorClass},
+    {"KxRenderContext", KxRENDERCONTEXT_CLID, KxRegisterRenderContextClass},
+    {"KxPhaseSystem", KxPHASESYSTEM_CLID, KxRegisterPhaseSystemClass},
+    {"KxPhaseImageProcessing", KxPHASEIMAGEPROC_CLID, KxRegisterPhaseImageProcessingClass},
+    {"KxRaySample", KxRAYSAMPLE_CLID, KxRegisterRaySampleClass},
+    {"KxAttrTransfer", KxATTRXFER_CLID, KxRegisterAttrTransferClass},
+    {"KxEffectList", KxEFFECTLIST_CLID, KxRegisterEffectListClass},
+    // the effect plug-ins, on the rendering library's classes
+    {"kxblur", KxBLUR_CLID, both(KxRaytrSetup, plugins({plugin("kxblur")})),
+     {{KxBLA_Channel, w("Color")}, {KxBLA_ThresholdChannel, w("Mask")}}},
+    {"kxdither", KxDITHER_CLID, both(KxRaytrSetup, plugins({plugin("kxdither")})),
+     {{KxDIA_Channel, w("Color")}}},
+    {"kxdetedr", KxEDGE_CLID, both(KxRaytrSetup, plugins({plugin("kxdetedg")})),
+     {{KxEDA_Input, w("Color")}, {KxEDA_Output, w("Edges")}}},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,
