@@ -10,6 +10,11 @@
 #include "alloc_failure.h"
 #include "kxerrdb.h"
 #include "kxsupp.h"
+#include "kxcode.h"
+#include "kxlayer.h"
+#include "kxobj.h"
+#include "kxraytr.h"
+#include "kxv3io.h"
 #include "kxfile.h"
 #include "kxdc.h"
 #include "kxdtype.h"
@@ -28,6 +33,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -60,6 +66,16 @@ std::string fixture(const char *dir, const char *name) {
 }
 
 KxULONG iff_form = KxIFF_FORM;
+KxVECTOR a_vector = {1, 2, 3};
+KxCOLOR a_colour = {0.25, 0.5, 0.75, 0};
+
+// The scene host's classes, and a version-3 scene file for an importer to
+// open (the test runs in a scratch folder).
+int scene_host(KxAPP *app) {
+    std::ofstream("instance.v3", std::ios::binary)
+        << std::string("FORM\0\0\0\x04ORVO", 12);
+    return KxObjSetup(app) && KxCodeSetup(app) && KxLayerSetup(app) && KxRaytrSetup(app);
+}
 // A descriptor whose name an attribute object copies.
 const KxTAGNAME width = {"Width", 4242, KxTID_INTEGER, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 0, 0};
 
@@ -116,11 +132,36 @@ const ClassCase kClasses[] = {
     {"kximgldr", KxIMAGELOADER_CLID, KxRegisterImageLoaderClass},
     {"kxclasscatalogue", KxCLASSCATALOGUE_CLID, KxRegisterClassCatalogueClass},
     {"kxsettingswindows", KxSETTINGSWINDOWS_CLID, KxRegisterSettingsWindowsClass},
+    // libkxobj: the scene object recorders
+    {"KxObject", KxOBJECT_CLID, KxRegisterObjectClass,
+     {{KxTYPEDTAG('V', 1), w(&a_vector)}, {KxTYPEDTAG('S', 2), w("text")}}},
+    {"KxPrimitive", KxPRIMITIVE_CLID, KxRegisterPrimitiveClass,
+     {{KxPRA_Flags, 8}, {KxTYPEDTAG('C', KxPRA_Color), w(&a_colour)}}},
+    {"KxLevel", KxLEVEL_CLID, KxRegisterLevelClass, {{KxLVA_Kind, 1}}},
+    {"kxmatprim", KxMATPRIM_CLID, KxRegisterMatPrimClass, {{KxMPA_MaterialText, w("m")}}},
+    {"kxattrprim", KxATTRPRIM_CLID, KxRegisterAttrPrimClass, {{KxAPA_Value, 0}}},
+    {"kxpolygon", KxPOLYGON_CLID, KxRegisterPolygonClass, {{KxPGA_Count, 3}}},
+    {"kxpolyhedron", KxPOLYHEDRON_CLID, KxRegisterPolyhedronClass, {{KxPHA_Apex, w(&a_vector)}}},
+    {"kxpolymid", KxPOLYMID_CLID, KxRegisterPolymidClass, {{KxPMA_Apex, w(&a_vector)}}},
+    // libkxcode
+    {"KxFiler", KxFILER_CLID, KxRegisterFilerClass},
+    {"KxImportExport", KxIMPORTEXPORT_CLID, KxRegisterImportExportClass},
+    // libkxlayer
+    {"kxcontainer", KxCONTAINER_CLID, KxRegisterContainerClass},
+    {"kxlayer", KxLAYER_CLID, KxRegisterLayerClass},
+    {"kxscene", KxSCENE_CLID, KxRegisterSceneClass},
+    {"kxtime", KxTIME_CLID, KxRegisterTimeClass},
+    {"kxinfo", KxINFO_CLID, KxRegisterInfoClass},
+    // libkxraytr
+    {"kxprogress", KxPROGRESS_CLID, KxRegisterProgressClass},
     // the image plug-ins, on the image library's classes
     {"kxtga", KxTGA_CLID, both(KxDtSetup, plugins({plugin("kxtga")})),
      {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
     {"kxppm", KxPPM_CLID, both(KxDtSetup, plugins({plugin("kxppm")})),
      {{KxDFA_Name, w("instance.ppm")}, {KxDFA_Mode, 1}}},
+    // the version-3 scene reader, on the scene host's classes
+    {"V3IO", KxV3IO_CLID, both(scene_host, plugins({plugin("kxv3io")})),
+     {{KxIEA_Name, w("instance.v3")}, {KxIEA_Direction, KxIE_READ}}},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,
