@@ -15,6 +15,7 @@
 namespace {
 
 struct Targets {
+    KxOBJ scene = nullptr; // kept for the process
     KxOBJ objects = nullptr;
     KxOBJ materials = nullptr;
 };
@@ -33,9 +34,9 @@ const Targets &targets() {
             std::abort();
         // The trace would grow with every input.
         KxObjTraceEnable(0);
-        KxOBJ scene = KxObjectCreate(KxSCENE_CLID, KxTAG_END); // kept for the process
+        KxOBJ scene = KxObjectCreate(KxSCENE_CLID, KxTAG_END);
         if (!scene) std::abort();
-        return Targets{part(scene, KxSCA_Objects), part(scene, KxSCA_Materials)};
+        return Targets{scene, part(scene, KxSCA_Objects), part(scene, KxSCA_Materials)};
     }();
     return t;
 }

@@ -131,6 +131,15 @@ void report_loaded(const Tarnwell *tw) {
         separator = ", ";
     }
     std::printf("\n");
+    // The scene formats of the format list, likewise.
+    std::printf("scene formats:");
+    separator = " ";
+    KxFILERROW row;
+    for (int i = 0; KxFilerRowAt(i, &row); ++i) {
+        std::printf("%s%s (%s)", separator, row.name, row.readable ? "read" : "write");
+        separator = ", ";
+    }
+    std::printf("\n");
     if (const KxORVOOPTIONS *o = tw->options) {
         auto text = [](const char *s) { return s ? s : "(null)"; };
         std::printf("options: tpaths=%s file=%s ccol=%s waitcursor=%s plugins=%s lang=%s "
