@@ -254,10 +254,6 @@ extern "C" int KxRegisterMsgPortClass(KxAPP *app) {
     return create_class(KxMSGPORT_CLASS, "kxmsgport", port_dispatch, sizeof(Port)) ? 1 : 0;
 }
 
-extern "C" int KxRegisterIconClass(KxAPP *) {
-    return create_class(KxICON_CLASS, "kxicon", plain_dispatch, 8) ? 1 : 0;
-}
-
 extern "C" int KxRegisterCursorClass(KxAPP *) {
     return create_class(KxCURSOR_CLASS, "kxcursor", plain_dispatch, 8) ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "kxwid.h"
 #include "kxregister.h"
+#include "kxmemory.h"
 
 #include <cstring>
 #include <new>
@@ -123,6 +124,38 @@ KxTAGDATA logged_dispatch(kx::ClassRegistration &registration, KxCLASS *cl, KxOB
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
+
+// A text kept by an object: a copy in kernel memory, or null.
+class Text {
+  public:
+    const char *get() const { return text_; }
+    // false when the copy could not be made (the old text is kept).
+    bool set(const char *text) {
+        char *copy = nullptr;
+        if (text) {
+            const size_t n = std::strlen(text) + 1;
+            copy = static_cast<char *>(KxAllocMem(static_cast<long>(n), 0));
+            if (!copy) return false;
+            std::memcpy(copy, text, n);
+        }
+        clear();
+        text_ = copy;
+        return true;
+    }
+    void clear() {
+        if (text_) KxFreeMem(text_, static_cast<long>(std::strlen(text_) + 1));
+        text_ = nullptr;
+    }
+    // After a copy of the object that holds it: a copy of its own.
+    bool detach() {
+        const char *shared = text_;
+        text_ = nullptr;
+        return set(shared);
+    }
+
+  private:
+    char *text_;
+};
 
 int register_twin_class(KxAPP *app);
 int register_dc_class(KxAPP *app);

@@ -23,5 +23,8 @@
 #include "kxgadget.h"
 #include "kxdc.h"
 #include "kxwindow.h"
+#include "kxmx.h"
+#include "kxseparg.h"
+#include "kxcompas.h"
 
 #endif
