@@ -160,6 +160,14 @@ class Text {
 int register_twin_class(KxAPP *app);
 int register_dc_class(KxAPP *app);
 
+// The twin stands for window from now on.
+void twin_attach(KxOBJ twin, KxOBJ window);
+// The window is being realized: the twin makes its X window, when the
+// application has a display.
+void twin_realize(KxOBJ twin);
+// The twin's X window, 0 before it is realized or without a display.
+unsigned long twin_xwindow(KxOBJ twin);
+
 } // namespace kxwid
 
 #endif

@@ -2,7 +2,7 @@
 // row-column and the placer.  It tells each inserted or removed slave who
 // manages it, keeps the manager that holds it as a slave, and turns refresh
 // into one layout: a refresh that arrives while the layout runs is dropped.
-#include "kxwidget.h"
+#include "kxgmanag_int.h"
 #include "kxregister.h"
 #include "kxroot.h"
 
@@ -106,6 +106,10 @@ KxTAGDATA KxGmanagerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
     case KxSetInsertParams:
     case KxGetInsertParams:
         return w(obj);
+    case KxEnumGadgets:
+        // A manager without gadgets of its own (the placer) is walked past:
+        // the enumeration of the manager holding it goes on.
+        return 1;
     case KxWGM_REFRESH:
         return KxGmanagerRefresh(obj, own(cl, obj));
     default:
@@ -114,6 +118,46 @@ KxTAGDATA KxGmanagerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
 }
 
 } // namespace
+
+namespace kxw {
+
+KxOBJ manager_owner(KxOBJ manager) {
+    if (!registration.registered() || !manager || KxIsClassRecord(manager)) return nullptr;
+    return own(registration.record(), manager)->owner;
+}
+
+void hold(KxOBJ &field, KxOBJ obj) {
+    KxOBJ old = field;
+    if (obj) KxSendMsgA(obj, KxRM_REF, 0, 0, nullptr);
+    field = obj;
+    if (old) KxSendMsgA(old, KxRM_UNREF, 0, 0, nullptr);
+}
+
+void release_slave(KxOBJ manager, KxOBJ slave) {
+    if (!slave) return;
+    if (attr(slave, KxWGA_GManager) == w(manager))
+        KxSetAttrs(slave, KxWGA_GManager, 0, KxTAG_END);
+    if (is_manager(slave) && manager_owner(slave) == manager)
+        KxSetAttrs(slave, KxGMA_Owner, 0, KxTAG_END);
+    KxSendMsgA(slave, KxRM_UNREF, 0, 0, nullptr);
+}
+
+Insets read_insets(KxOBJ frame) {
+    KxTAGDATA l = 0, t = 0, r = 0, b = 0;
+    KxGetAttrs(frame, KxWGA_InsetLeft, &l, KxWGA_InsetTop, &t, KxWGA_InsetRight, &r,
+               KxWGA_InsetBottom, &b, KxTAG_END);
+    return {long_of(l), long_of(t), long_of(r), long_of(b)};
+}
+
+KxTAGDATA shown(KxOBJ manager, bool frozen, KxTAGDATA v) {
+    if (!v) return 0;
+    if (frozen) return 0;
+    if (KxOBJ owner = manager_owner(manager))
+        return KxSendMsgA(owner, KxGMM_ISVISIBLE, 0, 0, nullptr);
+    return v;
+}
+
+} // namespace kxw
 
 extern "C" int KxRegisterGmanagerClass(KxAPP *app) {
     if (registration.registered()) return 1;
