@@ -57,8 +57,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         return msg == KxFNM_TEXTWIDTH ? 0 : KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxFNM_TEXTWIDTH: {
-        const auto *text = reinterpret_cast<const char *>(tags);
-        return text ? static_cast<KxTAGDATA>(std::strlen(text)) * metrics().width : 0;
+        return static_cast<KxTAGDATA>(kxwid::text_width(reinterpret_cast<const char *>(tags)));
     }
     case KxRM_GET:
         return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) {
@@ -81,6 +80,16 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 } // namespace
 
 namespace kxwid {
+
+KxLONG text_width(const char *text) {
+    return text ? static_cast<KxLONG>(std::strlen(text)) * metrics().width : 0;
+}
+KxLONG text_height() {
+    return metrics().height;
+}
+KxLONG text_ascent() {
+    return metrics().ascent;
+}
 
 int register_font_class(KxAPP *app) {
     if (registration.registered()) return 1;

@@ -1,5 +1,6 @@
 // The label (30) of the window-library stand-in: a gadget that keeps its
-// text (a copy), its help and its style, and answers them.
+// text (a copy), its help, its style and the states a group hands it, and
+// answers them.
 #include "kxosgadget.h"
 #include "kxfailhook.h"
 
@@ -12,6 +13,7 @@ struct Label {
     kxwid::Text text;  // 21500
     KxTAGDATA help;    // 21513
     KxTAGDATA style;   // 30500
+    KxTAGDATA disabled, always_notify; // 21502, 21506: kept for its group
 };
 
 Label *own(KxCLASS *cl, KxOBJ obj) {
@@ -32,6 +34,12 @@ bool item(Label *l, KxTAG *t, bool set) {
         break;
     case KxLBA_Style:
         word = &l->style;
+        break;
+    case KxGDA_Disabled:
+        word = &l->disabled;
+        break;
+    case KxGDA_AlwaysNotify:
+        word = &l->always_notify;
         break;
     default:
         return false;

@@ -113,6 +113,18 @@ KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags
     kxwid::OSGadget *g = own(cl, obj);
     for (KxTAG *t : kx::Tags(tags))
         set_item(obj, g, t);
+    // Sized for what it shows, unless the caller gave a size.
+    if (!KxTagFind(KxWGA_MinWidth, tags) && !KxTagFind(KxWGA_Width, tags)) {
+        KxLONG width = kxwid::text_width(g->label.get()), height = kxwid::text_height();
+        if (g->image) {
+            KxTAGDATA iw = 0, ih = 0;
+            KxGetAttrs(g->image, KxIMA_Width, &iw, KxIMA_Height, &ih, KxTAG_END);
+            width = static_cast<KxLONG>(iw);
+            height = static_cast<KxLONG>(ih);
+        }
+        KxSetAttrs(obj, KxWGA_MinWidth, width + 2 * kxwid::kGadgetPad, KxWGA_MinHeight,
+                   height + 2 * kxwid::kGadgetPad, KxTAG_END);
+    }
     return w(obj);
 }
 

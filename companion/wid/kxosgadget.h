@@ -33,6 +33,14 @@ void osgadget_unrealize(KxOBJ obj, OSGadget *g);
 // What a click does (the X side calls it for a button press).
 KxTAGDATA osgadget_click(KxOBJ obj);
 
+// The metrics of the font (kxfont.cpp): the X server's "fixed".
+KxLONG text_width(const char *text);
+KxLONG text_height();
+KxLONG text_ascent();
+
+// Room around what a gadget shows.
+constexpr KxLONG kGadgetPad = 4;
+
 int register_label_class(KxAPP *app);
 int register_menu_class(KxAPP *app);
 int register_font_class(KxAPP *app);

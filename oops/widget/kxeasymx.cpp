@@ -4,6 +4,7 @@
 // its own.  Whatever it made goes when it goes, and a creation that fails
 // takes back all it made.
 #include "kxmx.h"
+#include "kxpacker.h"
 #include "kxmemory.h"
 #include "kxregister.h"
 #include "kxroot.h"
@@ -18,8 +19,8 @@ using kxw::as_tags;
 kx::ClassRegistration registration;
 
 // The packer that a group without manager makes for its members.
-constexpr KxCLID kPacker = 22;
-constexpr KxULONG kPackerOrientation = 22500;
+constexpr KxCLID kPacker = KxPACKER_CLID;
+constexpr KxULONG kPackerOrientation = KxPKA_Orientation;
 
 struct EasyMx {
     KxOBJ *members;     // one per member, count of them; null without members
@@ -53,13 +54,18 @@ void insert(KxOBJ manager, KxOBJ slave) {
 }
 
 // Takes a member or the title out of its parent and, when remove is set, out
-// of the manager.  It is held across, so that it goes only with its last
-// holder, after both.
+// of the manager: the one that lays it out, which in a row-column is one of
+// its rows.  It is held across, so that it goes only with its last holder,
+// after both.
 void let_go(KxOBJ manager, KxOBJ gadget, bool remove) {
     if (!gadget) return;
     KxSendMsgA(gadget, KxRM_REF, 0, 0, nullptr);
     KxSetAttrs(gadget, KxWGA_Parent, 0, KxTAG_END);
-    if (remove) KxSendMsg(manager, KxGMM_REMOVE, KxGMA_Slave, gadget, KxTAG_END);
+    if (remove) {
+        KxOBJ holder = nullptr;
+        KxGetAttrs(gadget, KxWGA_GManager, &holder, KxTAG_END);
+        KxSendMsg(holder ? holder : manager, KxGMM_REMOVE, KxGMA_Slave, gadget, KxTAG_END);
+    }
     KxSendMsgA(gadget, KxRM_UNREF, 0, 0, nullptr);
 }
 
@@ -272,7 +278,8 @@ KxTAGDATA KxEasyMxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
 
 extern "C" int KxRegisterEasyMxClass(KxAPP *app) {
     if (registration.registered()) return 1;
-    if (!KxRegisterMxClass(app)) return 0;
+    // The group makes a packer when its caller gives no manager.
+    if (!KxRegisterMxClass(app) || !KxRegisterPackerClass(app)) return 0;
     return registration.create(app,
                                [](KxLOCALESTR *) {
                                    return KxClassCreate(KxMX_CLID, KxEASYMX_CLID, KxEasyMxDispatch,

@@ -1,0 +1,1 @@
+#include "gadgets_fixture.h"
