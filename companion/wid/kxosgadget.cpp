@@ -209,7 +209,8 @@ KxTAGDATA osgadget_click(KxOBJ obj) {
 
 extern "C" int KxRegisterOSGadgetClass(KxAPP *app) {
     if (registration.registered()) return 1;
-    if (!KxRegisterGadgetClass(app) || !kxwid::register_label_class(app) ||
+    if (!KxRegisterGadgetClass(app) || !kxwid::register_dc_class(app) ||
+        !kxwid::register_twin_class(app) || !kxwid::register_label_class(app) ||
         !kxwid::register_menu_class(app) || !kxwid::register_font_class(app))
         return 0;
     return registration.create(app,

@@ -167,6 +167,12 @@ void twin_attach(KxOBJ twin, KxOBJ window);
 void twin_realize(KxOBJ twin);
 // The twin's X window, 0 before it is realized or without a display.
 unsigned long twin_xwindow(KxOBJ twin);
+// The draw context that draws on the twin's X window.
+void twin_set_dc(KxOBJ twin, KxOBJ dc);
+// The X window stays unmapped until the window is made visible again.
+void twin_hold_unmapped(KxOBJ twin);
+// Grabs the pointer for the X window, or lets it go.
+void twin_grab(KxOBJ twin, bool on);
 
 } // namespace kxwid
 
