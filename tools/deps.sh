@@ -11,5 +11,5 @@ $SUDO apt-get "${LOCK_WAIT[@]}" update -q
 $SUDO apt-get "${LOCK_WAIT[@]}" install -y -q --no-install-recommends \
     cmake ninja-build g++ make pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    libx11-dev libxt-dev libxpm-dev libfreetype-dev \
+    libx11-dev libxt-dev libxpm-dev libxtst-dev libfreetype-dev \
     xvfb xauth

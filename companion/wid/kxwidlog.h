@@ -171,6 +171,8 @@ unsigned long twin_xwindow(KxOBJ twin);
 void twin_set_dc(KxOBJ twin, KxOBJ dc);
 // The X window stays unmapped until the window is made visible again.
 void twin_hold_unmapped(KxOBJ twin);
+// The window was made visible (again): a held X window is mapped now.
+void twin_shown(KxOBJ twin);
 // Grabs the pointer for the X window, or lets it go.
 void twin_grab(KxOBJ twin, bool on);
 

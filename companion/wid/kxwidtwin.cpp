@@ -300,6 +300,13 @@ void twin_hold_unmapped(KxOBJ twin) {
     if (Twin *t = part_of(twin)) t->hold = true;
 }
 
+void twin_shown(KxOBJ twin) {
+    Twin *t = part_of(twin);
+    if (!t || !t->hold) return;
+    t->hold = false;
+    sync(t);
+}
+
 void twin_grab(KxOBJ twin, bool on) {
     Twin *t = part_of(twin);
     if (!t || !t->xwin) return;

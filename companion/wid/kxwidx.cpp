@@ -112,16 +112,13 @@ void surface_resize(Surface *s, int width, int height) {
     Pixmap p = XCreatePixmap(s->display, s->window, static_cast<unsigned>(width),
                              static_cast<unsigned>(height),
                              static_cast<unsigned>(DefaultDepth(s->display, screen)));
-    XGCValues saved;
-    XGetGCValues(s->display, s->gc, GCFunction | GCForeground, &saved);
-    XSetFunction(s->display, s->gc, GXcopy);
-    XSetClipMask(s->display, s->gc, None);
-    XSetForeground(s->display, s->gc, s->pens[0]);
-    XFillRectangle(s->display, p, s->gc, 0, 0, static_cast<unsigned>(width),
+    GC gc = XCreateGC(s->display, s->window, 0, nullptr);
+    XSetForeground(s->display, gc, s->pens[0]);
+    XFillRectangle(s->display, p, gc, 0, 0, static_cast<unsigned>(width),
                    static_cast<unsigned>(height));
-    XCopyArea(s->display, s->backing, p, s->gc, 0, 0, static_cast<unsigned>(s->width),
+    XCopyArea(s->display, s->backing, p, gc, 0, 0, static_cast<unsigned>(s->width),
               static_cast<unsigned>(s->height), 0, 0);
-    XChangeGC(s->display, s->gc, GCFunction | GCForeground, &saved);
+    XFreeGC(s->display, gc);
     XFreePixmap(s->display, s->backing);
     s->backing = p;
     s->width = width;
@@ -130,13 +127,11 @@ void surface_resize(Surface *s, int width, int height) {
 
 void surface_expose(Surface *s, int x, int y, int width, int height) {
     if (!s || width < 1 || height < 1) return;
-    XGCValues saved;
-    XGetGCValues(s->display, s->gc, GCFunction, &saved);
-    XSetFunction(s->display, s->gc, GXcopy);
-    XSetClipMask(s->display, s->gc, None);
-    XCopyArea(s->display, s->backing, s->window, s->gc, x, y, static_cast<unsigned>(width),
+    // A GC of its own: the drawing GC may be clipped or in exclusive-or.
+    GC gc = XCreateGC(s->display, s->window, 0, nullptr);
+    XCopyArea(s->display, s->backing, s->window, gc, x, y, static_cast<unsigned>(width),
               static_cast<unsigned>(height), x, y);
-    XSetFunction(s->display, s->gc, saved.function);
+    XFreeGC(s->display, gc);
     XFlush(s->display);
 }
 
@@ -147,19 +142,25 @@ void surface_draw(Surface *s, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *ta
     const auto *words = reinterpret_cast<const KxWORD *>(tags);
     switch (msg) {
     case KxDCM_FILL:
+        XSetFunction(d, gc, GXcopy);
         XSetForeground(d, gc, pen_pixel(s, reinterpret_cast<KxTAGDATA>(tags)));
         both(s, [&](Drawable to) {
             XFillRectangle(d, to, gc, 0, 0, static_cast<unsigned>(s->width),
                            static_cast<unsigned>(s->height));
         });
-        XSetForeground(d, gc, s->pen);
+        XSetFunction(d, gc, s->xor_mode ? GXxor : GXcopy);
+        XSetForeground(d, gc, s->xor_mode ? s->pen ^ s->pens[0] : s->pen);
         break;
     case KxDCM_SETPEN:
         s->pen = pen_pixel(s, reinterpret_cast<KxTAGDATA>(tags));
-        XSetForeground(d, gc, s->pen);
+        XSetForeground(d, gc, s->xor_mode ? s->pen ^ s->pens[0] : s->pen);
         break;
     case KxDCM_SETMODE:
-        XSetFunction(d, gc, reinterpret_cast<KxTAGDATA>(tags) == KxDCMODE_XOR ? GXxor : GXcopy);
+        // Exclusive-or with the pen and the background together: on the
+        // background the pen shows in its own colour.
+        s->xor_mode = reinterpret_cast<KxTAGDATA>(tags) == KxDCMODE_XOR;
+        XSetFunction(d, gc, s->xor_mode ? GXxor : GXcopy);
+        XSetForeground(d, gc, s->xor_mode ? s->pen ^ s->pens[0] : s->pen);
         break;
     case KxDCM_RECTFILL: {
         if (!words) break;

@@ -30,6 +30,7 @@ struct Surface {
     XFontStruct *font;
     unsigned long pens[6];   // the window's pens 1 to 6 as pixels
     unsigned long pen;       // the current one
+    bool xor_mode;
     int width, height;
 };
 

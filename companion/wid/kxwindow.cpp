@@ -106,8 +106,12 @@ Size size_of(KxCLASS *cl, KxOBJ obj) {
 KxTAGDATA window_set(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     Window *win = own(cl, obj);
     const Size before = size_of(cl, obj);
-    KxTAGDATA r =
-        kx::walk_attrs(cl, obj, KxRM_SET, tags, [win](KxTAG *t) { return set_own(win, t); });
+    KxTAGDATA r = kx::walk_attrs(cl, obj, KxRM_SET, tags, [win](KxTAG *t) {
+        // Made visible again, also when it is visible already: a pop-up
+        // held unmapped shows now.
+        if (t->ident == KxWGA_Visible && t->value) kxwid::twin_shown(win->twin);
+        return set_own(win, t);
+    });
     const Size after = size_of(cl, obj);
     if (after != before) {
         KxWNSIZE record{0, after.width, after.height};
