@@ -3,6 +3,7 @@
 // creation without a name fails, as one whose image cannot be had would.
 #include "kxfailhook.h"
 #include "kxmemory.h"
+#include "kxregister.h"
 #include "kxroot.h"
 
 #include <cstring>
@@ -17,7 +18,7 @@ struct Icon {
     KxTAGDATA params[3];
 };
 
-KxCLASS *icon_class;
+kx::ClassRegistration registration;
 kxstandin::FailCreation fail;
 
 Icon *own(KxCLASS *cl, KxOBJ obj) {
@@ -59,10 +60,8 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     case KxRM_SETCLATTR:
         return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) { return fail.set(t); });
     case KxRCM_FREECLASS:
-        if (obj == &icon_class->object) {
-            fail.clear();
-            icon_class = nullptr;
-        }
+        if (registration.registered() && obj == &registration.record()->object) fail.clear();
+        registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     default:
         break;
@@ -102,12 +101,13 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 
 } // namespace
 
-extern "C" int KxRegisterIconClass(KxAPP *) {
-    if (KxCLASS *cl = KxClassFind(KxICON_CLASS)) {
-        icon_class = cl;
-        return 1;
-    }
-    icon_class = KxClassCreate(0, KxICON_CLASS, dispatch, sizeof(Icon), KxRCA_Name, "kxicon",
-                               KxRCA_Organization, "Tarnwell", KxTAG_END);
-    return icon_class ? 1 : 0;
+extern "C" int KxRegisterIconClass(KxAPP *app) {
+    return registration.create(app,
+                               [](KxLOCALESTR *) {
+                                   return KxClassCreate(0, KxICON_CLASS, dispatch, sizeof(Icon),
+                                                        KxRCA_Name, "kxicon", KxRCA_Organization,
+                                                        "Tarnwell", KxTAG_END);
+                               })
+               ? 1
+               : 0;
 }
