@@ -87,7 +87,8 @@ const ClassCase kClasses[] = {
     {"kxdc", KxDC_CLID, KxRegisterDrawContextClass},
     {"kxcanvas", KxCANVAS_CLID, KxRegisterCanvasClass},
     {"kxmx", KxMX_CLID, KxRegisterMxClass},
-    {"kxeasymx", KxEASYMX_CLID, KxRegisterEasyMxClass, {{KxCHA_Labels, w(kChoices)}}},
+    {"kxeasymx", KxEASYMX_CLID, both(KxRegisterOSGadgetClass, KxRegisterEasyMxClass),
+     {{KxCHA_Labels, w(kChoices)}, {KxGDA_Label, w("title")}}},
     {"kxseparg", KxSEPARATOR_CLID, KxRegisterSeparatorGadgetClass},
     {"kxmxbutto", KxMXBUTTON_CLID, KxRegisterMxButtonClass, {{KxCHA_Labels, w(kChoices)}}},
     {"kxcompas", KxCOMPASS_CLID, KxRegisterCompassClass},
@@ -97,7 +98,7 @@ const ClassCase kClasses[] = {
     {"kxcursor", KxCURSOR_CLASS, KxRegisterCursorClass},
     {"kxmsgport", KxMSGPORT_CLASS, KxRegisterMsgPortClass},
     {"kxtimer", KxTIMER_CLASS, KxRegisterTimerClass},
-    {"kxicon", KxICON_CLASS, KxRegisterIconClass},
+    {"kxicon", KxICON_CLASS, KxRegisterIconClass, {{KxIMA_Name, w("icon.xpm")}}},
     // libkxsupp
     {"kxmpool", KxMPOOL_CLID, KxRegisterMPoolClass, {{KxMPA_ElementSize, 16}}},
     {"kxrememb", KxREMEMBER_CLID, KxRegisterRememberClass},
