@@ -156,6 +156,9 @@ static void exclusive_choice(KxAPP *app, KxOBJ target, Target *seen) {
     KxULONG notices;
 
     CHECK(KxRegisterEasyMxClass(app) != 0);
+    /* The target is also the members' model: each member holds it while it
+     * lives, and the contract holds it across. */
+    KxSendMsgA(target, KxRM_REF, 0, 0, NULL);
     window = KxObjectCreate(KxWIDGET_CLID, W(KxRA_Name), W("choices"), W(KxTAG_END));
     CHECK(window != NULL);
     if (!window) return;
