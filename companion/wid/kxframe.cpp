@@ -73,14 +73,6 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 } // namespace
 
 extern "C" int KxRegisterFrameClass(KxAPP *app) {
-    if (registration.registered()) return 1;
-    if (!KxRegisterWindowClass(app)) return 0;
-    return registration.create(app,
-                               [](KxLOCALESTR *) {
-                                   return KxClassCreate(KxWINDOW_CLID, KxFRAME_CLID, dispatch,
-                                                        sizeof(Frame), KxRCA_Name, "kxframe",
-                                                        KxRCA_Organization, "Tarnwell", KxTAG_END);
-                               })
-               ? 1
-               : 0;
+    return kxwid::register_window_subclass(registration, app, KxFRAME_CLID, dispatch,
+                                           sizeof(Frame), "kxframe");
 }

@@ -66,14 +66,6 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 } // namespace
 
 extern "C" int KxRegisterSplitterClass(KxAPP *app) {
-    if (registration.registered()) return 1;
-    if (!KxRegisterWindowClass(app)) return 0;
-    return registration.create(app,
-                               [](KxLOCALESTR *) {
-                                   return KxClassCreate(KxWINDOW_CLID, KxSPLITTER_CLID, dispatch,
-                                                        sizeof(Splitter), KxRCA_Name, "kxsplitter",
-                                                        KxRCA_Organization, "Tarnwell", KxTAG_END);
-                               })
-               ? 1
-               : 0;
+    return kxwid::register_window_subclass(registration, app, KxSPLITTER_CLID, dispatch,
+                                           sizeof(Splitter), "kxsplitter");
 }

@@ -44,10 +44,7 @@ std::vector<Twin *> &realized() {
 }
 
 Twin *part_of(KxOBJ twin) {
-    if (!registration.registered() || !twin || KxIsClassRecord(twin) ||
-        !KxObjectIsOfKind(twin, KxWIDTWIN_CLASS))
-        return nullptr;
-    return static_cast<Twin *>(KxInstData(registration.record(), twin));
+    return static_cast<Twin *>(kx::part_of(registration.record(), twin));
 }
 
 bool shows(const Twin *t) {

@@ -3,6 +3,7 @@
 // manages it, keeps the manager that holds it as a slave, and turns refresh
 // into one layout: a refresh that arrives while the layout runs is dropped.
 #include "kxgmanag_int.h"
+#include "kxmemory.h"
 #include "kxregister.h"
 #include "kxroot.h"
 
@@ -43,9 +44,7 @@ KX_HANDLER KxTAGDATA KxGmanagerGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
 
 // Insert and remove: the slave named by 24500 learns its manager.
 KxTAGDATA tell_slave(KxOBJ obj, KxTAG *tags, KxOBJ manager) {
-    KxTAGDATA slave = 0;
-    if (KxTagGet(tags, KxGMA_Slave, &slave, KxTAG_END) && slave)
-        KxSetAttrs(reinterpret_cast<KxOBJ>(slave), KxWGA_GManager, manager, KxTAG_END);
+    if (KxOBJ slave = kxw::slave_of(tags)) KxSetAttrs(slave, KxWGA_GManager, manager, KxTAG_END);
     return w(obj);
 }
 
@@ -85,12 +84,14 @@ KxTAGDATA KxGmanagerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
-    // A record has no instance part: its own messages answer 0.
-    if (KxIsClassRecord(obj))
-        return (msg >= KxMSGNUM(KxGMANAGER_CLID, 0) && msg < KxATTRNUM(KxGMANAGER_CLID, 0))
-                   ? 0
-                   : KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     switch (msg) {
+    case KxRM_COPY: {
+        // A copy is held by no manager and lays nothing out yet.
+        auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+        if (copy) *own(cl, copy) = Manager{};
+        return w(copy);
+    }
     case KxRM_SET:
         return KxGmanagerSet(cl, obj, tags);
     case KxRM_GET:
@@ -140,6 +141,20 @@ void release_slave(KxOBJ manager, KxOBJ slave) {
     if (is_manager(slave) && manager_owner(slave) == manager)
         KxSetAttrs(slave, KxGMA_Owner, 0, KxTAG_END);
     KxSendMsgA(slave, KxRM_UNREF, 0, 0, nullptr);
+}
+
+bool manages_itself(KxOBJ manager, KxOBJ slave) {
+    if (!slave) return false;
+    // The chain of managers above manager, each named by the one below it.
+    KxOBJ m = manager;
+    for (int depth = 0; m && depth < 100000; ++depth) {
+        if (m == slave) {
+            KX_ERROR("kxgmanag", "A geometry manager cannot lay out itself");
+            return true;
+        }
+        m = obj_of(attr(m, KxWGA_GManager));
+    }
+    return false;
 }
 
 Insets read_insets(KxOBJ frame) {

@@ -28,6 +28,13 @@ inline KxOBJ obj_of(KxTAGDATA v) {
     return reinterpret_cast<KxOBJ>(v);
 }
 
+// The slave named by 24500 in the tags, or null.
+inline KxOBJ slave_of(const KxTAG *tags) {
+    KxTAGDATA v = 0;
+    KxTagGet(tags, KxGMA_Slave, &v, KxTAG_END);
+    return obj_of(v);
+}
+
 // One word attribute of obj; 0 when nobody answers it.
 inline KxTAGDATA attr(KxOBJ obj, KxULONG tag) {
     KxTAGDATA v = 0;
@@ -52,6 +59,10 @@ void hold(KxOBJ &field, KxOBJ obj);
 // manager, its owner (24506) still names manager, that is cleared; then the
 // manager's reference goes (which may delete the slave).
 void release_slave(KxOBJ manager, KxOBJ slave);
+
+// True, with a report, when slave is manager itself or a manager that lays
+// manager out, however deep: laying it out would never end.
+bool manages_itself(KxOBJ manager, KxOBJ slave);
 
 // The frame's insets 41522 to 41525.
 struct Insets {

@@ -19,6 +19,7 @@ namespace {
 using kxw::attr;
 using kxw::long_of;
 using kxw::obj_of;
+using kxw::slave_of;
 using kxw::PackParams;
 using kxw::Packer;
 using kxw::PackSlave;
@@ -434,6 +435,7 @@ KX_HANDLER KxTAGDATA KxPackerGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
 // Slaves
 
 KxTAGDATA insert(KxCLASS *cl, KxOBJ obj, Packer *p, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (kxw::manages_itself(obj, slave_of(tags))) return 0;
     auto *r = static_cast<PackSlave *>(KxAllocMem(sizeof(PackSlave), KxMEMF_CLEAR));
     if (!r) return 0;
     const KxULONG o = p->orientation;
@@ -467,12 +469,6 @@ KxTAGDATA insert(KxCLASS *cl, KxOBJ obj, Packer *p, KxTAGDATA p1, KxTAGDATA p2, 
     ++p->count;
     forget_minimum(p);
     return KxInheritA(cl, obj, KxGMM_INSERT, p1, p2, tags);
-}
-
-KxOBJ slave_of(KxTAG *tags) {
-    KxTAGDATA v = 0;
-    KxTagGet(tags, KxGMA_Slave, &v, KxTAG_END);
-    return obj_of(v);
 }
 
 // Walks the records up to the one holding slave, handing msg on to every
@@ -636,11 +632,7 @@ KxTAGDATA KxPackerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     default:
         break;
     }
-    // A record has no instance part: its own messages answer 0.
-    if (KxIsClassRecord(obj))
-        return (msg >= KxMSGNUM(KxPACKER_CLID, 0) && msg < KxATTRNUM(KxPACKER_CLID, 0))
-                   ? 0
-                   : KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     Packer *p = own(cl, obj);
     switch (msg) {
     case KxRM_DELETE:
@@ -688,11 +680,7 @@ KxTAGDATA KxPackerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
 namespace kxw {
 
 Packer *packer_part(KxOBJ obj) {
-    KxCLASS *pc = registration.record();
-    if (!obj || !pc || KxIsClassRecord(obj)) return nullptr;
-    for (KxCLASS *c = obj->kxclass; c; c = c->super)
-        if (c == pc) return own(pc, obj);
-    return nullptr;
+    return static_cast<Packer *>(kx::part_of(registration.record(), obj));
 }
 
 } // namespace kxw

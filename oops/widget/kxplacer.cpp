@@ -21,6 +21,7 @@ namespace {
 using kxw::attr;
 using kxw::long_of;
 using kxw::obj_of;
+using kxw::slave_of;
 using kxw::Px;
 using kxw::to32;
 
@@ -429,6 +430,7 @@ void read_tags(PlaceSlave *r, KxTAG *tags, Reading how, KxOBJ named[4]) {
 }
 
 KxTAGDATA insert(KxCLASS *cl, KxOBJ obj, Placer *pl, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (kxw::manages_itself(obj, slave_of(tags))) return 0;
     auto *r = static_cast<PlaceSlave *>(KxAllocMem(sizeof(PlaceSlave), KxMEMF_CLEAR));
     if (!r) return 0;
     r->x = r->y = r->width = r->height = -1;
@@ -442,12 +444,6 @@ KxTAGDATA insert(KxCLASS *cl, KxOBJ obj, Placer *pl, KxTAGDATA p1, KxTAGDATA p2,
         link(pl, r, named);
     }
     return KxInheritA(cl, obj, KxGMM_INSERT, p1, p2, tags);
-}
-
-KxOBJ slave_of(KxTAG *tags) {
-    KxTAGDATA v = 0;
-    KxTagGet(tags, KxGMA_Slave, &v, KxTAG_END);
-    return obj_of(v);
 }
 
 // Walks from the head to the first record holding slave, handing msg on to
@@ -708,11 +704,7 @@ KxTAGDATA KxPlacerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     default:
         break;
     }
-    // A record has no instance part: its own messages answer 0.
-    if (KxIsClassRecord(obj))
-        return (msg >= KxMSGNUM(KxPLACER_CLID, 0) && msg < KxATTRNUM(KxPLACER_CLID, 0))
-                   ? 0
-                   : KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     Placer *pl = own(cl, obj);
     switch (msg) {
     case KxRM_DELETE:

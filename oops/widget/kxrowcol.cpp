@@ -19,8 +19,6 @@ using kxw::obj_of;
 using kxw::PackSlave;
 using kxw::Px;
 
-constexpr const char *kModule = "kxrowcol";
-
 kx::ClassRegistration registration;
 
 struct RowCol {
@@ -81,7 +79,11 @@ KX_HANDLER KxTAGDATA KxRowColInsert(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGD
                       (rc->per_row > 0 && rc->items == static_cast<KxULONG>(rc->per_row)) ||
                       (rc->per_row == 0 && avail < rc->extent + m);
     if (full && !open_row(cl, obj, rc)) return 0;
-    if (!KxSendMsgA(rc->row, KxGMM_INSERT, p1, p2, tags)) return 0;
+    if (!KxSendMsgA(rc->row, KxGMM_INSERT, p1, p2, tags)) {
+        // A row opened for nothing does not stay.
+        if (full) KxSendMsg(obj, KxGMM_REMOVE, KxGMA_Slave, rc->row, KxTAG_END);
+        return 0;
+    }
     ++rc->items;
     rc->extent += m;
     return w(obj);
@@ -118,10 +120,7 @@ KX_HANDLER KxTAGDATA KxRowColReset(KxCLASS *cl, KxOBJ obj) {
                 count += i->slave != nullptr;
     Moving *moving = nullptr;
     const long bytes = static_cast<long>(count * sizeof(Moving));
-    if (count && !(moving = static_cast<Moving *>(KxAllocMem(bytes, KxMEMF_CLEAR)))) {
-        KX_ERROR(kModule, "Not enough memory to rebuild the rows");
-        return 0;
-    }
+    if (count && !(moving = static_cast<Moving *>(KxAllocMem(bytes, KxMEMF_CLEAR)))) return 0;
     KxULONG n = 0;
     for (PackSlave *r = kxw::first_record(rows); r; r = kxw::next_record(r))
         if (kxw::Packer *row = kxw::packer_part(r->slave))
@@ -155,6 +154,22 @@ KX_HANDLER KxTAGDATA KxRowColReset(KxCLASS *cl, KxOBJ obj) {
     }
     if (moving) KxFreeMem(moving, bytes);
     return w(obj);
+}
+
+// A row removed by the caller is no longer the one that takes the next item.
+KxTAGDATA remove(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    RowCol *rc = own(cl, obj);
+    KxTAGDATA r = KxInheritA(cl, obj, KxGMM_REMOVE, p1, p2, tags);
+    bool held = false;
+    for (PackSlave *s = kxw::first_record(kxw::packer_part(obj)); s && !held;
+         s = kxw::next_record(s))
+        held = rc->row && s->slave == rc->row;
+    if (!held) {
+        rc->row = nullptr;
+        rc->items = 0;
+        rc->extent = 0;
+    }
+    return r;
 }
 
 // ---------------------------------------------------------------------------
@@ -255,11 +270,7 @@ KxTAGDATA KxRowColDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     default:
         break;
     }
-    // A record has no instance part: its own messages answer 0.
-    if (KxIsClassRecord(obj))
-        return (msg >= KxMSGNUM(KxROWCOL_CLID, 0) && msg < KxATTRNUM(KxROWCOL_CLID, 0))
-                   ? 0
-                   : KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxRM_COPY:
         return copy(cl, obj, p1, p2, tags);
@@ -271,6 +282,8 @@ KxTAGDATA KxRowColDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
         return KxRowColReset(cl, obj);
     case KxGMM_INSERT:
         return KxRowColInsert(cl, obj, p1, p2, tags);
+    case KxGMM_REMOVE:
+        return remove(cl, obj, p1, p2, tags);
     default:
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     }

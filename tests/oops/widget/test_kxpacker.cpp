@@ -485,13 +485,34 @@ TEST_F(GeometryTest, PackerCopyStandsAlone) {
     KxOBJ frame = KxObjectCreate(KxFRAME_CLID, KxTAG_END);
     KxOBJ packer = KxObjectCreate(KxPACKER_CLID, KxGMA_Frame, frame, KxTAG_END);
     KxSendMsg(packer, KxGMM_INSERT, KxGMA_Slave, sized(10, 10), KxTAG_END);
+    KxOBJ outer = KxObjectCreate(KxPACKER_CLID, KxTAG_END);
+    KxSendMsg(outer, KxGMM_INSERT, KxGMA_Slave, packer, KxTAG_END);
     auto copy = reinterpret_cast<KxOBJ>(send(packer, KxRM_COPY));
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(slaves(copy).empty());
+    EXPECT_EQ(get(copy, KxGMA_Owner), 0u) << "no manager holds the copy";
     EXPECT_EQ(min_size(copy), (Size{0, 0}));
     KxObjectDelete(copy);
     EXPECT_EQ(slaves(packer).size(), 1u);
     EXPECT_EQ(refs(frame), 1u);
-    KxObjectDelete(packer);
+    KxObjectDelete(outer);
+    EXPECT_EQ(KxClassFind(KxWIDGET_CLID)->total_instances, 0u);
+}
+
+// A manager that would lay out itself, directly or through the managers
+// that lay it out, is refused.
+TEST_F(GeometryTest, AManagerCannotLayOutItself) {
+    KxOBJ outer = KxObjectCreate(KxPACKER_CLID, KxTAG_END);
+    KxOBJ placer = KxObjectCreate(KxPLACER_CLID, KxTAG_END);
+    KxOBJ inner = KxObjectCreate(KxPACKER_CLID, KxTAG_END);
+    EXPECT_EQ(KxSendMsg(outer, KxGMM_INSERT, KxGMA_Slave, outer, KxTAG_END), 0u);
+    KxSendMsg(outer, KxGMM_INSERT, KxGMA_Slave, placer, KxTAG_END);
+    KxSendMsg(placer, KxGMM_INSERT, KxGMA_Slave, inner, KxTAG_END);
+    EXPECT_EQ(KxSendMsg(inner, KxGMM_INSERT, KxGMA_Slave, outer, KxTAG_END), 0u);
+    EXPECT_EQ(KxSendMsg(placer, KxGMM_INSERT, KxGMA_Slave, placer, KxTAG_END), 0u);
+    EXPECT_EQ(texts(), std::vector<std::string>(3, "A geometry manager cannot lay out itself"));
+    EXPECT_TRUE(slaves(inner).empty());
+    EXPECT_EQ(min_size(outer), (Size{0, 0}));
+    KxObjectDelete(outer);
     EXPECT_EQ(KxClassFind(KxWIDGET_CLID)->total_instances, 0u);
 }

@@ -32,6 +32,10 @@ struct Placement {
     std::vector<Rect> placed; // empty: not laid out
     bool framed = false;
     Frame frame = {};
+    // The last slave, a splitter, reports a drag of this many pixels; so
+    // many are applied and the slaves are placed anew.
+    KxLONG drag = 0, applied = 0;
+    std::vector<Rect> dragged = {};
 };
 
 using T = std::vector<std::pair<KxULONG, KxTAGDATA>>;
@@ -84,6 +88,19 @@ const Placement kPlacements[] = {
      {0, 0, 100, 106},
      {10, 26},
      {{0, 0, 100, 50}, {0, 56, 100, 50}, {0, 50, 100, 6}}},
+    {"a drag of 40 that leaves B its minimum of 80 applies 20",
+     {{{10, 10}, T{{KxPLA_RelWidthPercent, 50}, {KxPLA_RelHeightPercent, 100}}},
+      {{80, 10},
+       T{{KxPLA_RelXPercent, 50}, {KxPLA_RelWidthPercent, 50}, {KxPLA_RelHeightPercent, 100}}},
+      {{0, 0}, T{}, 0, 1}},
+     {0, 0, 206, 50},
+     {166, 10},
+     {{0, 0, 100, 50}, {106, 0, 100, 50}, {100, 0, 6, 50}},
+     false,
+     {},
+     40,
+     20,
+     {{0, 0, 120, 50}, {126, 0, 80, 50}, {120, 0, 6, 50}}},
     {"the relative width decides the minimum",
      {{{30, 10}, T{{KxPLA_RelWidthPercent, 25}}}},
      {0, 0, 0, 0},
@@ -170,6 +187,14 @@ TEST_F(PlacerTest, Placements) {
             if (frame) {
                 EXPECT_EQ(rect(frame), c.area);
             }
+        }
+        if (c.drag) {
+            KxOBJ split = made.back();
+            KxSetAttrs(split, KxSPA_Displacement, c.drag, KxTAG_END);
+            EXPECT_EQ(send(placer, KxSPLITCHANGED, KxSPA_Displacement, w(split)), w(c.applied));
+            EXPECT_EQ(sget(split, KxSPA_Displacement), c.drag - c.applied);
+            for (size_t i = 0; i < made.size(); ++i)
+                EXPECT_EQ(rect(made[i]), c.dragged[i]) << "dragged slave " << i;
         }
         KxObjectDelete(placer);
         EXPECT_EQ(KxClassFind(KxWIDGET_CLID)->total_instances, 0u);
@@ -342,6 +367,8 @@ TEST_F(PlacerTest, FreezingAndShowingSplitters) {
     Pair p = side_by_side(10);
     KxOBJ frame = KxObjectCreate(KxFRAME_CLID, KxTAG_END);
     KxSetAttrs(p.placer, KxGMA_Frame, frame, KxPLA_ShowSplitters, 0, KxTAG_END);
+    KxSetAttrs(p.placer, KxGMA_Frame, frame, KxTAG_END);
+    EXPECT_EQ(refs(frame), 1u) << "the frame set again stays";
     KxSetAttrs(p.placer, KxGMA_Frozen, 1, KxTAG_END);
     EXPECT_EQ(min_size(p.placer), (Size{0, 0}));
     for (KxOBJ o : {frame, p.a, p.b, p.split})

@@ -1,5 +1,6 @@
 // The row-column manager: how items fill and wrap rows, the rows' names and
 // layout, what rebuilds the rows and what a rebuild keeps.
+#include "alloc_failure.h"
 #include "geometry_fixture.h"
 
 #include <string>
@@ -172,4 +173,74 @@ TEST_F(GeometryTest, RowColCreationAndInsertsWithoutItem) {
     KxObjectDelete(rc);
     KxObjectDelete(parent);
     EXPECT_TRUE(reports().empty()) << reports().front().text;
+}
+
+// Without the memory to remember every item a rebuild changes nothing: no
+// item is lost or moved, and the rows keep their names.
+TEST_F(GeometryTest, RowColRebuildWithoutMemoryChangesNothing) {
+    if (!KxTestFailAlloc(0)) GTEST_SKIP() << "the kernel was built without KX_TEST_HOOKS";
+    kxtest::AllocFailureOff off;
+    KxOBJ rc = KxObjectCreate(KxROWCOL_CLID, KxPKA_Orientation, 1, KxRWA_ItemsPerRow, 2,
+                              KxTAG_END);
+    std::vector<KxOBJ> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(sized(40, 10));
+        KxSendMsg(rc, KxGMM_INSERT, KxGMA_Slave, items.back(), KxTAG_END);
+    }
+    const std::vector<KxOBJ> rows = slaves(rc);
+    KxTestFailAlloc(1);
+    EXPECT_EQ(send(rc, KxReset), 0u);
+    KxTestFailAlloc(0);
+    EXPECT_EQ(slaves(rc), rows);
+    EXPECT_EQ(slaves(rows[0]), (std::vector<KxOBJ>{items[0], items[1]}));
+    EXPECT_EQ(slaves(rows[1]), std::vector<KxOBJ>{items[2]});
+    EXPECT_FALSE(reports().empty()) << "the shortage is reported";
+    // With memory again the rebuild goes through.
+    EXPECT_EQ(send(rc, KxReset), w(rc));
+    EXPECT_STREQ(slaves(rc)[0]->name, "row2");
+    KxObjectDelete(rc);
+    EXPECT_EQ(KxClassFind(KxWIDGET_CLID)->total_instances, 0u);
+}
+
+// An insert that cannot have its record changes nothing and answers 0.
+TEST_F(GeometryTest, InsertsWithoutMemory) {
+    KxOBJ slave = sized(10, 10);
+    send(slave, KxRM_REF);
+    for (KxCLID clid : {KxPACKER_CLID, KxPLACER_CLID, KxROWCOL_CLID}) {
+        SCOPED_TRACE(clid);
+        KxOBJ m = KxObjectCreate(clid, KxTAG_END);
+        kxtest::each_allocation_failing([&] {
+            if (!KxSendMsg(m, KxGMM_INSERT, KxGMA_Slave, slave, KxTAG_END)) {
+                EXPECT_EQ(refs(slave), 1u);
+                EXPECT_EQ(get(slave, KxWGA_GManager), 0u);
+                return false;
+            }
+            KxSendMsg(m, KxGMM_REMOVE, KxGMA_Slave, slave, KxTAG_END);
+            // The row the row-column opened stays: it goes with a rebuild.
+            for (KxOBJ row : clid == KxROWCOL_CLID ? slaves(m) : std::vector<KxOBJ>{})
+                KxSendMsg(m, KxGMM_REMOVE, KxGMA_Slave, row, KxTAG_END);
+            return true;
+        });
+        KxObjectDelete(m);
+    }
+    EXPECT_EQ(refs(slave), 1u);
+    KxObjectDelete(slave);
+}
+
+// A row taken out by the caller no longer takes items: the next one opens
+// a new row.
+TEST_F(GeometryTest, RowColRemovedRowTakesNoMoreItems) {
+    KxOBJ rc = KxObjectCreate(KxROWCOL_CLID, KxPKA_Orientation, 1, KxRWA_ItemsPerRow, 3,
+                              KxTAG_END);
+    KxSendMsg(rc, KxGMM_INSERT, KxGMA_Slave, sized(40, 10), KxTAG_END);
+    KxOBJ row = slaves(rc).front();
+    KxSendMsg(rc, KxGMM_REMOVE, KxGMA_Slave, row, KxTAG_END);
+    EXPECT_TRUE(slaves(rc).empty());
+    KxOBJ item = sized(40, 10);
+    EXPECT_EQ(KxSendMsg(rc, KxGMM_INSERT, KxGMA_Slave, item, KxTAG_END), w(rc));
+    ASSERT_EQ(slaves(rc).size(), 1u);
+    EXPECT_STREQ(slaves(rc).front()->name, "row1");
+    EXPECT_EQ(slaves(slaves(rc).front()), std::vector<KxOBJ>{item});
+    KxObjectDelete(rc);
+    EXPECT_EQ(KxClassFind(KxWIDGET_CLID)->total_instances, 0u);
 }
