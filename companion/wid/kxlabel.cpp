@@ -79,7 +79,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     case KxRM_COPY: {
         auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
         if (!copy || own(cl, copy)->text.detach()) return reinterpret_cast<KxTAGDATA>(copy);
-        KxSendMsgA(copy, KxRM_DELETE, p1, 0, nullptr);
+        KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
         return 0;
     }
     case KxRM_SET:

@@ -98,7 +98,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         c->items = nullptr;
         c->count = 0;
         if (take_items(c, m->items)) return reinterpret_cast<KxTAGDATA>(copy);
-        KxSendMsgA(copy, KxRM_DELETE, p1, 0, nullptr);
+        KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
         return 0;
     }
     case KxRM_GET:

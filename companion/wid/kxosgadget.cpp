@@ -171,10 +171,15 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         kxwid::OSGadget *c = own(cl, copy);
         c->window = 0;
         c->x = nullptr;
+        if (!c->label.detach()) {
+            // Only the levels that made the copy take it back: a subclass's
+            // part is not made yet.
+            c->image = nullptr;
+            KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
+            return 0;
+        }
         if (c->image) KxSendMsgA(c->image, KxRM_REF, 0, 0, nullptr);
-        if (c->label.detach()) return w(copy);
-        KxSendMsgA(copy, KxRM_DELETE, p1, 0, nullptr);
-        return 0;
+        return w(copy);
     }
     case KxRM_SET:
         return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) { return set_item(obj, g, t); });

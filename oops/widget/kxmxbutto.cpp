@@ -241,8 +241,9 @@ KX_HANDLER KxTAGDATA KxMxButtonCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGD
         const long size = static_cast<long>(b->image_count * sizeof(KxOBJ));
         b->images = static_cast<KxOBJ *>(KxAllocMem(size, 0));
         if (!b->images) {
-            b->image_count = 0;
-            KxSendMsgA(copy, KxRM_DELETE, p1, 0, nullptr);
+            // The levels below made their parts of the copy: they take them
+            // back; the button's part holds nothing yet.
+            KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
             return 0;
         }
         std::copy(images, images + b->image_count, b->images);
