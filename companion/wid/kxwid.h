@@ -49,7 +49,7 @@ typedef struct KxWIDLOG {
 #define KxWNA_CreationTags 20598  /* get: the creation items, a list ended by END */
 #define KxWNM_TESTEXPOSE 20099    /* an expose: the window sends itself KxWNM_REDRAW */
 #define KxWNM_XCONFIGURED 20098   /* p1 width, p2 height: the server changed its size */
-#define KxWNA_XWindow 20597       /* get: the X window made at realize; 0 before or without display */
+#define KxWNA_XWindow 20597       /* get: the X window made at realize (0 before, or no display) */
 /* The stand-in's splitter only. */
 #define KxSPM_TESTDRAG 284099     /* a drag by the pixels in the place of the tag list */
 

@@ -13,7 +13,7 @@ KX_BEGIN_DECLS
 #define KxPLACER_CLID 25
 
 /* Placer messages. */
-#define KxPlacerChangeAttrs 25000     /* tags 24500 and the geometry tags: every record of the slave */
+#define KxPlacerChangeAttrs 25000     /* tags 24500 and geometry tags: every record of the slave */
 #define KxSPLITCHANGED 25001          /* p1 attribute number, p2 the splitter -> pixels applied */
 
 /* Insertion tags (24000, 24006, 24007, 25000). */

@@ -101,8 +101,8 @@ class ClassRegistration {
 inline KxTAGDATA record_message(KxCLASS *cl, KxOBJ rec, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                                 KxTAG *tags) {
     const KxCLID id = cl->object.clid;
-    return msg >= KxMSGNUM(id, 0) && msg < KxATTRNUM(id, 0) ? 0
-                                                            : KxInheritA(cl, rec, msg, p1, p2, tags);
+    if (msg >= KxMSGNUM(id, 0) && msg < KxATTRNUM(id, 0)) return 0;
+    return KxInheritA(cl, rec, msg, p1, p2, tags);
 }
 
 // The part of obj that belongs to the level of cls, when obj is an instance

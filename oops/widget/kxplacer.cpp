@@ -86,8 +86,8 @@ Placer *own(KxCLASS *cl, KxOBJ obj) {
 }
 
 PlaceSlave *first(const Placer *pl) {
-    return pl->slaves.head && pl->slaves.head->next ? reinterpret_cast<PlaceSlave *>(pl->slaves.head)
-                                                    : nullptr;
+    KxNODE *n = pl->slaves.head;
+    return n && n->next ? reinterpret_cast<PlaceSlave *>(n) : nullptr;
 }
 PlaceSlave *next_of(const PlaceSlave *r) {
     KxNODE *n = r->node.next;
@@ -157,7 +157,8 @@ void adjust_not_to_grow(const Axis &a, PlaceSlave *s, double n) {
     if (p && p->splitter && (o = p->*a.before)) {
         // Going down, a neighbour above that this calculation has not read
         // yet takes the first form too.
-        const bool room = o->*a.min < (o->*a.rel_size - d) * n || (a.vertical && !(o->flags & kVisited));
+        const bool room =
+            o->*a.min < (o->*a.rel_size - d) * n || (a.vertical && !(o->flags & kVisited));
         if (s->*a.min < e * n && room) {
             s->*a.rel_size = e;
         } else {
@@ -416,7 +417,8 @@ void read_tags(PlaceSlave *r, KxTAG *tags, Reading how, KxOBJ named[4]) {
                 if (how == Reading::Reset || percent >= 0)
                     r->*rel[id - KxPLA_RelXPercent] = percent / 100.0;
             } else if (fraction) {
-                if (t->value) r->*rel[id - KxPLA_RelX] = *reinterpret_cast<const double *>(t->value);
+                if (t->value)
+                    r->*rel[id - KxPLA_RelX] = *reinterpret_cast<const double *>(t->value);
             } else if (id == KxPLA_Splitter) {
                 r->splitter = t->value != 0;
             } else if (id >= KxPLA_Left && id <= KxPLA_Bottom) {

@@ -12,9 +12,12 @@
 #include "kxsupp.h"
 #include "kxfile.h"
 #include "kxdc.h"
+#include "kxdtype.h"
 #include "kxgadget.h"
 #include "kxiff.h"
 #include "kxoops.h"
+#include "kxppm.h"
+#include "kxtga.h"
 #include "kxwid.h"
 #include "kxwidget.h"
 #include "kxwindow.h"
@@ -116,6 +119,18 @@ const ClassCase kClasses[] = {
     {"kxlabel", KxLABEL_CLID, KxRegisterOSGadgetClass},
     {"kxmenu", KxMENU_CLID, KxRegisterOSGadgetClass},
     {"kxfont", KxFONT_CLID, KxRegisterOSGadgetClass},
+    // libkxdtype
+    {"KxImageData", KxIMAGEDATA_CLID, KxRegisterImageDataClass},
+    {"KxDtFile", KxDTFILE_CLID, KxRegisterDtFileClass,
+     {{KxDFA_Name, w("instance.img")}, {KxDFA_Mode, 1}}},
+    {"kximgldr", KxIMAGELOADER_CLID, KxRegisterImageLoaderClass},
+    {"kxclasscatalogue", KxCLASSCATALOGUE_CLID, KxRegisterClassCatalogueClass},
+    {"kxsettingswindows", KxSETTINGSWINDOWS_CLID, KxRegisterSettingsWindowsClass},
+    // the image plug-ins, on the image library's classes
+    {"kxtga", KxTGA_CLID, both(KxDtSetup, plugins({plugin("kxtga")})),
+     {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
+    {"kxppm", KxPPM_CLID, both(KxDtSetup, plugins({plugin("kxppm")})),
+     {{KxDFA_Name, w("instance.ppm")}, {KxDFA_Mode, 1}}},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,

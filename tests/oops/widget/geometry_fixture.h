@@ -48,7 +48,8 @@ inline KxTAGDATA aligned_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA
     switch (msg) {
     case KxRM_SET:
     case KxRM_GET:
-        return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) { return own(t, msg == KxRM_SET); });
+        return kx::walk_attrs(cl, obj, msg, tags,
+                              [&](KxTAG *t) { return own(t, msg == KxRM_SET); });
     default:
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     }

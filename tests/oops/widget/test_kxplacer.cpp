@@ -440,7 +440,8 @@ TEST_F(PlacerTest, SplitterSizesBelowOneFromTheRegistry) {
         reports().clear();
         ASSERT_TRUE(KxOopsInit(&app));
         ASSERT_EQ(KxRegisterRootClass(&app), 1);
-        void *key = KxAppCreateRegistry(&app, KxREGISTRY_CLASS, "/kxroot/kxwidget/kxgmanag/kxplacer");
+        void *key =
+            KxAppCreateRegistry(&app, KxREGISTRY_CLASS, "/kxroot/kxwidget/kxgmanag/kxplacer");
         ASSERT_NE(key, nullptr);
         KxAppWriteRegistryString(&app, key, "Splitter Size", stored);
         KxAppCloseRegistry(&app, key);
