@@ -13,13 +13,14 @@ KX_BEGIN_DECLS
 
 #define KxCOMPASS_CLID 899
 
-/* Messages; the pointer event (16 bytes, 16-bit x at byte 12 and y at 14)
- * goes in the place of the tag list. */
-#define KxBegin 899000
-#define KxAccept 899001
-#define KxCancel 899002
-#define KxMove 899003
-#define KxShowLabels 899004
+/* Messages (KxBegin, KxAccept, KxCancel, KxMove, KxShowLabels); the pointer
+ * event (16 bytes, 16-bit x at byte 12 and y at 14) goes in the place of the
+ * tag list. */
+#define KxCPM_BEGIN 899000
+#define KxCPM_ACCEPT 899001
+#define KxCPM_CANCEL 899002
+#define KxCPM_MOVE 899003
+#define KxCPM_SHOWLABELS 899004
 
 /* Attributes (set only). */
 #define KxCPA_Parent 899500            /* the window the pop-up opens in */

@@ -15,16 +15,19 @@ KX_BEGIN_DECLS
 #define KxEASYMX_CLID 304
 #define KxMXBUTTON_CLID 827
 
-/* Exclusive group messages.  The per-member steps are what the manager's
- * gadget enumeration (24004) sends back to the group, p1 the member. */
-#define KxActivate 181000              /* arg the gadget: chooses it and notifies -> 1 */
-#define KxToggleGadget 181001          /* p1 member, arg 1 map / 0 unmap its changes */
-#define KxActivateGadget 181002        /* p1 member, arg the activation record */
-#define KxActivateGadgetByOrdNum 181003 /* p1 member, arg the search record */
-#define KxSetGadget 181004             /* p1 member, arg the set record */
-#define KxSetGadgetByOrdNum 181005     /* p1 n, arg a tag list: set on the n-th gadget -> 1 */
-#define KxSetGadgetAttrs 181006        /* p1 member, arg a tag list */
-#define KxSetToChild 181007            /* p1 member, arg one KxTAG */
+/* Exclusive group messages (KxActivate, KxToggleGadget, KxActivateGadget,
+ * KxActivateGadgetByOrdNum, KxSetGadget, KxSetGadgetByOrdNum,
+ * KxSetGadgetAttrs, KxSetToChild).  The per-member steps are what the
+ * manager's gadget enumeration (24004) sends back to the group, p1 the
+ * member. */
+#define KxMXM_ACTIVATE 181000         /* arg the gadget: chooses it and notifies -> 1 */
+#define KxMXM_TOGGLEGADGET 181001     /* p1 member, arg 1 map / 0 unmap its changes */
+#define KxMXM_ACTIVATEGADGET 181002   /* p1 member, arg the activation record */
+#define KxMXM_ACTIVATEBYORDNUM 181003 /* p1 member, arg the search record */
+#define KxMXM_SETGADGET 181004        /* p1 member, arg the set record */
+#define KxMXM_SETBYORDNUM 181005      /* p1 n, arg a tag list: set on the n-th gadget -> 1 */
+#define KxMXM_SETGADGETATTRS 181006   /* p1 member, arg a tag list */
+#define KxMXM_SETTOCHILD 181007       /* p1 member, arg one KxTAG */
 
 /* Exclusive group attributes. */
 #define KxMXA_Current 181500           /* the chosen member, or null */
@@ -41,9 +44,9 @@ KX_BEGIN_DECLS
 #define KxCHA_ImageHeight 828504       /* as 80502 */
 #define KxCHA_ImageDepth 828505        /* as 80503 */
 
-/* The choice button's menu entries send it this, the entry's ordinal in the
- * place of the tag list. */
-#define KxMenuSelect 827000
+/* KxMenuSelect: the choice button's menu entries send it this, the entry's
+ * ordinal in the place of the tag list. */
+#define KxMBM_MENUSELECT 827000
 
 KX_EXPORT int KxRegisterMxClass(struct KxAPP *app);
 KX_EXPORT int KxRegisterEasyMxClass(struct KxAPP *app);

@@ -431,7 +431,7 @@ void open_popup(Compass *c) {
     KxGetAttrs(popup, KxWNA_DrawContext, &c->dc, KxWGA_Font, &c->font, KxTAG_END);
 }
 
-KX_HANDLER KxTAGDATA KxBeginCompass(Compass *c, KxTAG *event) {
+KX_HANDLER KxTAGDATA KxBegin(Compass *c, KxTAG *event) {
     if (!c->parent || !event) return 1;
     const long size = popup_size(c->rings);
     if (size < 0) {
@@ -466,7 +466,7 @@ KX_HANDLER KxTAGDATA KxBeginCompass(Compass *c, KxTAG *event) {
     return 1;
 }
 
-KX_HANDLER KxTAGDATA KxMoveCompass(Compass *c, KxTAG *event) {
+KX_HANDLER KxTAGDATA KxMove(Compass *c, KxTAG *event) {
     if (!event) return 1;
     const Point e = event_point(event);
     const Point tip{c->centre.x + scaled(e.x - c->press.x), c->centre.y + scaled(e.y - c->press.y)};
@@ -488,7 +488,7 @@ KX_HANDLER KxTAGDATA KxMoveCompass(Compass *c, KxTAG *event) {
     return 1;
 }
 
-KX_HANDLER KxTAGDATA KxAcceptCompass(Compass *c, KxTAG *event) {
+KX_HANDLER KxTAGDATA KxAccept(Compass *c, KxTAG *event) {
     if (c->parent) KxSendMsgA(c->parent, KxWNM_RELEASE, 1, 0, event);
     if (c->target) notify(c, 1, choice_of(c, c->tip));
     remove_needle(c);
@@ -496,14 +496,14 @@ KX_HANDLER KxTAGDATA KxAcceptCompass(Compass *c, KxTAG *event) {
     return 1;
 }
 
-KxTAGDATA cancel(Compass *c) {
+KxTAGDATA KxCancel(Compass *c) {
     remove_needle(c);
     close_popup(c);
     if (c->parent) KxSendMsgA(c->parent, KxWNM_RELEASE, 1, 0, nullptr);
     return 1;
 }
 
-KxTAGDATA show_labels(Compass *c) {
+KxTAGDATA KxShowLabels(Compass *c) {
     c->labels_shown = 1;
     if (!c->labels) return 1;
     remove_needle(c);
@@ -553,7 +553,7 @@ KX_HANDLER KxTAGDATA KxCompassCreate(KxCLASS *cl, KxOBJ rec, KxTAG *tags) {
 // A compass that goes with its pop-up open closes it as cancel does.
 KX_HANDLER KxTAGDATA KxCompassDelete(KxCLASS *cl, KxOBJ obj) {
     Compass *c = own(cl, obj);
-    if (c->popup) cancel(c);
+    if (c->popup) KxCancel(c);
     return KxInheritA(cl, obj, KxRM_DELETE, 0, 0, nullptr);
 }
 
@@ -600,16 +600,16 @@ KxTAGDATA KxCompassDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, K
         return KxCompassCopy(cl, obj, p1, p2, tags);
     case KxRM_SET:
         return kx::walk_attrs(cl, obj, msg, tags, [c](KxTAG *t) { return set_item(c, t); });
-    case KxBegin:
-        return KxBeginCompass(c, tags);
-    case KxAccept:
-        return KxAcceptCompass(c, tags);
-    case KxCancel:
-        return cancel(c);
-    case KxMove:
-        return KxMoveCompass(c, tags);
-    case KxShowLabels:
-        return show_labels(c);
+    case KxCPM_BEGIN:
+        return KxBegin(c, tags);
+    case KxCPM_ACCEPT:
+        return KxAccept(c, tags);
+    case KxCPM_CANCEL:
+        return KxCancel(c);
+    case KxCPM_MOVE:
+        return KxMove(c, tags);
+    case KxCPM_SHOWLABELS:
+        return KxShowLabels(c);
     default:
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     }

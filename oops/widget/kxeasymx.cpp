@@ -195,7 +195,7 @@ KX_HANDLER KxTAGDATA KxEasyMxDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGD
     for (KxULONG i = 0; i < count; ++i) {
         if (!members[i]) continue;
         KxSendMsgA(members[i], KxRM_REF, 0, 0, nullptr);
-        KxSendMsgA(obj, KxToggleGadget, w(members[i]), 0, nullptr);
+        KxSendMsgA(obj, KxMXM_TOGGLEGADGET, w(members[i]), 0, nullptr);
     }
     let_go(e->manager, title, remove);
     for (KxULONG i = 0; i < count; ++i)

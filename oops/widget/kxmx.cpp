@@ -66,10 +66,10 @@ void each_gadget(KxOBJ obj, const Mx *mx, KxULONG msg, KxTAGDATA record) {
 }
 
 // The group's change record on a member: a change of the member sends the
-// group KxActivate with the member itself.
+// group KxMXM_ACTIVATE with the member itself.
 void toggle_member(KxOBJ obj, KxOBJ member, bool on) {
     KxTAG map[] = {{KxWGA_MapTarget, w(obj)},
-                   {KxWGA_MapTargetMethod, KxActivate},
+                   {KxWGA_MapTargetMethod, KxMXM_ACTIVATE},
                    {KxWGA_MapSourceAttr, KxRA_Self},
                    {KxTAG_END, 0}};
     // Unmapping takes every member, selectable now or not: a record left
@@ -119,7 +119,7 @@ KxTAGDATA step_set(KxOBJ gadget, SetRecord *r) {
 void activate(KxOBJ obj, Mx *mx, KxOBJ gadget, bool notify) {
     if (!mx->manager) return;
     Activation a{gadget, mx, 0, 0, false};
-    each_gadget(obj, mx, KxActivateGadget, w(&a));
+    each_gadget(obj, mx, KxMXM_ACTIVATEGADGET, w(&a));
     mx->current = a.found ? gadget : nullptr;
     mx->ordinal = a.found ? a.ordinal : -1;
     if (notify) KxSendMsgA(obj, KxWidgetDoMap, 0, 0, as_tags(w(mx->ordinal)));
@@ -128,12 +128,12 @@ void activate(KxOBJ obj, Mx *mx, KxOBJ gadget, bool notify) {
 void activate_by_ordinal(KxOBJ obj, Mx *mx, KxLONG n) {
     if (!mx->manager) return;
     Search s{nullptr, 0, n};
-    if (n != -1) each_gadget(obj, mx, KxActivateGadgetByOrdNum, w(&s));
+    if (n != -1) each_gadget(obj, mx, KxMXM_ACTIVATEBYORDNUM, w(&s));
     activate(obj, mx, s.found, false);
 }
 
 void map_members(KxOBJ obj, const Mx *mx, bool on) {
-    each_gadget(obj, mx, KxToggleGadget, on ? 1 : 0);
+    each_gadget(obj, mx, KxMXM_TOGGLEGADGET, on ? 1 : 0);
 }
 
 // The records on the current manager's members go first, so that a member
@@ -189,11 +189,11 @@ bool set_item(KxOBJ obj, Mx *mx, KxTAG *t) {
     case KxWGA_Parent:
         if (reinterpret_cast<KxOBJ>(t->value) == mx->parent) return true;
         mx->parent = reinterpret_cast<KxOBJ>(t->value);
-        each_gadget(obj, mx, KxSetToChild, w(t));
+        each_gadget(obj, mx, KxMXM_SETTOCHILD, w(t));
         return false;
     case KxGDA_Disabled: {
         KxTAG one[2] = {*t, {KxTAG_END, 0}};
-        each_gadget(obj, mx, KxSetGadgetAttrs, w(one));
+        each_gadget(obj, mx, KxMXM_SETGADGETATTRS, w(one));
         return true;
     }
     default:
@@ -295,27 +295,27 @@ KxTAGDATA KxMxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGD
         return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) { return set_item(obj, mx, t); });
     case KxRM_GET:
         return kx::walk_attrs(cl, obj, msg, tags, [mx](KxTAG *t) { return get_item(mx, t); });
-    case KxActivate:
+    case KxMXM_ACTIVATE:
         activate(obj, mx, reinterpret_cast<KxOBJ>(arg), true);
         return 1;
-    case KxToggleGadget:
+    case KxMXM_TOGGLEGADGET:
         if (member) toggle_member(obj, member, arg != 0);
         return 1;
-    case KxActivateGadget:
+    case KxMXM_ACTIVATEGADGET:
         return arg ? step_activate(member, reinterpret_cast<Activation *>(arg)) : 0;
-    case KxActivateGadgetByOrdNum:
+    case KxMXM_ACTIVATEBYORDNUM:
         return arg ? step_search(member, reinterpret_cast<Search *>(arg)) : 0;
-    case KxSetGadget:
+    case KxMXM_SETGADGET:
         return arg ? step_set(member, reinterpret_cast<SetRecord *>(arg)) : 0;
-    case KxSetGadgetByOrdNum: {
+    case KxMXM_SETBYORDNUM: {
         SetRecord r{static_cast<KxLONG>(p1), 0, tags};
-        each_gadget(obj, mx, KxSetGadget, w(&r));
+        each_gadget(obj, mx, KxMXM_SETGADGET, w(&r));
         return 1;
     }
-    case KxSetGadgetAttrs:
+    case KxMXM_SETGADGETATTRS:
         if (member) KxSendMsgA(member, KxRM_SET, 0, 0, tags);
         return 1;
-    case KxSetToChild:
+    case KxMXM_SETTOCHILD:
         if (member && tags) KxSetAttrs(member, tags->ident, tags->value, KxTAG_END);
         return 1;
     case KxWGM_REFRESH:

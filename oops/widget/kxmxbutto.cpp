@@ -145,7 +145,7 @@ void make_menu(KxCLASS *cl, KxOBJ obj, Button *b) {
     for (KxULONG n = 0; n < b->count; ++n) {
         items[n].kind = KxMENUITEM_ENTRY;
         items[n].label = n < b->label_count ? b->labels[n] : nullptr;
-        items[n].message = KxMenuSelect;
+        items[n].message = KxMBM_MENUSELECT;
         items[n].argument = n;
         items[n].image = n < b->image_count ? b->images[n] : nullptr;
     }
@@ -311,7 +311,7 @@ KxTAGDATA KxMxButtonDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
         break;
     }
     if (KxIsClassRecord(obj))
-        return msg == KxMenuSelect ? 0 : KxInheritA(cl, obj, msg, p1, p2, tags);
+        return msg == KxMBM_MENUSELECT ? 0 : KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxRM_DELETE:
         return KxMxButtonDelete(cl, obj, p1, p2, tags);
@@ -327,7 +327,7 @@ KxTAGDATA KxMxButtonDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
             return true;
         });
     }
-    case KxMenuSelect:
+    case KxMBM_MENUSELECT:
         return KxMenuSelected(cl, obj, static_cast<KxLONG>(reinterpret_cast<KxTAGDATA>(tags)));
     default:
         return KxInheritA(cl, obj, msg, p1, p2, tags);

@@ -263,7 +263,7 @@ TEST_F(X11Test, CompassPopup) {
         e.y = static_cast<KxWORD>(y);
         KxSendMsgA(k, msg, 0, 0, reinterpret_cast<KxTAG *>(&e));
     };
-    at(KxBegin, 250, 200);
+    at(KxCPM_BEGIN, 250, 200);
     auto *children = reinterpret_cast<KxLIST *>(get(top, KxWGA_Children));
     ASSERT_FALSE(KxIsListEmpty(children));
     const ::Window popup = xwindow(reinterpret_cast<KxOBJ>(children->head));
@@ -278,23 +278,23 @@ TEST_F(X11Test, CompassPopup) {
     EXPECT_EQ(height, 170u);
     settle();
     EXPECT_FALSE(viewable(popup));
-    at(KxMove, 250 + 200, 200); // the tip 20 to the right: the needle only
+    at(KxCPM_MOVE, 250 + 200, 200); // the tip 20 to the right: the needle only
     settle();
     EXPECT_FALSE(viewable(popup));
-    at(KxMove, 250 + 250, 200); // the notice of the tip before: shown
+    at(KxCPM_MOVE, 250 + 250, 200); // the notice of the tip before: shown
     ASSERT_TRUE(until([&] { return viewable(popup); }));
     settle();
     const std::vector<unsigned long> before = area(popup, 170, 170);
-    at(KxMove, 250 + 300, 200 + 50); // still sector 2, ring 0
+    at(KxCPM_MOVE, 250 + 300, 200 + 50); // still sector 2, ring 0
     settle();
     const std::vector<unsigned long> between = area(popup, 170, 170);
-    at(KxMove, 250 + 250, 200);
+    at(KxCPM_MOVE, 250 + 250, 200);
     settle();
     const std::vector<unsigned long> after = area(popup, 170, 170);
     EXPECT_NE(between, before);
     EXPECT_EQ(after, before);
     EXPECT_EQ(target_log().notices.size(), 1u);
-    at(KxAccept, 250 + 250, 200);
+    at(KxCPM_ACCEPT, 250 + 250, 200);
     settle();
     KxObjectDelete(k);
     KxObjectDelete(top);

@@ -105,7 +105,7 @@ TEST_F(CompassTest, PopupSizesAndPlaces) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rings);
         KxOBJ k = compass(c.rings);
-        at(k, KxBegin, c.x, c.y);
+        at(k, KxCPM_BEGIN, c.x, c.y);
         KxOBJ p = popup();
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(rect(p), c.popup);
@@ -116,7 +116,7 @@ TEST_F(CompassTest, PopupSizesAndPlaces) {
         ASSERT_GE(log->count, 1u);
         EXPECT_EQ(log->entries[log->count - 1].msg, static_cast<KxULONG>(KxWNM_GRAB));
         EXPECT_EQ(log->entries[log->count - 1].data[0], c.x);
-        send(k, KxCancel);
+        send(k, KxCPM_CANCEL);
         EXPECT_EQ(popup(), nullptr);
         EXPECT_EQ(log_of(parent)->entries[log_of(parent)->count - 1].msg,
                   static_cast<KxULONG>(KxWNM_RELEASE));
@@ -139,28 +139,28 @@ TEST_F(CompassTest, SectorsRingsAndSpeed) {
         {0, -640, 0, 0},   {0, -650, 1, 0},   {0, -1250, 2, 0}, {0, -5000, 2, 0},
     };
     KxOBJ k = compass(3);
-    at(k, KxBegin, 250, 200);
+    at(k, KxCPM_BEGIN, 250, 200);
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy);
-        at(k, KxMove, 250 + c.dx, 200 + c.dy);
-        at(k, KxMove, 250, 200 + 20);      // tip (0, 2)
-        at(k, KxMove, 250 + 10, 200 + 10); // tip (1, 1)
+        at(k, KxCPM_MOVE, 250 + c.dx, 200 + c.dy);
+        at(k, KxCPM_MOVE, 250, 200 + 20);      // tip (0, 2)
+        at(k, KxCPM_MOVE, 250 + 10, 200 + 10); // tip (1, 1)
         std::vector<Notice> want;
         if (c.ring != -1) want = {move_notice(c.ring, c.sector), move_notice(-1, -1)};
         EXPECT_EQ(notices(), want);
     }
     // Accept reports the final tip with p1 = 1: in the dead zone -1, -1.
-    at(k, KxMove, 250 + 20, 200);
+    at(k, KxCPM_MOVE, 250 + 20, 200);
     notices();
-    at(k, KxAccept, 250 + 20, 200);
+    at(k, KxCPM_ACCEPT, 250 + 20, 200);
     EXPECT_EQ(notices(), (std::vector<Notice>{{1, static_cast<KxTAGDATA>(-1),
                                                static_cast<KxTAGDATA>(-1)}}));
     EXPECT_EQ(popup(), nullptr);
     // With one ring every distance from the dead radius on is ring 0.
     KxSetAttrs(k, KxCPA_Rings, 1, KxTAG_END);
-    at(k, KxBegin, 250, 200);
-    at(k, KxMove, 250, 200 - 5000);
-    at(k, KxAccept, 250, 200 - 5000);
+    at(k, KxCPM_BEGIN, 250, 200);
+    at(k, KxCPM_MOVE, 250, 200 - 5000);
+    at(k, KxCPM_ACCEPT, 250, 200 - 5000);
     EXPECT_EQ(notices().back(), (Notice{1, 0, 0}));
     KxObjectDelete(k);
     EXPECT_TRUE(reports().empty());
@@ -169,18 +169,18 @@ TEST_F(CompassTest, SectorsRingsAndSpeed) {
 TEST_F(CompassTest, LabelsAndTheNeedle) {
     const char *labels[8] = {"N:North", "NE", "E:East", nullptr, "S", nullptr, "W", nullptr};
     KxOBJ k = compass(1, labels);
-    at(k, KxBegin, 250, 200);
+    at(k, KxCPM_BEGIN, 250, 200);
     KxOBJ p = popup();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(get(p, KxWGA_Visible), 1u);
     drawn(p);
     // Into sector 2: only the needle, the notice is of the centre.  Away:
     // the highlighted label of sector 2, "East" without its prefix.
-    at(k, KxMove, 250 + 200, 200);
+    at(k, KxCPM_MOVE, 250 + 200, 200);
     Drawn first = drawn(p);
     EXPECT_TRUE(first.texts().empty());
     ASSERT_EQ(first.xor_lines().size(), 1u);
-    at(k, KxMove, 250 + 300, 200);
+    at(k, KxCPM_MOVE, 250 + 300, 200);
     Drawn second = drawn(p);
     EXPECT_EQ(second.texts(), std::vector<std::string>{"East"});
     // The needle drawn before is taken away exactly, then the new one drawn.
@@ -189,19 +189,19 @@ TEST_F(CompassTest, LabelsAndTheNeedle) {
     EXPECT_EQ(second.xor_lines()[1], (std::vector<KxLONG>{85, 85, 115, 85}))
         << "centre (85, 85), tip 30 to the right";
     // Into the dead zone and out again: the needle in the dead zone goes too.
-    at(k, KxMove, 250 + 20, 200);
+    at(k, KxCPM_MOVE, 250 + 20, 200);
     Drawn dead = drawn(p);
-    at(k, KxMove, 250 + 40, 200);
+    at(k, KxCPM_MOVE, 250 + 40, 200);
     Drawn out = drawn(p);
     ASSERT_FALSE(dead.xor_lines().empty());
     ASSERT_FALSE(out.xor_lines().empty());
     EXPECT_EQ(out.xor_lines()[0], dead.xor_lines().back());
     // Show labels: every label, the dial, the highlighted one last.
-    send(k, KxShowLabels);
+    send(k, KxCPM_SHOWLABELS);
     Drawn all = drawn(p);
     EXPECT_EQ(all.texts().size(), 5u);
     // Accept takes the needle away.
-    at(k, KxAccept, 250 + 40, 200);
+    at(k, KxCPM_ACCEPT, 250 + 40, 200);
     KxObjectDelete(k);
     EXPECT_EQ(instances(KxWINDOW_CLID), 1u);
 }
@@ -236,16 +236,16 @@ TEST_F(CompassTest, RefusedSettings) {
     KxSetAttrs(k, KxCPA_Rings, 0, KxTAG_END);
     EXPECT_EQ(reports().size(), 1u);
     KxSetAttrs(k, KxCPA_Rings, 20000, KxTAG_END); // (20000 + 0) * 2 + 40 pixels
-    at(k, KxBegin, 250, 200);
+    at(k, KxCPM_BEGIN, 250, 200);
     EXPECT_EQ(popup(), nullptr);
     EXPECT_EQ(reports().size(), 2u);
     KxSetAttrs(k, KxCPA_Rings, 16363, KxTAG_END); // 32766 pixels
-    at(k, KxBegin, 250, 200);
+    at(k, KxCPM_BEGIN, 250, 200);
     ASSERT_NE(popup(), nullptr);
     EXPECT_EQ(get(popup(), KxWGA_Width), 32766u);
     // A second begin while open: "Internal", the pop-up stays.
     KxOBJ first = popup();
-    at(k, KxBegin, 100, 100);
+    at(k, KxCPM_BEGIN, 100, 100);
     EXPECT_EQ(popup(), first);
     EXPECT_EQ(reports().back().text, "Internal");
     // Deleted while open: closed as by cancel.
@@ -258,13 +258,13 @@ TEST_F(CompassTest, RefusedSettings) {
 
 TEST_F(CompassTest, ShowLabelsWithoutLabelsThenMovesDrawTheDial) {
     KxOBJ k = compass(1);
-    at(k, KxBegin, 250, 200);
+    at(k, KxCPM_BEGIN, 250, 200);
     KxOBJ p = popup();
     drawn(p);
-    send(k, KxShowLabels);
+    send(k, KxCPM_SHOWLABELS);
     EXPECT_TRUE(drawn(p).entries.empty());
-    at(k, KxMove, 250 + 200, 200);
-    at(k, KxMove, 250 + 300, 200);
+    at(k, KxCPM_MOVE, 250 + 200, 200);
+    at(k, KxCPM_MOVE, 250 + 300, 200);
     Drawn d = drawn(p);
     EXPECT_TRUE(d.texts().empty());
     size_t lines = 0;
@@ -272,6 +272,6 @@ TEST_F(CompassTest, ShowLabelsWithoutLabelsThenMovesDrawTheDial) {
         lines += e.msg == KxDCM_POLYLINE && e.ndata == 4;
     // Two roses of 12 lines; the first needle, its removal and the new one.
     EXPECT_EQ(lines, 2u * (8 + 4) + 3);
-    send(k, KxCancel);
+    send(k, KxCPM_CANCEL);
     KxObjectDelete(k);
 }

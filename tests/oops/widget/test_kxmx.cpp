@@ -70,8 +70,8 @@ TEST_F(MxTest, ActivationInAPackerAndARowColumn) {
             std::vector<intptr_t> notices; // values the target gets
         };
         const Case cases[] = {
-            {"activate the third", KxActivate, w(r.c), r.c, 2, {2}},
-            {"activate the label", KxActivate, w(r.label), nullptr, -1, {-1}},
+            {"activate the third", KxMXM_ACTIVATE, w(r.c), r.c, 2, {2}},
+            {"activate the label", KxMXM_ACTIVATE, w(r.label), nullptr, -1, {-1}},
             {"ordinal 0", KxCHA_Ordinal, 0, r.a, 0, {}},
             {"ordinal -1", KxCHA_Ordinal, w(-1), nullptr, -1, {}},
             {"ordinal 1", KxCHA_Ordinal, 1, r.b, 1, {}},
@@ -82,8 +82,8 @@ TEST_F(MxTest, ActivationInAPackerAndARowColumn) {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.what);
             target_log() = TargetLog{};
-            if (c.tag == KxActivate)
-                EXPECT_EQ(send(g, KxActivate, 0, 0, c.value), 1u);
+            if (c.tag == KxMXM_ACTIVATE)
+                EXPECT_EQ(send(g, KxMXM_ACTIVATE, 0, 0, c.value), 1u);
             else
                 KxSetAttrs(g, c.tag, c.value, KxTAG_END);
             EXPECT_EQ(get(g, KxMXA_Current), w(c.current));
@@ -95,7 +95,7 @@ TEST_F(MxTest, ActivationInAPackerAndARowColumn) {
         }
         // 181005 counts every gadget, the label among them.
         KxTAG label[] = {{KxGDA_Label, w("either")}, {KxTAG_END, 0}};
-        EXPECT_EQ(send(g, KxSetGadgetByOrdNum, 1, 0, label), 1u);
+        EXPECT_EQ(send(g, KxMXM_SETBYORDNUM, 1, 0, label), 1u);
         EXPECT_STREQ(text(r.label, KxGDA_Label), "either");
         EXPECT_STREQ(text(r.a, KxGDA_Label), "a");
         KxObjectDelete(g);
@@ -112,7 +112,7 @@ TEST_F(MxTest, WithoutTheSetSelectionFlagTheChosenMemberIsLeftAlone) {
     Row r = row(KxPACKER_CLID);
     KxOBJ g = group(r.manager, nullptr, 0);
     KxSetAttrs(r.a, KxGDA_Selected, 1, KxTAG_END);
-    send(g, KxActivate, 0, 0, r.b);
+    send(g, KxMXM_ACTIVATE, 0, 0, r.b);
     EXPECT_EQ(selected(r), (std::vector<KxTAGDATA>{0, 0, 0}));
     click(r.c); // the click sets its own state
     EXPECT_EQ(selected(r), (std::vector<KxTAGDATA>{0, 0, 1}));
@@ -161,7 +161,7 @@ TEST_F(MxTest, AGroupWithoutManager) {
     EXPECT_EQ(sget(g, KxWGA_MinHeight), 0);
     KxSetAttrs(g, KxWGA_Width, 50, KxCHA_Ordinal, 0, KxTAG_END);
     EXPECT_EQ(sget(g, KxWGA_Width), 0);
-    EXPECT_EQ(send(g, KxActivate, 0, 0, m), 1u);
+    EXPECT_EQ(send(g, KxMXM_ACTIVATE, 0, 0, m), 1u);
     EXPECT_EQ(send(g, KxWGM_REFRESH), 0u);
     EXPECT_EQ(get(g, KxMXA_Current), 0u);
     EXPECT_EQ(sget(g, KxCHA_Ordinal), 0);
@@ -247,7 +247,7 @@ TEST_F(EasyMxTest, LabelsTitleAndItsOwnPacker) {
         EXPECT_EQ(get(g, KxMXA_Current), 0u);
         // 181005 with 0 reaches the title.
         KxTAG help[] = {{KxGDA_Help, w("title help")}, {KxTAG_END, 0}};
-        send(g, KxSetGadgetByOrdNum, 0, 0, help);
+        send(g, KxMXM_SETBYORDNUM, 0, 0, help);
         EXPECT_STREQ(text(s[0], KxGDA_Help), "title help");
         // A click on the second member reports 1; one member is chosen.
         target_log() = TargetLog{};

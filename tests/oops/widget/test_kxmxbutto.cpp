@@ -58,7 +58,7 @@ TEST_F(MxButtonTest, SizedForTheWidestLabelShowingTheCurrentOne) {
     for (KxTAGDATA n = 0; n < 3; ++n) {
         EXPECT_EQ(menu[n].kind, KxMENUITEM_ENTRY);
         EXPECT_EQ(menu[n].label, labels[n]);
-        EXPECT_EQ(menu[n].message, static_cast<KxTAGDATA>(KxMenuSelect));
+        EXPECT_EQ(menu[n].message, static_cast<KxTAGDATA>(KxMBM_MENUSELECT));
         EXPECT_EQ(menu[n].argument, n);
         EXPECT_EQ(menu[n].image, nullptr);
     }
