@@ -66,6 +66,7 @@ std::string fixture(const char *dir, const char *name) {
 }
 
 KxULONG iff_form = KxIFF_FORM;
+const char *const kChoices[] = {"one", "two", nullptr};
 
 // The image and output libraries' set-ups, as the host runs them before it
 // loads the plug-ins.
@@ -100,17 +101,26 @@ const ClassCase kClasses[] = {
     {"kxprglng", KxPRGLNG_CLID, KxRegisterPrgLngClass, {{KxPLA_CurrentPath, w("Next.Name")}}},
     {"kxwidget", KxWIDGET_CLID, KxRegisterWidgetClass},
     {"kxgmanager", KxGMANAGER_CLID, KxRegisterGmanagerClass},
+    {"kxpacker", KxPACKER_CLID, KxRegisterPackerClass},
+    {"kxrowcol", KxROWCOL_CLID, KxRegisterRowColClass},
+    {"kxplacer", KxPLACER_CLID, KxRegisterPlacerClass},
     {"kxgadget", KxGADGET_CLID, KxRegisterGadgetClass},
     {"kxspgadget", KxSPGADGET_CLID, KxRegisterSPGadgetClass},
     {"kxdc", KxDC_CLID, KxRegisterDrawContextClass},
     {"kxcanvas", KxCANVAS_CLID, KxRegisterCanvasClass},
+    {"kxmx", KxMX_CLID, KxRegisterMxClass},
+    {"kxeasymx", KxEASYMX_CLID, both(KxRegisterOSGadgetClass, KxRegisterEasyMxClass),
+     {{KxCHA_Labels, w(kChoices)}, {KxGDA_Label, w("title")}}},
+    {"kxseparg", KxSEPARATOR_CLID, KxRegisterSeparatorGadgetClass},
+    {"kxmxbutto", KxMXBUTTON_CLID, KxRegisterMxButtonClass, {{KxCHA_Labels, w(kChoices)}}},
+    {"kxcompas", KxCOMPASS_CLID, KxRegisterCompassClass},
     // libkxsystem
     {"kxtask", KxTASK_CLASS, KxRegisterTaskClass},
     {"kxsemaphore", KxSEMAPHORE_CLASS, KxRegisterSemaphoreClass},
     {"kxcursor", KxCURSOR_CLASS, KxRegisterCursorClass},
     {"kxmsgport", KxMSGPORT_CLASS, KxRegisterMsgPortClass},
     {"kxtimer", KxTIMER_CLASS, KxRegisterTimerClass},
-    {"kxicon", KxICON_CLASS, KxRegisterIconClass},
+    {"kxicon", KxICON_CLASS, KxRegisterIconClass, {{KxIMA_Name, w("icon.xpm")}}},
     // libkxsupp
     {"kxmpool", KxMPOOL_CLID, KxRegisterMPoolClass, {{KxMPA_ElementSize, 16}}},
     {"kxrememb", KxREMEMBER_CLID, KxRegisterRememberClass},
@@ -119,6 +129,12 @@ const ClassCase kClasses[] = {
     {"kxwindow", KxWINDOW_CLID, KxRegisterWindowClass},
     {"kxwidtwin", KxWIDTWIN_CLASS, KxRegisterWindowClass},
     {"kxwiddc", KxWIDDC_CLASS, KxRegisterWindowClass},
+    {"kxframe", KxFRAME_CLID, KxRegisterFrameClass},
+    {"kxsplitter", KxSPLITTER_CLID, KxRegisterSplitterClass},
+    {"kxosgadget", KxOSGADGET_CLID, KxRegisterOSGadgetClass},
+    {"kxlabel", KxLABEL_CLID, KxRegisterOSGadgetClass},
+    {"kxmenu", KxMENU_CLID, KxRegisterOSGadgetClass},
+    {"kxfont", KxFONT_CLID, KxRegisterOSGadgetClass},
     // libkxdtype
     {"KxImageData", KxIMAGEDATA_CLID, KxRegisterImageDataClass},
     {"KxDtFile", KxDTFILE_CLID, KxRegisterDtFileClass,
@@ -161,6 +177,8 @@ const ClassCase kClasses[] = {
                                plugins({fixture(KX_FIXTURES_WIDGET, "kxtest_widgets")}))},
     {"kxtesttarget", 9601, both(KxRegisterGadgetClass,
                                 plugins({fixture(KX_FIXTURES_WIDGET, "kxtest_widgets")}))},
+    {"kxtestframe", 9602, both(KxRegisterGadgetClass,
+                               plugins({fixture(KX_FIXTURES_WIDGET, "kxtest_widgets")}))},
 };
 
 // The case's name in test names and messages.
