@@ -38,9 +38,15 @@ IFFP read_group(IFFGroupContext *parent, IFFP (*next)(IFFGroupContext *)) {
     return CloseRGroup(&context);
 }
 
-IFFP form(IFFGroupContext *parent) { return read_group(parent, GetF1ChunkHdr); }
-IFFP prop(IFFGroupContext *parent) { return read_group(parent, GetPChunkHdr); }
-IFFP list(IFFGroupContext *parent) { return ReadIList(parent, parent->frame); }
+IFFP form(IFFGroupContext *parent) {
+    return read_group(parent, GetF1ChunkHdr);
+}
+IFFP prop(IFFGroupContext *parent) {
+    return read_group(parent, GetPChunkHdr);
+}
+IFFP list(IFFGroupContext *parent) {
+    return ReadIList(parent, parent->frame);
+}
 
 } // namespace
 

@@ -9,4 +9,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
     cmake ninja-build g++ make pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev \
     libx11-dev libxt-dev libxpm-dev libfreetype-dev \
-    xvfb xauth
+    xvfb xauth \
+    netpbm

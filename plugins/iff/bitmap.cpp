@@ -48,7 +48,8 @@ extern "C" int AllocPlanes(IffExtBitMap *bitmap, KxLONG width, KxLONG height, Kx
     if (size == 0) return 1; // nothing to hold: no block
     auto *block = static_cast<KxUBYTE *>(KxAllocMem(static_cast<long>(size), KxMEMF_CLEAR));
     if (!block) return 0;
-    for (int p = 0; p < bitmap->depth; ++p) bitmap->planes[p] = block + p * plane;
+    for (int p = 0; p < bitmap->depth; ++p)
+        bitmap->planes[p] = block + p * plane;
     return 1;
 }
 
@@ -87,7 +88,8 @@ extern "C" void MyRectFill(IffExtBitMap *bitmap, KxLONG x0, KxLONG y0, KxLONG x1
     x1 = std::min<KxLONG>(x1, KxLONG(bitmap->bytes_per_row) * 8 - 1);
     y1 = std::min<KxLONG>(y1, KxLONG(bitmap->rows) - 1);
     for (KxLONG y = y0; y <= y1; ++y)
-        for (KxLONG x = x0; x <= x1; ++x) MyWritePixel(bitmap, x, y, value);
+        for (KxLONG x = x0; x <= x1; ++x)
+            MyWritePixel(bitmap, x, y, value);
 }
 
 extern "C" void MyBltBitMap(const IffExtBitMap *source, KxLONG sx, KxLONG sy,
@@ -111,8 +113,7 @@ extern "C" void MyBltBitMap(const IffExtBitMap *source, KxLONG sx, KxLONG sy,
     }
 }
 
-void ilbm::read_row_values(const IffExtBitMap *bitmap, KxLONG y, KxULONG *values,
-                           KxLONG width) {
+void ilbm::read_row_values(const IffExtBitMap *bitmap, KxLONG y, KxULONG *values, KxLONG width) {
     if (width <= 0) return;
     std::fill(values, values + width, 0);
     if (y < 0 || y >= bitmap->rows) return;
@@ -133,8 +134,7 @@ void ilbm::read_row_values(const IffExtBitMap *bitmap, KxLONG y, KxULONG *values
     }
 }
 
-void ilbm::write_row_values(IffExtBitMap *bitmap, KxLONG y, const KxULONG *values,
-                            KxLONG width) {
+void ilbm::write_row_values(IffExtBitMap *bitmap, KxLONG y, const KxULONG *values, KxLONG width) {
     if (y < 0 || y >= bitmap->rows || width <= 0) return;
     KxLONG bytes = std::min<KxLONG>((width + 7) / 8, bitmap->bytes_per_row);
     size_t row = size_t(y) * bitmap->bytes_per_row;

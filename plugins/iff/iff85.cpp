@@ -27,7 +27,9 @@ IFFPROC procedure_for(const IFFClientFrame *frame, KxLONG id) {
 
 // Hands the group just entered to the client; a group it has no procedure
 // for is left to the next header read, which skips it.
-IFFP call(IFFPROC proc, IFFGroupContext *context) { return proc ? proc(context) : IFF_OKAY; }
+IFFP call(IFFPROC proc, IFFGroupContext *context) {
+    return proc ? proc(context) : IFF_OKAY;
+}
 
 } // namespace
 
@@ -170,8 +172,8 @@ extern "C" IFFP ReadIList(IFFGroupContext *parent, IFFClientFrame *frame) {
     do {
         result = GetChunkHdr(&list);
         if (result == IFF_ID_PROP) {
-            result = prop_ok ? call(list.frame ? list.frame->property : nullptr, &list)
-                             : IFF_BAD_IFF;
+            result =
+                prop_ok ? call(list.frame ? list.frame->property : nullptr, &list) : IFF_BAD_IFF;
         } else if (result == IFF_ID_FORM || result == IFF_ID_LIST || result == IFF_ID_CAT) {
             // PROPs must come before everything else.
             prop_ok = false;
@@ -185,7 +187,9 @@ extern "C" IFFP ReadIList(IFFGroupContext *parent, IFFClientFrame *frame) {
     return result == IFF_END_MARK ? IFF_OKAY : result;
 }
 
-extern "C" IFFP ReadICat(IFFGroupContext *parent) { return ReadIList(parent, nullptr); }
+extern "C" IFFP ReadICat(IFFGroupContext *parent) {
+    return ReadIList(parent, nullptr);
+}
 
 extern "C" IFFP GetFChunkHdr(IFFGroupContext *context) {
     IFFP id = GetChunkHdr(context);
@@ -209,4 +213,6 @@ extern "C" IFFP GetPChunkHdr(IFFGroupContext *context) {
     return id;
 }
 
-extern "C" IFFP SkipGroup(IFFGroupContext *) { return IFF_OKAY; }
+extern "C" IFFP SkipGroup(IFFGroupContext *) {
+    return IFF_OKAY;
+}

@@ -30,8 +30,8 @@ typedef KxLONG IFFP;
 #define IFF_SHORT_CHUNK (-8)  /* a read beyond the end of the current chunk */
 #define IFF_BAD_IFF (-9)      /* malformed structure */
 
-#define IFF_MAKE_ID(a, b, c, d)                                                              \
-    ((KxLONG)(((KxULONG)(KxUBYTE)(a) << 24) | ((KxULONG)(KxUBYTE)(b) << 16) |               \
+#define IFF_MAKE_ID(a, b, c, d)                                                                    \
+    ((KxLONG)(((KxULONG)(KxUBYTE)(a) << 24) | ((KxULONG)(KxUBYTE)(b) << 16) |                      \
               ((KxULONG)(KxUBYTE)(c) << 8) | (KxULONG)(KxUBYTE)(d)))
 #define IFF_ID_FORM IFF_MAKE_ID('F', 'O', 'R', 'M')
 #define IFF_ID_LIST IFF_MAKE_ID('L', 'I', 'S', 'T')
@@ -51,9 +51,9 @@ typedef IFFP (*IFFPROC)(struct IFFGroupContext *context);
  * the frame with its own fields behind these four.  A null procedure skips
  * its groups. */
 typedef struct IFFClientFrame {
-    IFFPROC list;     /* "LIST" */
-    IFFPROC property; /* "PROP" */
-    IFFPROC form;     /* "FORM" */
+    IFFPROC list;      /* "LIST" */
+    IFFPROC property;  /* "PROP" */
+    IFFPROC form;      /* "FORM" */
     IFFPROC catalogue; /* "CAT " */
 } IFFClientFrame;
 
@@ -62,9 +62,9 @@ typedef struct IFFGroupContext {
     struct IFFGroupContext *parent; /* null for the file itself */
     IFFClientFrame *frame;
     FILE *stream;
-    int64_t position;  /* file offset of the reading point */
-    int64_t bound;     /* file offset at which this group ends */
-    KxLONG chunk_id;   /* the current chunk, or the last header read's code */
+    int64_t position; /* file offset of the reading point */
+    int64_t bound;    /* file offset at which this group ends */
+    KxLONG chunk_id;  /* the current chunk, or the last header read's code */
     KxLONG chunk_size;
     KxLONG subtype;    /* type of the current chunk when it is a group, else 0 */
     KxLONG bytes_read; /* of the current chunk */

@@ -66,19 +66,19 @@ typedef struct IffPicture {
     KxWORD width;
     KxWORD height;
     KxWORD depth;
-    double aspect;            /* 1.0; 2.0 high resolution; 0.5 interlace */
+    double aspect; /* 1.0; 2.0 high resolution; 0.5 interlace */
     IffPixelReader read_pixel;
-    KxULONG display_mode;     /* CAMG, 0 without */
+    KxULONG display_mode; /* CAMG, 0 without */
     IffExtBitMap bitmap;
-    KxUBYTE *true_colour;     /* 4-byte pixels for ReadRGBPixel, the caller's */
-    KxWORD component_bits;    /* of true-colour planes */
-    KxUBYTE **red_planes;     /* runs of bitmap.planes */
+    KxUBYTE *true_colour;  /* 4-byte pixels for ReadRGBPixel, the caller's */
+    KxWORD component_bits; /* of true-colour planes */
+    KxUBYTE **red_planes;  /* runs of bitmap.planes */
     KxUBYTE **green_planes;
     KxUBYTE **blue_planes;
-    KxWORD shift;             /* 8 - component bits */
-    KxWORD lowest_bit;        /* 1 << shift */
-    KxWORD colour_count;      /* 0 for true-colour pictures */
-    KxUBYTE *palette;         /* colour count x red, green, blue, unused */
+    KxWORD shift;        /* 8 - component bits */
+    KxWORD lowest_bit;   /* 1 << shift */
+    KxWORD colour_count; /* 0 for true-colour pictures */
+    KxUBYTE *palette;    /* colour count x red, green, blue, unused */
 } IffPicture;
 
 /* BMHD as read (20 bytes, big-endian). */

@@ -29,7 +29,8 @@ void palette_colour(const IffPicture *picture, KxULONG value, KxUBYTE *out) {
 void ehb_colour(const IffPicture *picture, KxULONG value, KxUBYTE *out) {
     if (value & 0x20) {
         palette_colour(picture, value & 0x1F, out);
-        for (int c = 0; c < 3; ++c) out[c] = static_cast<KxUBYTE>(out[c] >> 1);
+        for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<KxUBYTE>(out[c] >> 1);
     } else {
         palette_colour(picture, value, out);
     }
@@ -83,7 +84,8 @@ int convert_ham(IffPicture *picture) {
     // The palette at component bits; beyond it, black.
     KxUBYTE base[ILBM_MAX_COLOURS][3] = {};
     for (int i = 0; i < std::min<int>(picture->colour_count, ILBM_MAX_COLOURS); ++i)
-        for (int c = 0; c < 3; ++c) base[i][c] = static_cast<KxUBYTE>(picture->palette[4 * i + c] >> shift);
+        for (int c = 0; c < 3; ++c)
+            base[i][c] = static_cast<KxUBYTE>(picture->palette[4 * i + c] >> shift);
 
     for (KxLONG y = 0; y < picture->height; ++y) {
         ilbm::read_row_values(&planes, y, values, width);
@@ -201,14 +203,14 @@ int ilbm::row_reader_init(RowReader *reader, IffPicture *picture) {
     reader->picture = picture;
     reader->kind = RowReader::NONE;
     if (picture->width <= 0 || !picture->read_pixel) return 1;
-    reader->values =
-        static_cast<KxULONG *>(KxAllocMem(picture->width * long(sizeof(KxULONG)), 0));
+    reader->values = static_cast<KxULONG *>(KxAllocMem(picture->width * long(sizeof(KxULONG)), 0));
     if (!reader->values) return 0;
     const IffExtBitMap *bitmap = &picture->bitmap;
     int bits = picture->component_bits;
     if (ColourOf colour = colour_function(picture)) {
         reader->kind = RowReader::PALETTE;
-        for (KxULONG v = 0; v < ILBM_MAX_COLOURS; ++v) colour(picture, v, reader->lookup[v]);
+        for (KxULONG v = 0; v < ILBM_MAX_COLOURS; ++v)
+            colour(picture, v, reader->lookup[v]);
     } else if (picture->read_pixel == ReadTrueColPixel && bits >= 0 && bits <= 8 &&
                picture->red_planes == bitmap->planes &&
                picture->green_planes == bitmap->planes + bits &&

@@ -14,7 +14,9 @@ IffILBMFrame *frame_of(IFFGroupContext *context) {
     return reinterpret_cast<IffILBMFrame *>(context->frame);
 }
 
-KxUWORD be16(const KxUBYTE *b) { return static_cast<KxUWORD>((b[0] << 8) | b[1]); }
+KxUWORD be16(const KxUBYTE *b) {
+    return static_cast<KxUWORD>((b[0] << 8) | b[1]);
+}
 
 IFFP read_bmhd(IFFGroupContext *context, IffILBMFrame *frame) {
     KxUBYTE b[ILBM_BMHD_SIZE];
@@ -48,17 +50,25 @@ IFFP read_cmap(IFFGroupContext *context, IffILBMFrame *frame) {
 constexpr IFFP kNotAProperty = IFF_BAD_IFF - 1;
 IFFP read_property(IFFGroupContext *context, IffILBMFrame *frame, IFFP id) {
     switch (id) {
-    case ILBM_ID_BMHD: return read_bmhd(context, frame);
-    case ILBM_ID_CMAP: return read_cmap(context, frame);
-    case ILBM_ID_CAMG: return handleCAMG(context, frame);
-    default: return kNotAProperty;
+    case ILBM_ID_BMHD:
+        return read_bmhd(context, frame);
+    case ILBM_ID_CMAP:
+        return read_cmap(context, frame);
+    case ILBM_ID_CAMG:
+        return handleCAMG(context, frame);
+    default:
+        return kNotAProperty;
     }
 }
 
-int row_bytes_of(KxLONG width) { return 2 * ((width + 15) / 16); }
+int row_bytes_of(KxLONG width) {
+    return 2 * ((width + 15) / 16);
+}
 
 // Bytes that a ByteRun1 row of row_bytes may take at most.
-int packed_row_max(int row_bytes) { return row_bytes + (row_bytes + 127) / 128; }
+int packed_row_max(int row_bytes) {
+    return row_bytes + (row_bytes + 127) / 128;
+}
 
 // Whether the picture of bmhd is one a load can take, and its BODY (the
 // current chunk of context) holds at least what its rows need: every plane
@@ -103,7 +113,8 @@ extern "C" IFFP GetCMAP(IFFGroupContext *context, KxUBYTE (*colour_map)[4], KxWO
     KxUBYTE rgb[ILBM_MAX_COLOURS * 3];
     IFFP result = IFFReadBytes(context, rgb, 3 * n);
     if (result != IFF_OKAY) return result;
-    for (KxLONG i = 0; i < n; ++i) std::memcpy(colour_map[i], rgb + 3 * i, 3);
+    for (KxLONG i = 0; i < n; ++i)
+        std::memcpy(colour_map[i], rgb + 3 * i, 3);
     return IFF_OKAY;
 }
 

@@ -19,7 +19,8 @@ inline std::string byterun1(const std::string &row) {
     size_t i = 0;
     while (i < row.size()) {
         size_t run = 1;
-        while (i + run < row.size() && run < 128 && row[i + run] == row[i]) ++run;
+        while (i + run < row.size() && run < 128 && row[i + run] == row[i])
+            ++run;
         if (run >= 3) {
             out += static_cast<char>(1 - static_cast<int>(run));
             out += row[i];
@@ -53,12 +54,13 @@ struct Ilbm {
     std::string bmhd() const {
         return chunk("BMHD", be16(width) + be16(height) + be16(0) + be16(0) +
                                  static_cast<char>(planes) + static_cast<char>(masking) +
-                                 static_cast<char>(compression) + '\0' + be16(0) + '\x0a' +
-                                 '\x0b' + be16(width) + be16(height));
+                                 static_cast<char>(compression) + '\0' + be16(0) + '\x0a' + '\x0b' +
+                                 be16(width) + be16(height));
     }
     std::string cmap_chunk() const {
         std::string data;
-        for (const auto &c : cmap) data += std::string{char(c[0]), char(c[1]), char(c[2])};
+        for (const auto &c : cmap)
+            data += std::string{char(c[0]), char(c[1]), char(c[2])};
         return chunk("CMAP", data);
     }
     std::string camg_chunk() const { return chunk("CAMG", be32(camg_value)); }
@@ -69,7 +71,8 @@ struct Ilbm {
         std::string row(row_bytes(), '\0');
         for (int x = 0; x < width; ++x) {
             std::uint32_t v = pixels.empty() ? 0 : pixels[size_t(y) * width + x];
-            if (p < 0 || (p < 32 && ((v >> p) & 1))) row[x / 8] |= static_cast<char>(0x80 >> (x % 8));
+            if (p < 0 || (p < 32 && ((v >> p) & 1)))
+                row[x / 8] |= static_cast<char>(0x80 >> (x % 8));
         }
         return row;
     }
@@ -101,9 +104,8 @@ inline Ilbm counting(int width, int height, int planes) {
     std::uint64_t limit = planes >= 32 ? 0x100000000ull : (1ull << planes);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            p.at(x, y) = static_cast<std::uint32_t>((std::uint64_t(x) * 7 + y * 13 +
-                                                     std::uint64_t(x ^ y) * 0x9E3779B1u) %
-                                                    limit);
+            p.at(x, y) = static_cast<std::uint32_t>(
+                (std::uint64_t(x) * 7 + y * 13 + std::uint64_t(x ^ y) * 0x9E3779B1u) % limit);
     return p;
 }
 

@@ -15,7 +15,8 @@ namespace {
 
 std::string id_text(KxLONG id) {
     std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>(id >> shift);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += static_cast<char>(id >> shift);
     return s;
 }
 
@@ -45,15 +46,20 @@ IFFP read_group(IFFGroupContext *parent, IFFP (*next)(IFFGroupContext *)) {
         char bytes[64];
         KxLONG n = client->take < 0 ? context.chunk_size : client->take;
         if (n > static_cast<KxLONG>(sizeof bytes)) n = sizeof bytes;
-        if (IFFReadBytes(&context, bytes, n) == IFF_OKAY) *client->trace += std::string(bytes, n) + " ";
+        if (IFFReadBytes(&context, bytes, n) == IFF_OKAY)
+            *client->trace += std::string(bytes, n) + " ";
     }
     if (result != IFF_END_MARK) return result;
     *client->trace += "}";
     return CloseRGroup(&context);
 }
 
-IFFP form_proc(IFFGroupContext *parent) { return read_group(parent, GetF1ChunkHdr); }
-IFFP prop_proc(IFFGroupContext *parent) { return read_group(parent, GetPChunkHdr); }
+IFFP form_proc(IFFGroupContext *parent) {
+    return read_group(parent, GetF1ChunkHdr);
+}
+IFFP prop_proc(IFFGroupContext *parent) {
+    return read_group(parent, GetPChunkHdr);
+}
 IFFP list_proc(IFFGroupContext *parent) {
     TraceClient *client = client_of(parent);
     *client->trace += "LIST:" + id_text(parent->subtype) + "[";
@@ -85,7 +91,8 @@ Walk walk(const std::string &bytes, int take = -1) {
 // innermost.
 std::string nested_forms(int n) {
     std::string body = chunk("DATA", "ab");
-    for (int i = 0; i < n; ++i) body = group("FORM", "NEST", body);
+    for (int i = 0; i < n; ++i)
+        body = group("FORM", "NEST", body);
     return body;
 }
 
@@ -117,8 +124,7 @@ TEST(Iff85, WalkEntersEveryGroupAndSkipsWhatTheClientLeaves) {
                                  group("CAT ", "    ", group("FORM", "XYZW", chunk("DATA", "d"))));
     w = walk(list);
     EXPECT_EQ(w.result, IFF_OKAY);
-    EXPECT_EQ(w.trace,
-              "LIST:ILBM[PROP:ILBM{BMHD b }FORM:ILBM{BODY c }CAT[FORM:XYZW{DATA d }]]");
+    EXPECT_EQ(w.trace, "LIST:ILBM[PROP:ILBM{BMHD b }FORM:ILBM{BODY c }CAT[FORM:XYZW{DATA d }]]");
 }
 
 TEST(Iff85, ReadingBeyondTheChunkConsumesNothing) {
@@ -152,9 +158,12 @@ TEST(Iff85, MalformedStructureIsRefused) {
     std::string size_past_group =
         group("FORM", "TEST", std::string("DATA") + ifftest::be32(6) + "ab");
     std::string size_past_file = "FORM" + ifftest::be32(100) + "TEST" + data;
-    std::string odd_bound = "LIST" + ifftest::be32(4 + 15) + "ILBM" + "FORM" +
-                            ifftest::be32(7) + "ILBMabc";
-    std::string bad_id = group("FORM", "TEST", chunk("\x81" "AAA", "ab"));
+    std::string odd_bound =
+        "LIST" + ifftest::be32(4 + 15) + "ILBM" + "FORM" + ifftest::be32(7) + "ILBMabc";
+    std::string bad_id = group("FORM", "TEST",
+                               chunk("\x81"
+                                     "AAA",
+                                     "ab"));
     std::string zero_id = group("FORM", "TEST", chunk(std::string(4, '\0').c_str(), "ab"));
     std::string short_tail = group("FORM", "TEST", data + "DA");
     struct Case {
@@ -183,18 +192,23 @@ TEST(Iff85, MalformedStructureIsRefused) {
         {"64 nested groups", nested_forms(64), IFF_OKAY},
         {"65 nested groups", nested_forms(65), IFF_BAD_IFF},
         {"1000 nested groups", nested_forms(1000), IFF_BAD_IFF},
-        {"1000 nested lists", [] {
+        {"1000 nested lists",
+         [] {
              std::string body = group("FORM", "TEST", chunk("DATA", "ab"));
-             for (int i = 0; i < 1000; ++i) body = group("LIST", "TEST", body);
+             for (int i = 0; i < 1000; ++i)
+                 body = group("LIST", "TEST", body);
              return body;
-         }(), IFF_BAD_IFF},
+         }(),
+         IFF_BAD_IFF},
     };
-    for (const Case &c : cases) EXPECT_EQ(walk(c.bytes).result, c.result) << c.name;
+    for (const Case &c : cases)
+        EXPECT_EQ(walk(c.bytes).result, c.result) << c.name;
 }
 
 TEST(Iff85, WalkEndingOnAPlainChunkIsNoIff) {
     // A form procedure that answers the id of the chunk it stopped at.
-    IFFClientFrame frame{nullptr, nullptr, [](IFFGroupContext *parent) {
+    IFFClientFrame frame{nullptr, nullptr,
+                         [](IFFGroupContext *parent) {
                              IFFGroupContext form;
                              OpenRGroup(parent, &form);
                              return GetChunkHdr(&form);
@@ -214,17 +228,47 @@ TEST(Iff85, UnPackRowDecodesRunsWithinBothCounts) {
         std::string source;
         int row_bytes;
         int result;
-        std::string row;      // what was written
+        std::string row; // what was written
         size_t consumed;
     } cases[] = {
-        {"literal then run", std::string("\x02" "abc" "\xfe" "d", 6), 6, 0, "abcddd", 6},
-        {"row one byte short", std::string("\x02" "abc" "\xfe" "d", 6), 5, 1, "abc", 5},
-        {"-128 is skipped", std::string("\x80\x00" "a" "\x80\xff" "b", 6), 3, 0, "abb", 6},
-        {"source ends in a literal", std::string("\x03" "ab", 3), 4, 1, "", 1},
+        {"literal then run",
+         std::string("\x02"
+                     "abc"
+                     "\xfe"
+                     "d",
+                     6),
+         6, 0, "abcddd", 6},
+        {"row one byte short",
+         std::string("\x02"
+                     "abc"
+                     "\xfe"
+                     "d",
+                     6),
+         5, 1, "abc", 5},
+        {"-128 is skipped",
+         std::string("\x80\x00"
+                     "a"
+                     "\x80\xff"
+                     "b",
+                     6),
+         3, 0, "abb", 6},
+        {"source ends in a literal",
+         std::string("\x03"
+                     "ab",
+                     3),
+         4, 1, "", 1},
         {"source ends before a run byte", std::string("\xfd", 1), 4, 1, "", 1},
         {"no source at all", std::string(), 2, 1, "", 0},
-        {"empty row", std::string("\x00" "a", 2), 0, 0, "", 0},
-        {"longest run", std::string("\x81" "z", 2), 128, 0, std::string(128, 'z'), 2},
+        {"empty row",
+         std::string("\x00"
+                     "a",
+                     2),
+         0, 0, "", 0},
+        {"longest run",
+         std::string("\x81"
+                     "z",
+                     2),
+         128, 0, std::string(128, 'z'), 2},
     };
     for (const Case &c : cases) {
         std::vector<KxUBYTE> row(200, '#');

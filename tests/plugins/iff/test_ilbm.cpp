@@ -95,7 +95,8 @@ TEST_F(IlbmTest, MaskPlaneIsReadAndDiscarded) {
     ASSERT_EQ(load(p.form()), 1);
     EXPECT_EQ(picture.depth, 2);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 20; ++x) EXPECT_EQ(pixel(x, y)[0], int(p.at(x, y)));
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ(pixel(x, y)[0], int(p.at(x, y)));
 }
 
 TEST_F(IlbmTest, ExtraHalfBriteUpperValuesAreHalved) {
@@ -103,7 +104,8 @@ TEST_F(IlbmTest, ExtraHalfBriteUpperValuesAreHalved) {
     p.at(0, 0) = 37;
     p.at(1, 0) = 5;
     p.cmap = {};
-    for (int i = 0; i < 32; ++i) p.cmap.push_back({std::uint8_t(8 * i + 1), 200, 51});
+    for (int i = 0; i < 32; ++i)
+        p.cmap.push_back({std::uint8_t(8 * i + 1), 200, 51});
     p.camg = true;
     p.camg_value = ILBM_CAMG_EHB;
     ASSERT_EQ(load(p.form()), 1);
@@ -122,7 +124,7 @@ TEST_F(IlbmTest, HoldAndModifyChangesOneComponentAtATime) {
     p.camg = true;
     p.camg_value = ILBM_CAMG_HAM;
     p.pixels = {0x10 | 15, 0x20 | 3, 0x30 | 9, 1, 0x10 | 0, 8,  // row 0
-                0x30 | 15, 0, 0, 0, 0, 0};                      // row 1 starts at entry 0
+                0x30 | 15, 0,        0,        0, 0,        0}; // row 1 starts at entry 0
     ASSERT_EQ(load(p.form()), 1);
     EXPECT_EQ(picture.read_pixel, ReadTrueColPixel);
     EXPECT_EQ(picture.colour_count, 0); // the palette went into the planes
@@ -169,7 +171,8 @@ TEST_F(IlbmTest, ColourMapHoldsAtMost256Colours) {
     Ilbm p = ifftest::counting(4, 1, 8);
     p.pixels = {0, 255, 7, 200};
     p.cmap = ramp(256);
-    for (int i = 0; i < 44; ++i) p.cmap.push_back({1, 2, 3});
+    for (int i = 0; i < 44; ++i)
+        p.cmap.push_back({1, 2, 3});
     ASSERT_EQ(load(p.form()), 1);
     EXPECT_EQ(picture.colour_count, 256);
     EXPECT_EQ(pixel(1, 0), (Rgb{255, 254, 0}));
@@ -182,8 +185,7 @@ TEST_F(IlbmTest, PropertiesComeFromPropsOfTheirOwnList) {
     p.camg_value = ILBM_CAMG_HIRES;
     std::string body = group("FORM", "ILBM", chunk("BODY", p.body_data()));
     // A PROP of the list gives the form its BMHD, CMAP and CAMG.
-    std::string list =
-        group("LIST", "ILBM", group("PROP", "ILBM", p.properties()) + body);
+    std::string list = group("LIST", "ILBM", group("PROP", "ILBM", p.properties()) + body);
     ASSERT_EQ(load(list), 1);
     EXPECT_EQ(picture.colour_count, 8);
     EXPECT_EQ(picture.display_mode, KxULONG(ILBM_CAMG_HIRES));
@@ -192,8 +194,9 @@ TEST_F(IlbmTest, PropertiesComeFromPropsOfTheirOwnList) {
 
     // PROPs of another list reach nothing outside it, and non-ILBM PROPs
     // are ignored.
-    std::string other = group("LIST", "ILBM", group("PROP", "ILBM", p.properties()) +
-                                                  group("FORM", "XXXX", chunk("DATA", "a")));
+    std::string other =
+        group("LIST", "ILBM",
+              group("PROP", "ILBM", p.properties()) + group("FORM", "XXXX", chunk("DATA", "a")));
     EXPECT_EQ(load(group("CAT ", "ILBM", other + body)), 0);
     EXPECT_TRUE(parse_error_reported());
     EXPECT_EQ(load(group("LIST", "ILBM", group("PROP", "8SVX", p.properties()) + body)), 0);
@@ -206,7 +209,9 @@ TEST_F(IlbmTest, PixelAspectFollowsTheDisplayMode) {
     struct {
         KxULONG camg;
         double aspect;
-    } cases[] = {{0, 1.0}, {ILBM_CAMG_HIRES, 2.0}, {ILBM_CAMG_LACE, 0.5},
+    } cases[] = {{0, 1.0},
+                 {ILBM_CAMG_HIRES, 2.0},
+                 {ILBM_CAMG_LACE, 0.5},
                  {ILBM_CAMG_HIRES | ILBM_CAMG_LACE, 1.0}};
     for (const auto &c : cases) {
         Ilbm p = ifftest::counting(2, 2, 1);
@@ -247,24 +252,28 @@ TEST_F(IlbmTest, HostilePicturesAreRefused) {
     auto none = [](Ilbm &) {};
     Ilbm base = with(8, 2, 2, none);
     std::string bmhd = base.bmhd(), body = chunk("BODY", base.body_data());
-    std::string huge_bmhd = chunk("BMHD", ifftest::be16(65535) + ifftest::be16(65535) +
-                                              std::string(4, '\0') + "\x08\x00\x01" +
-                                              std::string(9, '\0'));
+    std::string huge_bmhd =
+        chunk("BMHD", ifftest::be16(65535) + ifftest::be16(65535) + std::string(4, '\0') +
+                          "\x08\x00\x01" + std::string(9, '\0'));
     std::string cut_body = base.form();
     cut_body.resize(cut_body.size() - 3);
-    std::string stored_short = group(
-        "FORM", "ILBM", with(8, 2, 2, [](Ilbm &p) { p.compression = 0; }).bmhd() +
-                            chunk("BODY", std::string(5, '\0')));
-    std::string packed_bad = group("FORM", "ILBM", bmhd + chunk("BODY", "\x05" "abcdefg"));
+    std::string stored_short = group("FORM", "ILBM",
+                                     with(8, 2, 2, [](Ilbm &p) { p.compression = 0; }).bmhd() +
+                                         chunk("BODY", std::string(5, '\0')));
+    std::string packed_bad = group("FORM", "ILBM",
+                                   bmhd + chunk("BODY", "\x05"
+                                                        "abcdefg"));
     std::string body_size_past_form =
         group("FORM", "ILBM", bmhd + "BODY" + ifftest::be32(500) + base.body_data());
     std::string negative_cmap = group("FORM", "ILBM", bmhd + "CMAP" + ifftest::be32(0xFFFFFFF0u));
-    std::string odd_form = "FORM" + ifftest::be32(4 + 7) + "ILBM" + "DATA" + ifftest::be32(0) +
-                           "abc";
+    std::string odd_form =
+        "FORM" + ifftest::be32(4 + 7) + "ILBM" + "DATA" + ifftest::be32(0) + "abc";
     std::string deep_nest = base.form();
-    for (int i = 0; i < 1000; ++i) deep_nest = group("LIST", "ILBM", deep_nest);
+    for (int i = 0; i < 1000; ++i)
+        deep_nest = group("LIST", "ILBM", deep_nest);
     std::string deep_forms = base.form();
-    for (int i = 0; i < 1000; ++i) deep_forms = group("FORM", "ANIM", deep_forms);
+    for (int i = 0; i < 1000; ++i)
+        deep_forms = group("FORM", "ANIM", deep_forms);
     struct Case {
         const char *name;
         std::string bytes;
@@ -274,14 +283,18 @@ TEST_F(IlbmTest, HostilePicturesAreRefused) {
         {"no BODY", group("FORM", "ILBM", bmhd)},
         {"compression 2", with(8, 2, 2, [](Ilbm &p) { p.compression = 2; }).form()},
         {"width 0", with(0, 2, 2, none).form()},
-        {"hold-and-modify with 2 planes", with(8, 2, 2, [](Ilbm &p) {
-                                              p.camg = true;
-                                              p.camg_value = ILBM_CAMG_HAM;
-                                          }).form()},
-        {"hold-and-modify with 9 planes", with(8, 2, 9, [](Ilbm &p) {
-                                              p.camg = true;
-                                              p.camg_value = ILBM_CAMG_HAM;
-                                          }).form()},
+        {"hold-and-modify with 2 planes", with(8, 2, 2,
+                                               [](Ilbm &p) {
+                                                   p.camg = true;
+                                                   p.camg_value = ILBM_CAMG_HAM;
+                                               })
+                                              .form()},
+        {"hold-and-modify with 9 planes", with(8, 2, 9,
+                                               [](Ilbm &p) {
+                                                   p.camg = true;
+                                                   p.camg_value = ILBM_CAMG_HAM;
+                                               })
+                                              .form()},
         {"30 deep planes", with(8, 2, 30, [](Ilbm &p) { p.cmap.clear(); }).form()},
         {"33 planes", with(8, 2, 33, none).form()},
         {"65535 x 65535 with a tiny BODY", group("FORM", "ILBM", huge_bmhd + body)},
@@ -346,7 +359,7 @@ TEST(IlbmBitmap, PixelsOutsideTheBitmapAreNeitherReadNorWritten) {
     EXPECT_EQ(bm.bytes_per_row, 4);
     EXPECT_EQ(bm.planes[1] - bm.planes[0], 12);
     MyWritePixel(&bm, 16, 2, 5);
-    MyWritePixel(&bm, 32, 0, 7);  // beyond the row
+    MyWritePixel(&bm, 32, 0, 7); // beyond the row
     MyWritePixel(&bm, -1, 0, 7);
     MyWritePixel(&bm, 0, 3, 7);
     EXPECT_EQ(MyReadPixel(&bm, 16, 2), 5u);

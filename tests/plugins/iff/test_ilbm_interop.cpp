@@ -25,10 +25,11 @@ std::string ppm(const Rgb24 &p) {
 bool parse_ppm(const std::string &bytes, Rgb24 *p) {
     size_t i = 0;
     auto number = [&]() {
-        while (i < bytes.size() && (std::isspace(static_cast<unsigned char>(bytes[i])) ||
-                                    bytes[i] == '#')) {
+        while (i < bytes.size() &&
+               (std::isspace(static_cast<unsigned char>(bytes[i])) || bytes[i] == '#')) {
             if (bytes[i] == '#')
-                while (i < bytes.size() && bytes[i] != '\n') ++i;
+                while (i < bytes.size() && bytes[i] != '\n')
+                    ++i;
             else
                 ++i;
         }
@@ -56,7 +57,8 @@ Rgb24 picture(int width, int height, int colours) {
     for (int i = 0; i < colours; ++i)
         palette.push_back({char(next()), char(next()), char(next())});
     for (int i = 0; i < width * height; ++i)
-        p.rgb += colours ? palette[next() % colours] : std::string{char(next()), char(next()), char(next())};
+        p.rgb += colours ? palette[next() % colours]
+                         : std::string{char(next()), char(next()), char(next())};
     return p;
 }
 
@@ -66,8 +68,7 @@ class IlbmInterop : public OopsTest {
 
     // Writes the picture with ppmtoilbm options, reads it back with
     // ilbmtoppm (the reference) and with our loader.
-    void convert(const Rgb24 &source, const std::string &options, Rgb24 *reference,
-                 Rgb24 *ours) {
+    void convert(const Rgb24 &source, const std::string &options, Rgb24 *reference, Rgb24 *ours) {
         {
             FILE *f = std::fopen("in.ppm", "wb");
             ASSERT_NE(f, nullptr);
@@ -145,7 +146,8 @@ TEST_F(IlbmInterop, MaskPlane) {
     Rgb24 source = picture(21, 6, 5), reference, ours;
     {
         std::string mask = "P4\n21 6\n";
-        for (int i = 0; i < 3 * 6; ++i) mask += static_cast<char>(0x5A + 17 * i);
+        for (int i = 0; i < 3 * 6; ++i)
+            mask += static_cast<char>(0x5A + 17 * i);
         FILE *f = std::fopen("mask.pbm", "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(mask.data(), 1, mask.size(), f);
