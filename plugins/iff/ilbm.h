@@ -163,7 +163,7 @@ void write_row_values(IffExtBitMap *bitmap, KxLONG y, const KxULONG *values, KxL
 /* Reads a loaded picture by rows: the colours of every palette value made
  * once, the row's values gathered once per row. */
 struct RowReader {
-    const IffPicture *picture;
+    IffPicture *picture;
     KxULONG *values;                     /* one row */
     KxUBYTE lookup[ILBM_MAX_COLOURS][4]; /* palette pictures: the colour of each value */
     enum Kind { NONE, PALETTE, TRUE_COLOUR, PIXELS } kind;
@@ -171,9 +171,14 @@ struct RowReader {
 /* 1, or 0 when memory runs out. */
 int row_reader_init(RowReader *reader, IffPicture *picture);
 void row_reader_free(RowReader *reader);
-/* Red, green and blue of every pixel of row y into rgb (3 x width bytes);
- * 0 for a row outside the picture. */
-int row_reader_read(const RowReader *reader, KxLONG y, KxUBYTE *rgb);
+/* Red, green and blue of the first pixels of row y into rgb (3 bytes a
+ * pixel); pixels beyond the picture's width are black.  0 for a row outside
+ * the picture. */
+int row_reader_read(const RowReader *reader, KxLONG y, KxUBYTE *rgb, KxLONG pixels);
+
+/* A copy of a loaded picture with planes and palette of its own; 1, or 0
+ * with *to cleared when memory runs out. */
+int copy_picture(const IffPicture *from, IffPicture *to);
 
 } // namespace ilbm
 
