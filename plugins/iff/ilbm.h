@@ -116,7 +116,10 @@ typedef struct IffILBMFrame {
 
 /* Loading. */
 KX_EXPORT int IsIffFile(FILE *stream);
-/* mode 2 leaves hold-and-modify pictures unconverted. */
+/* Reads a picture into a record that is cleared or holds a picture loaded
+ * before (which is released first); 0 with the record released when the
+ * file is no picture this loader takes.  mode 2 leaves hold-and-modify
+ * pictures unconverted. */
 KX_EXPORT int LoadIffFile(FILE *stream, IffPicture *picture, int mode);
 KX_EXPORT void IffFree(IffPicture *picture);
 KX_EXPORT int myReadPicture(FILE *stream, IffPicture *picture);
