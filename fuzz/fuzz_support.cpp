@@ -17,6 +17,9 @@ KxAPP *kxfuzz::app() {
     static KxAPP application{};
     static bool started = false;
     if (!started) {
+        // Millions of inputs report through the log: keep it small (a
+        // setting given from outside wins).
+        setenv("KXERROR_LOG_LIMIT", "65536", 0);
         application.kxerror = silent;
         if (!KxOopsInit(&application) || !KxRegisterRootClass(&application) ||
             !KxRegisterIFFClass(&application))

@@ -1,6 +1,6 @@
 // Shared by the fuzz targets: the object system, started once per process
-// with the file and IFF classes and a silent error hook, and the input as a
-// file that the file class can open by name.
+// with the file and IFF classes, a silent error hook and a small error log,
+// and the input as a file that the file class can open by name.
 #ifndef FUZZ_SUPPORT_H
 #define FUZZ_SUPPORT_H
 

@@ -7,8 +7,12 @@
 #include "kxoops.h"
 #include "kxwid.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 extern "C" {
 KX_EXPORT KxAPP *app = nullptr;
@@ -49,8 +53,48 @@ const KxOPTIONDESC kxoptions[KxORVO_OPTION_COUNT] = {
               force_to_screen),
 };
 
+// The name the program gives itself in messages, resources and the toolkit.
+constexpr const char *kIdentifier = "Tarnwell3D";
+
 // Model-ready callback of the main class: the start logo goes.
 void kxcloseaboutdialog(KxOBJ) { KxAboutDelete(); }
+
+// The default plug-in folder "Plugins" is the one beside the launcher, not
+// one of the current folder: running the program somewhere must not run
+// whatever libraries lie there.  A folder that the user names (option or
+// resource) keeps its usual meaning.
+std::string default_plugins;
+
+void resolve_default_plugins() {
+    const char *def = nullptr;
+    for (const KxOPTIONDESC &row : kxoptions)
+        if (row.offset == offsetof(KxORVOOPTIONS, plugins_dir))
+            def = reinterpret_cast<const char *>(row.default_value);
+    if (!def || option_values.plugins_dir != def) return;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        // Without the launcher's own folder no default folder is loaded.
+        option_values.plugins_dir = nullptr;
+        return;
+    }
+    self[n] = '\0';
+    std::string folder(self);
+    default_plugins = folder.substr(0, folder.rfind('/') + 1) + def;
+    option_values.plugins_dir = default_plugins.c_str();
+}
+
+// What the program reported on standard output must have arrived: a report
+// that was lost is a failure.
+int report_status() {
+    errno = 0;
+    bool flushed = std::fflush(stdout) == 0;
+    int err = flushed ? 0 : errno;
+    if (flushed && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "%s: the report on standard output was lost%s%s\n", kIdentifier,
+                 err ? ": " : "", err ? std::strerror(err) : "");
+    return 1;
+}
 
 } // namespace
 
@@ -58,7 +102,7 @@ int main(int argc, char **argv) {
     char version[16];
     std::snprintf(version, sizeof version, "%02d.%02d.%02d", 4, 25, 36);
     KxAboutCreate();
-    app = KxAppCreate(&argc, &argv, KxAPPA_Company, "Tarnwell", KxAPPA_Identifier, "Tarnwell3D",
+    app = KxAppCreate(&argc, &argv, KxAPPA_Company, "Tarnwell", KxAPPA_Identifier, kIdentifier,
                       KxAPPA_Name, "Tarnwell 3D", KxAPPA_Options, kxoptions, KxAPPA_OptionCount,
                       KxORVO_OPTION_COUNT, KxAPPA_OptionValues, &option_values,
                       KxAPPA_Language, &option_values.language, KxAPPA_Version, version, KxTAG_END);
@@ -66,6 +110,7 @@ int main(int argc, char **argv) {
         KxAboutDelete();
         return 1;
     }
+    resolve_default_plugins();
     KxAppSetDefaultExtension(app, ".kxd");
     if (!KxRegisterTarnwellClass(app)) {
         KxAboutDelete();
@@ -80,5 +125,5 @@ int main(int argc, char **argv) {
     }
     KxAppDelete(app);
     app = nullptr;
-    return 0;
+    return report_status();
 }

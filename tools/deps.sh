@@ -4,8 +4,11 @@ set -euo pipefail
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends \
+# On a freshly booted machine another package run (unattended upgrades) may
+# hold the lock for a while: wait for it rather than fail.
+LOCK_WAIT=(-o DPkg::Lock::Timeout=600)
+$SUDO apt-get "${LOCK_WAIT[@]}" update -q
+$SUDO apt-get "${LOCK_WAIT[@]}" install -y -q --no-install-recommends \
     cmake ninja-build g++ make pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev \
     libx11-dev libxt-dev libxpm-dev libfreetype-dev \

@@ -6,8 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
-mkdir -p build/plugins
+# The launcher and the plug-ins only: the tests and benchmarks are not needed
+# to run it.
+cmake --build build -j "$(nproc)" --target programs
 
 . tools/xvfb.sh
 

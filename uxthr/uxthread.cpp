@@ -11,6 +11,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <initializer_list>
+#include <sys/mman.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #endif
 #ifdef UX_ASAN
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 int current_thread = 0;
@@ -36,6 +38,13 @@ namespace {
 constexpr int SLOT_GROWTH = 4;
 constexpr int DEFAULT_STACK = 65536;
 constexpr int MIN_STACK = 8192;
+// Below every thread's stack lies a region that is never mapped for access:
+// a thread that recurses past its stack faults there instead of writing over
+// another thread's memory.  Larger than a page, so that a frame with a big
+// local array does not step over it.
+constexpr size_t GUARD_BYTES = 64 * 1024;
+// The stack on which the overflow of a thread's stack is reported.
+constexpr size_t FAULT_STACK_BYTES = 64 * 1024;
 constexpr long TIME_SLICE_USEC = 120000;
 constexpr int64_t FOREVER_MSEC = int64_t(365) * 24 * 3600 * 1000;
 // Sleeps longer than this are taken in steps, so that a span always fits
@@ -136,7 +145,12 @@ int free_slot() {
 
 void free_record(int slot) {
     thread_t *t = all_threads[slot];
-    free(t->stack_mem);
+    if (t->stack_map) {
+#ifdef UX_ASAN
+        __lsan_unregister_root_region(t->stack_mem, t->stack_map_bytes - GUARD_BYTES);
+#endif
+        munmap(t->stack_map, t->stack_map_bytes);
+    }
     free(t);
     all_threads[slot] = nullptr;
     if (hi_pri_thread1 == slot) hi_pri_thread1 = -1;
@@ -284,6 +298,94 @@ bool check_state(int slot) {
     }
     if (over) t->state = T_RUNNING;
     return over;
+}
+
+// Maps a thread's stack of at least bytes with the guard region below it.
+void map_stack(thread_t *t, size_t bytes) {
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    size_t usable = (bytes + page - 1) / page * page;
+    size_t whole = GUARD_BYTES + usable;
+    void *map = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                     -1, 0);
+    if (map == MAP_FAILED) out_of_memory();
+    if (mprotect(map, GUARD_BYTES, PROT_NONE) != 0) {
+        munmap(map, whole);
+        out_of_memory();
+    }
+    t->stack_map = map;
+    t->stack_map_bytes = whole;
+    t->stack_mem = static_cast<char *>(map) + GUARD_BYTES;
+    t->stack_bytes = usable;
+#ifdef UX_ASAN
+    // The leak checker sees the stacks of system threads only: what a
+    // thread of this runtime holds on its stack is reachable too.
+    __lsan_register_root_region(t->stack_mem, usable);
+#endif
+}
+
+// Async-signal-safe output of the overflow report.
+void put_text(char *&at, const char *end, const char *text) {
+    while (*text && at < end) *at++ = *text++;
+}
+void put_number(char *&at, const char *end, long n) {
+    char digits[24];
+    int i = 0;
+    bool negative = n < 0;
+    unsigned long u = negative ? 0ul - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    do {
+        digits[i++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative && at < end) *at++ = '-';
+    while (i && at < end) *at++ = digits[--i];
+}
+
+struct sigaction fault_handler_before;
+
+// A fault in a thread's guard region is that thread's stack overflow: it is
+// reported, and the process ends with a failure status.  Any other fault goes
+// to the handler that was there before (the default ends the process).
+void on_fault(int sig, siginfo_t *info, void *) {
+    auto addr = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (int slot = 0; all_threads && slot < thread_slots; slot++) {
+        thread_t *t = all_threads[slot];
+        if (!t || !t->stack_map) continue;
+        auto guard = reinterpret_cast<uintptr_t>(t->stack_map);
+        if (addr < guard || addr >= guard + GUARD_BYTES) continue;
+        char text[96];
+        char *at = text;
+        const char *end = text + sizeof text;
+        put_text(at, end, "thread ");
+        put_number(at, end, slot);
+        put_text(at, end, ": stack overflow (");
+        put_number(at, end, t->stack_size);
+        put_text(at, end, " bytes)\n");
+        (void)!write(STDERR_FILENO, text, size_t(at - text));
+        _exit(1);
+    }
+    sigaction(sig, &fault_handler_before, nullptr); // the fault comes again, to it
+}
+
+// The fault handler runs on a stack of its own: the faulting thread's stack
+// has none left.
+void catch_stack_overflows() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    void *alt = mmap(nullptr, FAULT_STACK_BYTES, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (alt == MAP_FAILED) out_of_memory();
+    stack_t ss;
+    memset(&ss, 0, sizeof ss);
+    ss.ss_sp = alt;
+    ss.ss_size = FAULT_STACK_BYTES;
+    sigaltstack(&ss, nullptr);
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = on_fault;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigaction(SIGSEGV, &sa, &fault_handler_before);
 }
 
 [[noreturn]] void dispatch_deadlock() {
@@ -435,12 +537,13 @@ int ux_thread_run(ux_thread_t *thread) {
         thread->stack_size &= ~7;
         size_t bytes = size_t(thread->stack_size) + 16;
 
+        catch_stack_overflows();
         thread_t *t = new_record();
-        t->stack_mem = malloc(bytes);
-        if (!t->stack_mem) out_of_memory();
+        map_stack(t, bytes);
+        t->stack_size = thread->stack_size;
         getcontext(&t->context);
         t->context.uc_stack.ss_sp = t->stack_mem;
-        t->context.uc_stack.ss_size = bytes;
+        t->context.uc_stack.ss_size = t->stack_bytes;
         t->context.uc_link = nullptr;
         makecontext(&t->context, start_running, 0);
         t->state = T_RUNNING;
@@ -451,7 +554,6 @@ int ux_thread_run(ux_thread_t *thread) {
         t->start_func = thread->start_func;
         memcpy(t->args, thread->args, sizeof t->args);
         t->stack_bottom = t->stack_mem;
-        t->stack_bytes = bytes;
 
         slot = free_slot();
         all_threads[slot] = t;

@@ -71,6 +71,12 @@ struct thread_t {
     // Stack bounds, for the address sanitizer's view of stack switches.
     const void *stack_bottom;
     size_t stack_bytes;
+    // The stack's whole mapping: the guard region, then the stack itself
+    // (stack_mem); and the size the thread was given, for the report of an
+    // overflow into the guard.
+    void *stack_map;
+    size_t stack_map_bytes;
+    int stack_size;
 };
 
 extern thread_t **all_threads;

@@ -1,10 +1,13 @@
 // The registry: one small text file per key under a folder chosen by the
 // setting KXREGISTRY_DIR (default: $XDG_CONFIG_HOME/orvo/registry, or
-// ~/.config/orvo/registry).  A key file holds one "name=value" line per value,
-// both percent-encoded.  Writes are gathered in the open handle and committed
-// when it is closed: the new file is written beside the old one, synced and
-// renamed into place, so a crash never leaves a half-written key.  Numbers are
-// written and read in the "C" locale whatever locale the toolkit has set.
+// ~/.config/orvo/registry, or .config/orvo/registry in the current folder
+// when HOME is not set either).  A key file holds one "name=value" line per
+// value, both percent-encoded.  Writes are gathered in the open handle and
+// committed when it is closed: the new file is written beside the old one,
+// synced, renamed into place and the folder synced, so a crash never leaves a
+// half-written key (the temporary files of writers that died are removed at
+// the next write).  Numbers are written and read in the "C" locale whatever
+// locale the toolkit has set.
 #include "kxsystem.h"
 #include "kxmemory.h"
 
@@ -12,7 +15,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <new>
@@ -92,42 +97,151 @@ bool make_dirs(const std::string &dir) {
     return true;
 }
 
+// A key holds a few values of one class; a key file larger than this is
+// not a key (and would cost its size in memory and a rewrite at every save).
+constexpr off_t kMaxKeyBytes = 1 << 20;
+
+enum class Loaded { Missing, Read, Refused };
+
+const char *file_kind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a plain file";
+}
+
+// The key file's text, read once.  Anything but a regular file of at most
+// kMaxKeyBytes is reported and refused, so that it is neither taken for an
+// empty key nor written over.
+Loaded read_key_text(const RegistryKey &k, std::string &text) {
+    int fd = open(k.file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Nothing stored (the folder itself may be missing or not be one:
+        // writing reports that).
+        if (errno == ENOENT || errno == ENOTDIR) return Loaded::Missing;
+        KX_ERROR("kxregistry", "Cannot read registry key %s: %s (%s)", k.key.c_str(),
+                 std::strerror(errno), k.file.c_str());
+        return Loaded::Refused;
+    }
+    struct stat st;
+    Loaded result = Loaded::Read;
+    if (fstat(fd, &st) != 0) {
+        KX_ERROR("kxregistry", "Cannot read registry key %s: %s", k.key.c_str(), std::strerror(errno));
+        result = Loaded::Refused;
+    } else if (!S_ISREG(st.st_mode)) {
+        KX_ERROR("kxregistry", "Registry key %s is %s, not a key file: %s", k.key.c_str(),
+                 file_kind(st.st_mode), k.file.c_str());
+        result = Loaded::Refused;
+    } else if (st.st_size > kMaxKeyBytes) {
+        KX_ERROR("kxregistry", "Registry key %s is larger than %ld bytes: not read (%s)",
+                 k.key.c_str(), static_cast<long>(kMaxKeyBytes), k.file.c_str());
+        result = Loaded::Refused;
+    }
+    // A file that grows while it is read is read up to the limit only.
+    char buffer[8192];
+    while (result == Loaded::Read) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            KX_ERROR("kxregistry", "Cannot read registry key %s: %s", k.key.c_str(),
+                     std::strerror(errno));
+            result = Loaded::Refused;
+        }
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > static_cast<size_t>(kMaxKeyBytes)) {
+            KX_ERROR("kxregistry", "Registry key %s is larger than %ld bytes: not read (%s)",
+                     k.key.c_str(), static_cast<long>(kMaxKeyBytes), k.file.c_str());
+            result = Loaded::Refused;
+        }
+    }
+    close(fd);
+    return result;
+}
+
 // Reads a key file.  A line that does not end with a newline or does not
 // decode is damage from outside: it is dropped and reported, the rest of the
 // key stays usable.
-bool load(RegistryKey &k) {
-    FILE *f = std::fopen(k.file.c_str(), "r");
-    if (!f) return false;
-    std::string line;
-    int c;
+Loaded load(RegistryKey &k) {
+    std::string text;
+    Loaded result = read_key_text(k, text);
+    if (result != Loaded::Read) return result;
     bool damaged = false;
-    for (;;) {
-        line.clear();
-        while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
-        if (c == EOF && line.empty()) break;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) { // cut short
+            damaged = true;
+            break;
+        }
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
         size_t eq = line.find('=');
         std::string name, value;
-        if (c == EOF || eq == std::string::npos || !decode(line.substr(0, eq), name) ||
+        if (eq == std::string::npos || !decode(line.substr(0, eq), name) ||
             !decode(line.substr(eq + 1), value)) {
             damaged = true;
-            if (c == EOF) break;
             continue;
         }
         k.values[name] = value;
     }
-    std::fclose(f);
     if (damaged) KX_ERROR("kxregistry", "Damaged registry key %s", k.key.c_str());
-    return true;
+    return Loaded::Read;
+}
+
+constexpr const char kTempMark[] = ".tmp.";
+
+// Temporary files of writers that died before their rename ("<key>.tmp.<pid>"
+// of a process that no longer exists) are removed when the folder is next
+// written.
+void remove_dead_temporaries(const std::string &folder) {
+    DIR *dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (struct dirent *e = readdir(dir)) {
+        const char *mark = std::strstr(e->d_name, kTempMark);
+        if (!mark) continue;
+        const char *digits = mark + sizeof kTempMark - 1;
+        long pid = 0;
+        auto r = std::from_chars(digits, digits + std::strlen(digits), pid);
+        if (r.ec != std::errc() || *r.ptr || pid <= 0 || pid == getpid()) continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            unlinkat(dirfd(dir), e->d_name, 0);
+    }
+    closedir(dir);
+}
+
+// Makes the rename of a key file durable.
+void sync_folder(const std::string &folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+void report_unwritable(const RegistryKey &k, const char *why) {
+    KX_ERROR("kxregistry", "Cannot write registry key %s: %s (%s)", k.key.c_str(), why,
+             k.file.c_str());
 }
 
 bool commit(const RegistryKey &k) {
-    size_t slash = k.file.rfind('/');
-    if (!make_dirs(k.file.substr(0, slash))) return false;
-    std::string tmp = k.file + ".tmp." + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
+    const std::string folder = k.file.substr(0, k.file.rfind('/'));
+    if (!make_dirs(folder)) {
+        report_unwritable(k, std::strerror(errno));
+        return false;
+    }
     std::string text;
     for (const auto &[name, value] : k.values) text += encode(name) + "=" + encode(value) + "\n";
+    if (text.size() > static_cast<size_t>(kMaxKeyBytes)) {
+        report_unwritable(k, "its values are larger than a key may be");
+        return false;
+    }
+    remove_dead_temporaries(folder);
+    std::string tmp = k.file + kTempMark + std::to_string(getpid());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        report_unwritable(k, std::strerror(errno));
+        return false;
+    }
     bool ok = true;
     for (size_t done = 0; ok && done < text.size();) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -136,13 +250,19 @@ bool commit(const RegistryKey &k) {
         if (ok) done += static_cast<size_t>(n);
     }
     ok = ok && fsync(fd) == 0;
+    int err = errno;
     ok = (close(fd) == 0) && ok;
-    if (ok) ok = std::rename(tmp.c_str(), k.file.c_str()) == 0;
+    if (ok) {
+        ok = std::rename(tmp.c_str(), k.file.c_str()) == 0;
+        err = errno;
+    }
     if (!ok) {
         unlink(tmp.c_str());
-        KX_ERROR("kxregistry", "Cannot write registry key %s", k.key.c_str());
+        report_unwritable(k, std::strerror(err ? err : EIO));
+        return false;
     }
-    return ok;
+    sync_folder(folder);
+    return true;
 }
 
 RegistryKey *new_key(int scope, const char *path) {
@@ -192,22 +312,29 @@ template <typename T> int read_number(void *handle, const char *name, T *value) 
 extern "C" void *KxAppOpenRegistry(KxAPP *, int scope, const char *path) {
     RegistryKey *k = new_key(scope, path);
     if (!k) return nullptr;
-    if (!load(*k)) {
+    if (load(*k) != Loaded::Read) {
         delete k;
         return nullptr;
     }
     return k;
 }
 
+// A key file that is refused (a folder, too large, unreadable) is reported
+// and left as it is: nothing is written over it.
 extern "C" void *KxAppCreateRegistry(KxAPP *, int scope, const char *path) {
     RegistryKey *k = new_key(scope, path);
     if (!k) return nullptr;
-    if (!load(*k)) {
+    switch (load(*k)) {
+    case Loaded::Read: break;
+    case Loaded::Refused: delete k; return nullptr;
+    case Loaded::Missing:
         k->dirty = true; // created on close even when nothing is written
         if (!make_dirs(k->file.substr(0, k->file.rfind('/')))) {
+            report_unwritable(*k, std::strerror(errno));
             delete k;
             return nullptr;
         }
+        break;
     }
     return k;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <sys/select.h>
 
 extern "C" void KxSleepMs(int ms) {
@@ -26,8 +27,22 @@ extern "C" void KxGetDateTime(int, char *date, char *time_text) {
         time_text[0] = '\0';
 }
 
+// The requester's text goes to a terminal: control bytes other than line
+// breaks and tabs (an escape sequence in a name read from a file) are shown
+// as \xHH rather than sent.
 extern "C" int KxGetChoice(const char *buttons, const char *text, int) {
-    std::fprintf(stderr, "%s\n[%s]\n", text ? text : "", buttons ? buttons : "");
+    std::string shown;
+    for (const char *p = text ? text : ""; *p; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    std::fprintf(stderr, "%s\n[%s]\n", shown.c_str(), buttons ? buttons : "");
     return 1;
 }
 

@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -43,6 +44,14 @@ Tarnwell *part(KxOBJ obj) { return static_cast<Tarnwell *>(KxInstData(tarnwell_c
 
 void quit(KxTAGDATA) { KxAppTerminate(app); }
 
+// The program's name in its messages: the last part of the application's
+// identifier, as the toolkit and the option messages use it.
+const char *program_name() {
+    const char *id = app && app->appidentifier ? app->appidentifier : "";
+    const char *slash = std::strrchr(id, '/');
+    return slash ? slash + 1 : id;
+}
+
 void on_signal(int) {
     char byte = 1;
     ssize_t ignored = write(signal_pipe[1], &byte, 1);
@@ -59,7 +68,7 @@ void watch_signals(KxTAGDATA) {
         if (select(signal_pipe[0] + 1, &fds, nullptr, nullptr, nullptr) > 0) {
             char byte;
             if (read(signal_pipe[0], &byte, 1) == 1) {
-                std::fprintf(stderr, "orvo: interrupted, shutting down\n");
+                std::fprintf(stderr, "%s: interrupted, shutting down\n", program_name());
                 KxAppDoWhenIdle(app, quit, 0);
             }
         }

@@ -20,7 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // What the kernel binds to in the launcher at load time.  The X lock is
@@ -84,22 +87,34 @@ KxTAGDATA &record_word(void *record, const KxOPTIONDESC &row) {
     return *reinterpret_cast<KxTAGDATA *>(static_cast<char *>(record) + row.offset);
 }
 
-// Integer option values are read in full: a value that is not a whole
-// number in the range of an int keeps the default and is reported.
-bool parse_int(const char *text, long *out) {
-    if (!text) return false;
+// An integer option's value: the whole text must be a whole number in the
+// range of an int; otherwise it is reported and the default (for a flag, the
+// old value) stays.
+void store_int(const std::string &name, const KxOPTIONDESC &row, const char *text,
+               KxTAGDATA &word) {
     errno = 0;
     char *end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end) return false;
-    *out = v;
-    return true;
+    long long v = std::strtoll(text, &end, 10);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    const char *why = nullptr;
+    if (end == text || *end)
+        why = "is not a number";
+    else if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+        why = "is out of range (-2147483648 to 2147483647)";
+    if (!why) {
+        word = static_cast<KxTAGDATA>(static_cast<intptr_t>(v));
+        return;
+    }
+    std::fprintf(stderr, "%s: value \"%s\" of %s %s; %s kept\n", name.c_str(), text,
+                 row.option_name ? row.option_name : row.resource_name, why,
+                 row.kind == KxOPT_NOARG ? "the old value" : "the default");
+    if (row.kind != KxOPT_NOARG) word = row.default_value;
 }
 
 // The toolkit's descriptions of the option table: one resource and one
-// command-line option per row.
+// command-line option per row.  Every value is read as text; integers are
+// converted here, where a value that does not fit is refused (the toolkit's
+// own conversion takes it silently).
 struct ToolkitOptions {
     std::vector<XtResource> resources;
     std::vector<XrmOptionDescRec> options;
@@ -113,13 +128,15 @@ struct ToolkitOptions {
             XtResource r{};
             r.resource_name = const_cast<char *>(row.resource_name);
             r.resource_class = const_cast<char *>(row.class_name);
-            r.resource_type = const_cast<char *>(text ? XtRString : XtRInt);
-            // Read into scratch words of the toolkit's own sizes (a string
+            r.resource_type = const_cast<char *>(XtRString);
+            // Read into scratch words of the toolkit's own size (a string
             // pointer is a whole word); the record's words are filled after.
-            r.resource_size = text ? sizeof(String) : sizeof(int);
+            // An integer's default is the record's to apply: null stands for
+            // "not given".
+            r.resource_size = sizeof(String);
             r.resource_offset = static_cast<Cardinal>(i * sizeof(KxTAGDATA));
             r.default_type = const_cast<char *>(XtRImmediate);
-            r.default_addr = reinterpret_cast<XtPointer>(row.default_value);
+            r.default_addr = text ? reinterpret_cast<XtPointer>(row.default_value) : nullptr;
             resources.push_back(r);
 
             specifiers.push_back(std::string(".") + (row.resource_name ? row.resource_name : ""));
@@ -143,19 +160,20 @@ struct ToolkitOptions {
 
 // With a display: the toolkit reads the options into scratch words, which
 // then fill the record's pointer-wide words.
-void store_toolkit_values(Widget shell, const KxOPTIONDESC *table, int count, void *record,
-                          ToolkitOptions &opts) {
+void store_toolkit_values(Widget shell, const std::string &name, const KxOPTIONDESC *table,
+                          int count, void *record, ToolkitOptions &opts) {
     std::vector<KxTAGDATA> scratch(static_cast<size_t>(count), 0);
     XtGetApplicationResources(shell, scratch.data(), opts.resources.data(),
                               static_cast<Cardinal>(count), nullptr, 0);
     for (int i = 0; i < count; ++i) {
         const KxOPTIONDESC &row = table[i];
+        KxTAGDATA &word = record_word(record, row);
         if (row.type == KxOPT_STRING) {
-            record_word(record, row) = scratch[i];
+            word = scratch[i];
+        } else if (const char *text = reinterpret_cast<const char *>(scratch[i])) {
+            store_int(name, row, text, word);
         } else {
-            int v;
-            std::memcpy(&v, &scratch[i], sizeof v);
-            record_word(record, row) = static_cast<KxTAGDATA>(static_cast<intptr_t>(v));
+            word = row.default_value;
         }
     }
 }
@@ -186,47 +204,111 @@ void get_options(XrmDatabase db, const std::string &name, const KxOPTIONDESC *ta
             continue;
         }
         const char *text = static_cast<const char *>(static_cast<void *>(value.addr));
-        if (row.type == KxOPT_STRING) {
+        if (row.type == KxOPT_STRING)
             word = reinterpret_cast<KxTAGDATA>(strdup(text));
-        } else {
-            long v;
-            if (parse_int(text, &v)) {
-                word = static_cast<KxTAGDATA>(static_cast<intptr_t>(v));
-            } else {
-                std::fprintf(stderr, "%s: value \"%s\" of %s is not a number; %s kept\n",
-                             name.c_str(), text, row.option_name ? row.option_name : entry.c_str(),
-                             row.kind == KxOPT_NOARG ? "the old value" : "the default");
-                if (row.kind != KxOPT_NOARG) word = row.default_value;
-            }
-        }
+        else
+            store_int(name, row, text, word);
     }
+}
+
+// A resource file is read once, as text: only a regular file of bounded
+// size (not an endless device, nor a pipe, whose text the resource manager
+// would then no longer find, nor a FIFO that waits for a writer).
+constexpr off_t kMaxResourceFile = 1 << 20;
+
+bool read_resource_file(const char *file, std::string &text) {
+    int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const char *refused = nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        refused = "not a plain file";
+    else if (st.st_size > kMaxResourceFile)
+        refused = "larger than 1 MiB";
+    char buffer[8192];
+    while (!refused) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) refused = std::strerror(errno);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > static_cast<size_t>(kMaxResourceFile)) refused = "larger than 1 MiB";
+    }
+    close(fd);
+    if (!refused && text.find('\0') != std::string::npos) refused = "not a text file";
+    if (refused) std::fprintf(stderr, "%s: %s\n", file, refused);
+    return !refused;
 }
 
 // A resource file line that is neither blank, a comment, a continuation nor
 // "name: value" is reported; the resource manager would drop it silently.
-void check_resource_file(const char *file) {
-    FILE *f = std::fopen(file, "r");
-    if (!f) return;
-    char line[4096];
+void check_resource_text(const char *file, const std::string &text) {
     int number = 0;
     bool continued = false;
-    while (std::fgets(line, sizeof line, f)) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
         ++number;
-        size_t len = std::strlen(line);
-        bool whole = len > 0 && line[len - 1] == '\n';
-        const char *p = line;
-        while (*p == ' ' || *p == '\t') ++p;
-        bool blank = *p == '\n' || *p == '\0';
-        if (!continued && !blank && *p != '!' && *p != '#' && !std::strchr(p, ':'))
+        size_t p = line.find_first_not_of(" \t");
+        bool blank = p == std::string::npos;
+        if (!continued && !blank && line[p] != '!' && line[p] != '#' &&
+            line.find(':') == std::string::npos)
             std::fprintf(stderr, "%s:%d: not a resource line (name: value)\n", file, number);
-        continued = len >= 2 && line[len - 2] == '\\' && whole;
-        // The rest of an over-long line is the same line.
-        while (!whole && std::fgets(line, sizeof line, f)) {
-            len = std::strlen(line);
-            whole = len > 0 && line[len - 1] == '\n';
+        continued = !line.empty() && line.back() == '\\';
+    }
+}
+
+// Without a display: the resource files that "-db" names, the last one read
+// deciding.
+XrmDatabase load_resource_files(int argc, char **argv) {
+    XrmDatabase db = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-db") != 0) continue;
+        const char *file = argv[i + 1];
+        std::string text;
+        XrmDatabase loaded = nullptr;
+        if (read_resource_file(file, text)) {
+            check_resource_text(file, text);
+            loaded = XrmGetStringDatabase(text.c_str());
+        }
+        if (loaded) {
+            if (db) XrmDestroyDatabase(db);
+            db = loaded;
+        } else {
+            std::fprintf(stderr, "Could not load resource database: %s\n", file);
         }
     }
-    std::fclose(f);
+    return db ? db : XrmGetStringDatabase("");
+}
+
+// An option that takes its value from the next argument, given as the last
+// argument or followed by another option of the table, has no value: it is
+// reported as such and taken out, so that it neither takes that option for
+// its value nor is called unknown.
+void take_out_options_without_value(const std::string &name, const KxOPTIONDESC *table, int count,
+                                    int &argc, char **argv) {
+    auto separate = [&](const char *arg, bool any_kind) {
+        for (int r = 0; r < count; ++r)
+            if (table[r].option_name && std::strcmp(table[r].option_name, arg) == 0)
+                return any_kind || table[r].kind == KxOPT_SEPARG;
+        return false;
+    };
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (separate(argv[i], false)) {
+            if (i + 1 >= argc || separate(argv[i + 1], true)) {
+                std::fprintf(stderr, "%s: option \"%s\" needs a value; ignored\n", name.c_str(),
+                             argv[i]);
+                continue;
+            }
+            argv[kept++] = argv[i++];
+        }
+        argv[kept++] = argv[i];
+    }
+    if (argv && kept < argc) argv[kept] = nullptr;
+    argc = kept;
 }
 
 void report_unknown_options(const std::string &name, int argc, char **argv) {
@@ -248,6 +330,7 @@ extern "C" int QxSystemDependInitP1(KxAPP *app, int gui, const KxOPTIONDESC *tab
 
     ToolkitOptions opts(table, count);
     std::string name = toolkit_name(app->appidentifier);
+    if (app->argv) take_out_options_without_value(name, table, count, app->argc, app->argv);
 
     if (gui) {
         XtSetLanguageProc(nullptr, nullptr, nullptr);
@@ -267,23 +350,11 @@ extern "C" int QxSystemDependInitP1(KxAPP *app, int gui, const KxOPTIONDESC *tab
             &appPlusShellWidgetClass ? appPlusShellWidgetClass : applicationShellWidgetClass;
         pr->top_level = XtAppCreateShell(name.c_str(), name.c_str(), shell_class, display, nullptr, 0);
         KxGadgetAddXActions(pr->xt_app);
-        if (count) store_toolkit_values(pr->top_level, table, count, record, opts);
+        if (count) store_toolkit_values(pr->top_level, name, table, count, record, opts);
         pr->x_database = XtDatabase(display);
     } else {
         XrmInitialize();
-        XrmDatabase db = nullptr;
-        for (int i = 1; i + 1 < app->argc; ++i) {
-            if (std::strcmp(app->argv[i], "-db") != 0) continue;
-            const char *file = app->argv[i + 1];
-            check_resource_file(file);
-            if (XrmDatabase loaded = XrmGetFileDatabase(file)) {
-                if (db) XrmDestroyDatabase(db);
-                db = loaded;
-            } else {
-                std::fprintf(stderr, "Could not load resource database: %s\n", file);
-            }
-        }
-        if (!db) db = XrmGetStringDatabase("");
+        XrmDatabase db = load_resource_files(app->argc, app->argv);
         XrmParseCommand(&db, opts.options.data(), static_cast<int>(opts.options.size()), name.c_str(),
                         &app->argc, app->argv);
         pr->x_database = db;
@@ -453,8 +524,10 @@ int present_error(bool console, const char *source, int line, const char *format
     size_t len = std::strlen(text);
     std::snprintf(text + len, sizeof text - len, console ? "\nFile %s, Line %d" : "\nError Code:%s/%d",
                   source ? source : "", line);
+    // A terminal is driven by what it is sent: bytes from outside data (a
+    // name read from a file) are shown escaped.
     if (console)
-        std::fprintf(stderr, "%s\n", text);
+        std::fprintf(stderr, "%s\n", kx::printable(text, true).c_str());
     else
         KxGetChoice(KxAppStr(KxSTR_OK), text, 0);
     return 0;

@@ -27,7 +27,7 @@ std::uint64_t round8(std::uint64_t size) { return (size + 7) & ~std::uint64_t{7}
 
 KxCLASS *missing_class(const char *module, KxCLID id) {
     KxErrPos(module, __LINE__);
-    Kx_Error("%s: %d", KxAppStr(KxSTR_CLASSNOTINSTALLED), static_cast<int>(id));
+    Kx_Error("%s: %u", KxAppStr(KxSTR_CLASSNOTINSTALLED), static_cast<unsigned>(id));
     return nullptr;
 }
 
@@ -69,8 +69,8 @@ bool place(KxCLID id, const KxCLASS *super, KxULONG size, KxULONG *offset, KxULO
     std::uint64_t own = round8(size);
     std::uint64_t whole = (super ? super->totalisize : 0) + own;
     if (whole > kMaxInstanceSize) {
-        KX_ERROR(kModule, "Instance size %u too large for class %d", static_cast<unsigned>(size),
-                 static_cast<int>(id));
+        KX_ERROR(kModule, "Instance size %u too large for class %u", static_cast<unsigned>(size),
+                 static_cast<unsigned>(id));
         return false;
     }
     *total = static_cast<KxULONG>(whole);
@@ -90,8 +90,9 @@ bool relayout_subclasses(KxCLASS *cl, std::uint64_t total, bool apply) {
         std::uint64_t own = round8(sub->instancesize);
         std::uint64_t whole = total + own;
         if (whole > kMaxInstanceSize) {
-            KX_ERROR(kModule, "Instance size %u too large for class %d",
-                     static_cast<unsigned>(sub->instancesize), static_cast<int>(sub->object.clid));
+            KX_ERROR(kModule, "Instance size %u too large for class %u",
+                     static_cast<unsigned>(sub->instancesize),
+                     static_cast<unsigned>(sub->object.clid));
             return false;
         }
         if (apply) {
@@ -210,9 +211,9 @@ extern "C" KxCLASS *KxClassCreateA(KxCLID superid, KxCLID id, KxDISPATCHER dispa
         KxCLID oldsuper = old->super ? old->super->object.clid : KxCLID_NONE;
         if (old->object.proc == dispatcher && old->instancesize == size && oldsuper == superid)
             return old;
-        KxAppInfo(app, KxAPP_ERROR, "%s: %d", KxAppStr(KxSTR_CONFLICTINGCLASSID),
-                  static_cast<int>(id));
-        std::printf("Duplicate class id %d\n", static_cast<int>(id));
+        KxAppInfo(app, KxAPP_ERROR, "%s: %u", KxAppStr(KxSTR_CONFLICTINGCLASSID),
+                  static_cast<unsigned>(id));
+        std::printf("Duplicate class id %u\n", static_cast<unsigned>(id));
         return nullptr;
     }
 
@@ -255,8 +256,8 @@ extern "C" KxCLASS *KxClassReplaceA(KxCLID oldid, KxCLID newid, KxDISPATCHER dis
     // Objects of the subclasses hold this class's part too: a new size would
     // move their parts inside blocks that keep the old size.
     if (cl->instances != 0 || cl->total_instances != 0) {
-        KX_ERROR(kModule, "%s: %d->%d", KxAppStr(KxSTR_CANNOTREPLACECLASS),
-                 static_cast<int>(oldid), static_cast<int>(newid));
+        KX_ERROR(kModule, "%s: %u->%u", KxAppStr(KxSTR_CANNOTREPLACECLASS),
+                 static_cast<unsigned>(oldid), static_cast<unsigned>(newid));
         return nullptr;
     }
     KxULONG offset, total;
@@ -373,8 +374,8 @@ extern "C" KxTAGDATA KxSendEMsgA3(KxOBJ obj, const char *name, KxTAGDATA p1, KxT
             if (std::strcmp(m->name, name) == 0) return m->func(obj, p1, p2, tags);
         }
     }
-    KX_ERROR(kModule, "Extension method %s not installed for class %d", name,
-             static_cast<int>(obj->clid));
+    KX_ERROR(kModule, "Extension method %s not installed for class %u", name,
+             static_cast<unsigned>(obj->clid));
     return 0;
 }
 

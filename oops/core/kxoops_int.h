@@ -5,6 +5,7 @@
 #include "kxclass.h"
 
 #include <cstdarg>
+#include <string>
 
 namespace kx {
 
@@ -13,6 +14,13 @@ namespace kx {
 // END or MORE, at most 63 ordinary items ("too many tags" beyond, reported
 // from module).
 void gather(KxTAG *out, va_list ap, const char *module);
+
+// text with every byte that could end a line or drive a terminal written as
+// an escape (\n, \r, \t, \\, \xHH): control bytes, DEL, and bytes that are
+// not well-formed UTF-8 of a printable character.  With keep_line_breaks,
+// line breaks and tabs stay (and a backslash stays single), for texts shown
+// as several lines.
+std::string printable(const char *text, bool keep_line_breaks);
 
 } // namespace kx
 

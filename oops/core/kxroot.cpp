@@ -167,20 +167,20 @@ KxCLASS *class_of(KxOBJ obj) {
 
 KxTAGDATA undefined_method(KxOBJ obj, KxULONG msg) {
     KxErrPos(kModule, __LINE__);
-    Kx_Error("%s %d:%d", text(KxRSTR_UNDEFINED_METHOD), static_cast<int>(obj->clid),
-             static_cast<int>(msg));
+    Kx_Error("%s %u:%u", text(KxRSTR_UNDEFINED_METHOD), static_cast<unsigned>(obj->clid),
+             static_cast<unsigned>(msg));
     return 0;
 }
 
 KxTAG *undefined_attribute(KxCLID clid, KxTAG *item, const char *format) {
     KxErrPos(kModule, __LINE__);
-    Kx_Error(format, text(KxRSTR_UNDEFINED_ATTRIBUTE), static_cast<int>(clid),
-             static_cast<int>(item->ident));
+    Kx_Error(format, text(KxRSTR_UNDEFINED_ATTRIBUTE), static_cast<unsigned>(clid),
+             static_cast<unsigned>(item->ident));
     return item;
 }
 
-constexpr const char *kObjectAttrFormat = "%s: %d:%d";
-constexpr const char *kClassAttrFormat = "%s %d:%d";
+constexpr const char *kObjectAttrFormat = "%s: %u:%u";
+constexpr const char *kClassAttrFormat = "%s %u:%u";
 
 void put(KxTAG *item, KxTAGDATA value) {
     if (item->value) *reinterpret_cast<KxTAGDATA *>(item->value) = value;
@@ -473,8 +473,8 @@ KxTAGDATA is_your_tag(KxOBJ obj, KxTAGDATA tag) {
 
 KxTAGDATA indexed(KxOBJ obj, KxTAGDATA tag) {
     KxErrPos(kModule, __LINE__);
-    Kx_Error(kObjectAttrFormat, text(KxRSTR_UNDEFINED_ATTRIBUTE), static_cast<int>(obj->clid),
-             static_cast<int>(tag));
+    Kx_Error(kObjectAttrFormat, text(KxRSTR_UNDEFINED_ATTRIBUTE), static_cast<unsigned>(obj->clid),
+             static_cast<unsigned>(tag));
     return tag;
 }
 

@@ -463,6 +463,15 @@ bool open_path(KxFILEDATA *fd, const char *mode, char *fullpath) {
     errno = 0;
     fd->stream = std::fopen(fd->path, mode);
     if (!fd->stream) return false;
+    // A folder opens for reading, and only its reads would fail: it is
+    // refused here, with the folder's own error number.
+    struct stat st;
+    if (fstat(fileno(fd->stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(fd->stream);
+        fd->stream = nullptr;
+        errno = EISDIR;
+        return false;
+    }
     if (fullpath) std::memcpy(fullpath, fd->path, std::strlen(fd->path) + 1);
     return true;
 }
@@ -649,7 +658,8 @@ KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
 
 KxULONG kx::file_error_for_errno(int e) {
     switch (e) {
-    case ENOENT: return KxFERR_NOENT;
+    case ENOENT:
+    case ENAMETOOLONG: return KxFERR_NOENT; // the name names no file
     case EACCES: return KxFERR_ACCESS;
     case EISDIR: return KxFERR_ISDIR;
     case EROFS: return KxFERR_ROFS;

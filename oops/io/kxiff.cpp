@@ -82,6 +82,13 @@ void set_error(KxOBJ obj, KxULONG code) {
     KxSendMsgA(obj, KxRM_SET, 0, 0, tags);
 }
 
+KxULONG error_of(KxOBJ obj) {
+    KxTAGDATA code = 0;
+    KxTAG tags[] = {{KxRA_Error, w(&code)}, {KxTAG_END, 0}};
+    KxSendMsgA(obj, KxRM_GET, 0, 0, tags);
+    return static_cast<KxULONG>(code);
+}
+
 // The size of the file under the stream, or -1 when the stream is not a
 // regular file (its end is not known in advance).
 std::int64_t file_size(KxOBJ obj) {
@@ -157,9 +164,23 @@ KxTAGDATA KxIffEndWrite(KxIFFDATA *d, KxOBJ obj) {
 // ---------------------------------------------------------------------------
 // Reading
 
-// Reads a chunk header.  The chunk must lie inside its enclosing chunk, and
-// the outermost inside the file: a length that is negative or reaches past
-// either is corrupt data, refused before any reader can loop or seek on it.
+// Chunks nested deeper than this are refused as corrupt: a reader that
+// follows the nesting would otherwise recurse as deep as a hostile file
+// says, on a thread stack of a few dozen kilobytes.
+constexpr int kMaxNesting = 256;
+
+bool nested_too_deep(const KxIFFDATA *d) {
+    int depth = 0;
+    for (KxNODE *n = d->chunks.head; n->next; n = n->next)
+        if (++depth >= kMaxNesting) return true;
+    return false;
+}
+
+// Reads a chunk header.  An inner chunk may run past the end its enclosing
+// chunk states (a writer that was interrupted never wrote the outer length
+// back); ENDREAD tells the reader so.  What the file cannot hold is refused:
+// a negative length, a length past the end of the file, or nesting deeper
+// than kMaxNesting.
 KxTAGDATA KxIffBeginRead(KxIFFDATA *d, KxOBJ obj, KxULONG *id) {
     KxUBYTE header[8];
     if (!read_bytes(obj, header, sizeof header)) return 0;
@@ -167,15 +188,9 @@ KxTAGDATA KxIffBeginRead(KxIFFDATA *d, KxOBJ obj, KxULONG *id) {
     const std::int64_t length = static_cast<KxLONG>(get_be32(header + 4));
     const std::int64_t start = tell(obj);
     if (start < 0) return 0;
-    std::int64_t limit;
-    if (!KxIsListEmpty(&d->chunks)) {
-        auto *outer = reinterpret_cast<OpenChunk *>(d->chunks.head);
-        limit = outer->start + outer->length;
-    } else {
-        limit = file_size(obj);
-        if (limit < 0) limit = INT64_MAX;
-    }
-    if (length < 0 || length > limit - start) {
+    std::int64_t limit = file_size(obj);
+    if (limit < 0) limit = INT64_MAX;
+    if (length < 0 || length > limit - start || nested_too_deep(d)) {
         set_error(obj, KxIFFERR_CORRUPTED);
         return 0;
     }
@@ -195,6 +210,13 @@ KxTAGDATA KxIffEndRead(KxIFFDATA *d, KxOBJ obj) {
     const std::int64_t pos = tell(obj);
     if (pos < 0) return 0;
     std::int64_t consumed = pos - start;
+    // A reader that has gone past the chunk's end (inner chunks that ran
+    // past it) is not sent back: it would read the same chunks again, and
+    // readers that walk every level could do so without end.
+    if (consumed > length) {
+        set_error(obj, KxIFFERR_CORRUPTED);
+        return 0;
+    }
     if (consumed & 1) {
         KxUBYTE pad;
         if (!read_bytes(obj, &pad, 1)) return 0;
@@ -301,7 +323,10 @@ KxTAGDATA KxIffCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG 
             if (ok) *type = get_be32(b);
         }
         if (ok) return w(obj);
-        if (errword) *errword = KxIFFERR_NOTIFF;
+        // A FORM whose length the file cannot hold is a damaged IFF file,
+        // not a file of another kind.
+        if (errword) *errword = error_of(obj) == KxIFFERR_CORRUPTED ? KxIFFERR_CORRUPTED
+                                                                    : KxIFFERR_NOTIFF;
     } else if (mode[0] == 'w') {
         bool ok = KxSendMsgA(obj, KxIFFM_BEGINWRITE, 0, 0,
                              reinterpret_cast<KxTAG *>(KxTAGDATA{*id})) != 0;

@@ -29,8 +29,8 @@ const char *root_text(KxTAGDATA n) {
 // "Cannot Read Object:<name>\n<why>:<class id>"
 void cannot_read(const char *name, const char *why, KxCLID id) {
     KxErrPos(kModule, __LINE__);
-    Kx_Error("%s:%s\n%s:%d", root_text(KxRSTR_CANNOT_READ_OBJECT), name, why,
-             static_cast<int>(id));
+    Kx_Error("%s:%s\n%s:%u", root_text(KxRSTR_CANNOT_READ_OBJECT), name, why,
+             static_cast<unsigned>(id));
 }
 
 bool write_long(KxOBJ file, KxULONG v) { return KxFileCall(file, KxFM_WRITELONG, v) != 0; }
@@ -88,8 +88,8 @@ KX_ROOT_HANDLER(KxRootWrite) {
     for (; c && pairs < KxOBJIO_MAXLEVELS; c = c->super, ++pairs)
         if (!write_long(file, c->object.clid) || !write_word(file, c->version & 0xFFFFu)) return 0;
     if (pairs == KxOBJIO_MAXLEVELS)
-        KX_ERROR(kModule, "Too many hierarchy levels for class %d, version control will fail\n",
-                 static_cast<int>(obj->clid));
+        KX_ERROR(kModule, "Too many hierarchy levels for class %u, version control will fail\n",
+                 static_cast<unsigned>(obj->clid));
 
     const char *name = obj->name ? obj->name : "";
     KxTAG text[] = {{KxFA_Buffer, w(name)}, {KxFA_Length, std::strlen(name) + 1}, {KxTAG_END, 0}};

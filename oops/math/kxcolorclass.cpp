@@ -70,7 +70,7 @@ KX_HANDLER KxTAGDATA KxColorObjRead(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGD
         auto text = reinterpret_cast<const char *>(
             KxSendClassMsgA(KxROOT_CLID, KxRCM_GETSTR, 0, 0,
                             reinterpret_cast<KxTAG *>(KxTAGDATA{KxRSTR_NEED_NEWER_VERSION})));
-        KX_ERROR(kModule, "%s:%d", text ? text : "", static_cast<int>(cl->object.clid));
+        KX_ERROR(kModule, "%s:%u", text ? text : "", static_cast<unsigned>(cl->object.clid));
         return 0;
     }
     KxCOLOR c;

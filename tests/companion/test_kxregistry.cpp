@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,4 +201,93 @@ TEST_F(RegistryTest, CrashDuringWriteLeavesAReadableKey) {
     EXPECT_GE(v, 0);
     EXPECT_TRUE(hook_calls().empty()) << hook_calls()[0].text;
     KxAppCloseRegistry(a(), h);
+}
+
+// A key file that is no key (a folder, a pipe, a file too large to be one) is
+// reported with what it is, and left as it is: it is neither read as an empty
+// key nor written over.
+TEST_F(RegistryTest, KeyFilesThatAreNoKeysAreReportedAndKept) {
+    const struct {
+        const char *what;
+        std::function<void(const fs::path &)> make;
+        const char *report;
+    } cases[] = {
+        {"folder", [](const fs::path &f) { fs::create_directory(f); }, "is a folder"},
+        {"pipe", [](const fs::path &f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, "is a pipe"},
+        {"too large",
+         [](const fs::path &f) { fs::resize_file(f, (1 << 20) + 1); },
+         "is larger than 1048576 bytes"},
+    };
+    for (const auto &c : cases) {
+        void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/k");
+        KxAppWriteRegistryInt(a(), h, "v", 1);
+        ASSERT_EQ(KxAppCloseRegistry(a(), h), 1);
+        fs::path f = key_file(KxREGISTRY_CLASS);
+        if (std::string(c.what) != "too large") fs::remove(f);
+        c.make(f);
+        const auto type = fs::status(f).type();
+        const auto size = fs::is_regular_file(f) ? fs::file_size(f) : 0;
+        hook_calls().clear();
+        EXPECT_EQ(KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/k"), nullptr) << c.what;
+        EXPECT_EQ(KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/k"), nullptr) << c.what;
+        ASSERT_EQ(hook_calls().size(), 2u) << c.what;
+        for (const auto &call : hook_calls()) {
+            EXPECT_NE(call.text.find("Registry key /k " + std::string(c.report)), std::string::npos)
+                << call.text;
+        }
+        EXPECT_EQ(fs::status(f).type(), type) << c.what;
+        if (size) {
+            EXPECT_EQ(fs::file_size(f), size) << c.what;
+        }
+        fs::remove_all(dir.path() + "/reg");
+    }
+}
+
+// A folder where keys cannot be written says so, and why, through the error
+// path (the settings are lost, but not silently).
+TEST_F(RegistryTest, UnwritableKeysAreReportedWithTheReason) {
+    // The registry folder's parent is a plain file: the folder cannot be made.
+    std::ofstream(dir.path() + "/plain") << "x";
+    setenv("KXREGISTRY_DIR", (dir.path() + "/plain/reg").c_str(), 1);
+    EXPECT_EQ(KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/a"), nullptr);
+    ASSERT_EQ(hook_calls().size(), 1u);
+    EXPECT_NE(hook_calls()[0].text.find("Cannot write registry key /a: Not a directory"),
+              std::string::npos)
+        << hook_calls()[0].text;
+
+    // The temporary file's name is taken by a folder: the commit fails.
+    setenv("KXREGISTRY_DIR", (dir.path() + "/reg").c_str(), 1);
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/b");
+    ASSERT_NE(h, nullptr);
+    KxAppWriteRegistryInt(a(), h, "v", 1);
+    fs::create_directories(dir.path() + "/reg/1/%2Fb.key.tmp." + std::to_string(getpid()));
+    hook_calls().clear();
+    EXPECT_EQ(KxAppCloseRegistry(a(), h), 0);
+    ASSERT_EQ(hook_calls().size(), 1u);
+    EXPECT_NE(hook_calls()[0].text.find("Cannot write registry key /b: Is a directory"),
+              std::string::npos)
+        << hook_calls()[0].text;
+}
+
+// Temporaries of writers that were killed are removed at the next write;
+// those of live processes stay.
+TEST_F(RegistryTest, DeadWritersTemporariesAreRemoved) {
+    pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/t");
+    ASSERT_EQ(KxAppCloseRegistry(a(), h), 1);
+    const std::string folder = key_file(KxREGISTRY_CLASS).parent_path().string();
+    const std::string dead_tmp = folder + "/%2Fother.key.tmp." + std::to_string(dead);
+    const std::string live_tmp = folder + "/%2Fother.key.tmp." + std::to_string(getppid());
+    const std::string not_tmp = folder + "/%2Fother.key.tmp.x1";
+    for (const auto &f : {dead_tmp, live_tmp, not_tmp}) std::ofstream(f) << "v=1\n";
+    h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/t");
+    KxAppWriteRegistryInt(a(), h, "v", 2);
+    ASSERT_EQ(KxAppCloseRegistry(a(), h), 1);
+    EXPECT_FALSE(fs::exists(dead_tmp));
+    EXPECT_TRUE(fs::exists(live_tmp));
+    EXPECT_TRUE(fs::exists(not_tmp));
+    EXPECT_TRUE(hook_calls().empty());
 }

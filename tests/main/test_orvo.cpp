@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -58,19 +59,30 @@ class OrvoTest : public testing::Test {
         char tmpl[] = "/tmp/orvotest-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        fs::create_directory(dir + "/plugins");
-        fs::copy_file(fs::path(KX_TEST_PLUGIN_DIR) / "libkxtest_trace.so", dir + "/plugins/trace.so");
+        add_plugin_folder(dir + "/plugins");
         setenv("KXREGISTRY_DIR", (dir + "/registry").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Child start(std::vector<std::string> args, bool with_display = true) {
+    // A plug-in folder with the tracing plug-in, writable by its owner only.
+    static void add_plugin_folder(const std::string &folder) {
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(KX_TEST_PLUGIN_DIR) / "libkxtest_trace.so", folder + "/trace.so");
+        fs::permissions(folder, fs::perms(0755));
+        fs::permissions(folder + "/trace.so", fs::perms(0755));
+    }
+
+    // Runs the launcher in the folder cwd (the test's own by default), its
+    // standard output going to out (a file of the folder by default).
+    Child start(std::vector<std::string> args, bool with_display = true, std::string cwd = "",
+                std::string out = "") {
         Child r;
-        r.out_file = dir + "/out.txt";
-        r.err_file = dir + "/err.txt";
+        if (cwd.empty()) cwd = dir;
+        r.out_file = out.empty() ? cwd + "/out.txt" : out;
+        r.err_file = cwd + "/err.txt";
         r.pid = fork();
         if (r.pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(99);
+            if (chdir(cwd.c_str()) != 0) _exit(99);
             int o = open(r.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int e = open(r.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(o, 1);
@@ -148,9 +160,11 @@ TEST_F(OrvoTest, RenderReportsWhatItLoadedAndEnds) {
 TEST_F(OrvoTest, OptionDefaultsAndTheSameValuesFromAResourceFile) {
     Child r = start({"-render"});
     ASSERT_TRUE(r.wait(30)) << r.err();
+    // The default plug-in folder is the one beside the launcher.
+    const std::string beside = fs::canonical(KX_ORVO).parent_path().string() + "/Plugins";
     EXPECT_NE(r.out().find("options: tpaths=textures file=startup.kxd ccol=1.0,0,0 "
-                           "waitcursor=watch plugins=Plugins lang=None service=tarnwell3d btree=0 "
-                           "noguiload=0 render=1 play=0 firstframe=-1 lastframe=-1 "
+                           "waitcursor=watch plugins=" + beside + " lang=None service=tarnwell3d "
+                           "btree=0 noguiload=0 render=1 play=0 firstframe=-1 lastframe=-1 "
                            "forcetoscreen=0"),
               std::string::npos)
         << r.out();
@@ -206,6 +220,9 @@ TEST_F(OrvoTest, TerminationSignalShutsDownInOrder) {
     ASSERT_TRUE(r.wait(30)) << r.err();
     EXPECT_TRUE(r.exited_with(0)) << r.err();
     EXPECT_EQ(trace_lines(r.out()), kShutDownTrace) << r.out() << r.err();
+    // One name in every message of the program.
+    EXPECT_NE(r.err().find("Tarnwell3D: interrupted, shutting down\n"), std::string::npos)
+        << r.err();
 }
 
 TEST_F(OrvoTest, NoDisplayIsAFailureOnStandardError) {
@@ -235,4 +252,81 @@ TEST_F(OrvoTest, BadOptionsGiveClearMessages) {
     EXPECT_NE(err.find("language \"LLLL"), std::string::npos) << err;
     EXPECT_NE(out.find("language: " + std::string(127, 'L') + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" lang=" + lang + " "), std::string::npos) << "the record keeps it whole";
+}
+
+// What a new user may get wrong, each with a clear message: an option
+// without its value, numbers that do not fit, plug-in folders that are
+// missing, not folders, or that others could have written; a program run in
+// a folder that holds a "Plugins" folder of its own; a report that is lost.
+TEST_F(OrvoTest, MistakesAndHostileSurroundingsGetClearMessages) {
+    const std::string beside = fs::canonical(KX_ORVO).parent_path().string() + "/Plugins";
+    const bool root = geteuid() == 0;
+    const struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::function<void(const std::string &)> setup;
+        std::vector<std::string> out, err, absent;
+        bool lost_report;
+    } cases[] = {
+        {"value missing at the end", {"-render", "-lang"}, nullptr, {" lang=None "},
+         {"Tarnwell3D: option \"-lang\" needs a value; ignored"}, {"unknown option"}, false},
+        {"value missing before an option", {"-lang", "-render", "-plugins", "plugins"}, nullptr,
+         {" lang=None ", " render=1 ", "trace: init"}, {"option \"-lang\" needs a value"}, {}, false},
+        {"number too large", {"-render", "-firstframe", "99999999999999999999"}, nullptr,
+         {" firstframe=-1 "},
+         {"value \"99999999999999999999\" of -firstframe is out of range"}, {}, false},
+        {"not a number", {"-render", "-lastframe", "ten"}, nullptr, {" lastframe=-1 "},
+         {"value \"ten\" of -lastframe is not a number; the default kept"}, {}, false},
+        {"missing plug-in folder", {"-render", "-plugins", "nowhere"}, nullptr,
+         {"0 plug-in libraries loaded from \"nowhere\""},
+         {"Cannot read plug-in folder nowhere: No such file or directory"}, {}, false},
+        {"plug-in folder that is a file", {"-render", "-plugins", "plain.txt"},
+         [](const std::string &cwd) { std::ofstream(cwd + "/plain.txt") << "x"; }, {},
+         {"Plug-in folder plain.txt is not a folder"}, {}, false},
+        {"a Plugins folder where it runs", {"-render"},
+         [](const std::string &cwd) { add_plugin_folder(cwd + "/Plugins"); },
+         {"loaded from \"" + beside + "\""}, {}, {"trace: init"}, false},
+        {"plug-in folder writable by all", {"-render", "-plugins", "plugins"},
+         [](const std::string &cwd) { fs::permissions(cwd + "/plugins", fs::perms(0777)); },
+         {"0 plug-in libraries"},
+         {"Plug-in folder plugins is writable by every user: nothing loaded from it"},
+         {"trace: init"}, false},
+        {"plug-in writable by its group", {"-render", "-plugins", "plugins"},
+         [](const std::string &cwd) {
+             fs::permissions(cwd + "/plugins/trace.so", fs::perms(0775));
+             ASSERT_EQ(chown((cwd + "/plugins/trace.so").c_str(), static_cast<uid_t>(-1), 65534),
+                       0);
+         },
+         {"0 plug-in libraries"}, {"Plug-in plugins/trace.so is writable by its group: not loaded"},
+         {"trace: init"}, false},
+        {"plug-in of another user", {"-render", "-plugins", "plugins"},
+         [](const std::string &cwd) {
+             ASSERT_EQ(chown((cwd + "/plugins/trace.so").c_str(), 65534, 65534), 0);
+         },
+         {"0 plug-in libraries"}, {"Plug-in plugins/trace.so is owned by another user: not loaded"},
+         {"trace: init"}, false},
+        {"report lost", {"-render"}, nullptr, {},
+         {"Tarnwell3D: the report on standard output was lost"}, {}, true},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Changing a file's owner needs root: elsewhere those cases are left out.
+        if (!root && (std::string(c.what).find("group") != std::string::npos ||
+                      std::string(c.what).find("another user") != std::string::npos))
+            continue;
+        const std::string cwd = dir + "/case" + std::to_string(number++);
+        add_plugin_folder(cwd + "/plugins");
+        if (c.setup) c.setup(cwd);
+        Child r = start(c.args, true, cwd, c.lost_report ? "/dev/full" : "");
+        ASSERT_TRUE(r.wait(30)) << r.err();
+        EXPECT_TRUE(r.exited_with(c.lost_report ? 1 : 0)) << r.status << r.err();
+        const std::string out = c.lost_report ? "" : r.out(), err = r.err();
+        for (const auto &text : c.out) EXPECT_NE(out.find(text), std::string::npos) << text << out;
+        for (const auto &text : c.err) EXPECT_NE(err.find(text), std::string::npos) << text << err;
+        for (const auto &text : c.absent) {
+            EXPECT_EQ(out.find(text), std::string::npos) << text << out;
+            EXPECT_EQ(err.find(text), std::string::npos) << text << err;
+        }
+    }
 }

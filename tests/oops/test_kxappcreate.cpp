@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,34 @@ TEST_F(AppTest, BadInputGivesClearMessages) {
     EXPECT_EQ(std::string(options.language), lang);
 }
 
+// Only a regular file of bounded size is a resource file: an endless device,
+// a pipe (whose text would be read up once) and a FIFO without a writer are
+// refused at once, with a message; the other files still count.
+TEST_F(AppTest, ResourceFilesThatAreNoFilesAreRefused) {
+    write("good.res", "Tarnwell3D.firstFrame: 7\n");
+    std::ofstream("big.res") << std::string((1 << 20) + 1, '!');
+    ASSERT_EQ(mkfifo("fifo.res", 0600), 0);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(::write(p[1], "Tarnwell3D.firstFrame: 9\n", 25), 25);
+    close(p[1]);
+    const std::string piped = "/dev/fd/" + std::to_string(p[0]);
+    Args args({"-db", "good.res", "-db", "/dev/zero", "-db", "fifo.res", "-db", piped, "-db",
+               "big.res"});
+    testing::internal::CaptureStderr();
+    app = create(args);
+    std::string err = testing::internal::GetCapturedStderr();
+    close(p[0]);
+    ASSERT_NE(app, nullptr);
+    for (const std::string &line :
+         {std::string("/dev/zero: not a plain file\n"), std::string("fifo.res: not a plain file\n"),
+          piped + ": not a plain file\n", std::string("big.res: larger than 1 MiB\n"),
+          std::string("Could not load resource database: /dev/zero\n"),
+          std::string("Could not load resource database: big.res\n")})
+        EXPECT_NE(err.find(line), std::string::npos) << line << err;
+    EXPECT_EQ(options.frame, 7) << "the good file still decides";
+}
+
 TEST_F(AppTest, NamesVersionAndHookOrder) {
     std::string version(400, 'v');
     Args a1({});
@@ -155,13 +185,28 @@ TEST_F(AppTest, NamesVersionAndHookOrder) {
     EXPECT_EQ(app->kxerror, my_hook) << "a hook given before the GUI tag stays";
 }
 
-TEST_F(AppTest, UnreadablePluginFolderFailsCreation) {
-    Args args({});
-    char **argv = args.v();
-    KxAPP *failed = KxAppCreate(&args.argc, &argv, KxAPPA_GUI, 0, KxAPPA_PlugInDir,
-                                "/nonexistent/plugins", KxTAG_END);
-    EXPECT_EQ(failed, nullptr);
-    EXPECT_EQ(KxApplicationContext, nullptr) << "the partial application was deleted";
+// A plug-in folder that cannot be read, or that others could have written,
+// fails the creation with a message.
+TEST_F(AppTest, UnreadableOrUntrustedPluginFolderFailsCreation) {
+    ASSERT_EQ(mkdir("open", 0755), 0);
+    ASSERT_EQ(chmod("open", 0777), 0);
+    const struct {
+        const char *folder, *message;
+    } cases[] = {
+        {"/nonexistent/plugins", "Cannot read plug-in folder /nonexistent/plugins: No such file"},
+        {"open", "Plug-in folder open is writable by every user: nothing loaded from it"},
+    };
+    for (const auto &c : cases) {
+        Args args({});
+        char **argv = args.v();
+        testing::internal::CaptureStderr();
+        KxAPP *failed = KxAppCreate(&args.argc, &argv, KxAPPA_GUI, 0, KxAPPA_PlugInDir, c.folder,
+                                    KxTAG_END);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(failed, nullptr) << c.folder;
+        EXPECT_EQ(KxApplicationContext, nullptr) << "the partial application was deleted";
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
 }
 
 TEST_F(AppTest, ErrorHookTexts) {

@@ -147,6 +147,10 @@ TEST_F(ClassTable, MissingSuperclassIsReported) {
     EXPECT_EQ(level(77, 78), nullptr);
     EXPECT_EQ(KxClassFind(78), nullptr);
     EXPECT_EQ(texts(), std::vector<std::string>{"Class Not Installed: 77"});
+    // Class ids are unsigned: the highest prints as such, not as -1.
+    reports().clear();
+    EXPECT_EQ(KxObjectCreate(KxCLID_NONE, KxTAG_END), nullptr);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Class Not Installed: 4294967295"});
 }
 
 TEST_F(ClassTable, LayoutPlacesEachClassBehindItsSuperclass) {

@@ -286,7 +286,7 @@ TEST_F(FileTest, NamesThatAreEmptyOrDoNotFitAreRefused) {
     std::string longest(KxFILE_PATHSIZE - 1, 'n'), too_long(KxFILE_PATHSIZE, 'n');
     write_file(longest, "ok");
     EXPECT_EQ(open(too_long.c_str(), "w", &error), nullptr);
-    EXPECT_EQ(error, KxFERR_UNKNOWN);
+    EXPECT_EQ(error, KxFERR_NOENT);
     KxOBJ f = open(longest.c_str(), "r", &error);
     ASSERT_NE(f, nullptr);
     KxObjectDelete(f);
@@ -357,12 +357,25 @@ TEST_F(FileTest, UnreadableFile) {
               "Permission denied for file or directory:\n secret");
 }
 
-TEST_F(FileTest, DirectoryOpenedForWriting) {
+// A folder is refused in every mode, also for reading, where the system
+// would open it.
+TEST_F(FileTest, DirectoryOpenedAsAFile) {
     ASSERT_EQ(mkdir("d", 0755), 0);
+    for (const char *mode : {"w", "r", "rb"}) {
+        KxULONG error = 0;
+        EXPECT_EQ(open("d", mode, &error), nullptr) << mode;
+        EXPECT_EQ(error, KxFERR_ISDIR) << mode;
+    }
+    EXPECT_EQ(error_text(KxFERR_ISDIR, "d"), "Can not open a directory:\n d");
+    EXPECT_EQ(KxClassFind(KxFILE_CLID)->total_instances, 0u);
+}
+
+// A name longer than the system takes names no file.
+TEST_F(FileTest, NameTooLongForTheSystem) {
+    std::string name(300, 'n');
     KxULONG error = 0;
-    EXPECT_EQ(open("d", "w", &error), nullptr);
-    EXPECT_EQ(error, KxFERR_ISDIR);
-    EXPECT_EQ(error_text(error, "d"), "Can not open a directory:\n d");
+    EXPECT_EQ(open(name.c_str(), "rb", &error), nullptr);
+    EXPECT_EQ(error, KxFERR_NOENT);
 }
 
 // A read-only file system of the child's own: a mount namespace with a

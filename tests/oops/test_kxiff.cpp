@@ -264,7 +264,6 @@ TEST_F(IffTest, ChunkLengthsThatCannotBeAreRefused) {
         std::string bytes;
     } cases[] = {
         {"negative", true, header("FORM", 4 + 8) + type + header("DATA", 0xFFFFFFF0u)},
-        {"beyond its FORM", true, header("FORM", 4 + 8) + type + header("DATA", 4) + "abcd"},
         {"larger than the file", false, header("DATA", 1000) + "abcd"},
         {"negative at the top", false, header("DATA", 0x80000000u) + "abcd"},
     };
@@ -282,13 +281,57 @@ TEST_F(IffTest, ChunkLengthsThatCannotBeAreRefused) {
         EXPECT_EQ(skip(f), c.in_form ? 1u : 0u) << c.what; // the refused chunk was not pushed
         KxObjectDelete(f);
     }
-    // An outer FORM longer than the file is no IFF file.
+    // An outer FORM longer than the file is a damaged IFF file.
     write_file("bad.iff", header("FORM", 100) + type);
     KxULONG id, error = 0;
     EXPECT_EQ(create("bad.iff", "rb", &id, nullptr, &error), nullptr);
-    EXPECT_EQ(error, KxIFFERR_NOTIFF);
+    EXPECT_EQ(error, KxIFFERR_CORRUPTED);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Unbalanced BEGINREAD/SKIP",
                                                  "Unbalanced BEGINREAD/SKIP"}));
+}
+
+// A writer that was interrupted before it wrote the FORM's length back left
+// 0 there: the inner chunk runs past the FORM's stated end and is still read.
+// The FORM's own end then fails without sending the reader back.
+TEST_F(IffTest, InnerChunkPastAnUnwrittenFormLength) {
+    write_file("cut.iff", header("FORM", 0) + "TEST" + header("DATA", 4) + "abcd");
+    KxULONG id, type, chunk = 0;
+    KxOBJ f = create("cut.iff", "rb", &id, &type);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(type, kTest);
+    ASSERT_EQ(begin_read(f, &chunk), 1u);
+    EXPECT_EQ(chunk, kData);
+    EXPECT_EQ(read(f, 4), "abcd");
+    EXPECT_EQ(end_read(f), 1u);
+    EXPECT_EQ(position(f), 24u);
+    EXPECT_EQ(error_of(f), 0u);
+    EXPECT_EQ(end_read(f), 0u); // the FORM: 16 read where 0 was stated
+    EXPECT_EQ(position(f), 24u);
+    EXPECT_EQ(error_of(f), KxIFFERR_CORRUPTED);
+    KxObjectDelete(f);
+    EXPECT_TRUE(reports().empty());
+}
+
+// FORMs nested in FORMs as deep as a hostile file likes: the 257th level is
+// refused, so a reader that follows the nesting stays within its stack.
+TEST_F(IffTest, NestingDeeperThanTheLimitIsRefused) {
+    constexpr int kLevels = 300;
+    std::string bytes;
+    for (int level = kLevels; level >= 1; --level)
+        bytes = header("FORM", static_cast<KxULONG>(4 + bytes.size())) + "TEST" + bytes;
+    write_file("deep.iff", bytes);
+    KxULONG id, type, chunk = 0;
+    KxOBJ f = create("deep.iff", "rb", &id, &type);
+    ASSERT_NE(f, nullptr);
+    int depth = 1;
+    while (begin_read(f, &chunk)) {
+        ASSERT_EQ(read(f, 4), "TEST");
+        ++depth;
+    }
+    EXPECT_EQ(depth, 256);
+    EXPECT_EQ(error_of(f), KxIFFERR_CORRUPTED);
+    EXPECT_EQ(position(f), 256u * 12 + 8); // the refused header only
+    KxObjectDelete(f);
 }
 
 // A reader that went past a chunk's end is not sent back to read it again.

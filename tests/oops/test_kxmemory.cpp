@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -186,6 +188,74 @@ TEST(KxLog, UnopenableLogIsSkippedAndHeadingWaitsForTheFirstWrittenRecord) {
     std::string log = read_file("kxerror.log");
     EXPECT_EQ(log.rfind("Date:", 0), 0u) << log;
     EXPECT_EQ(log.find("lost"), std::string::npos);
+}
+
+// What comes from outside (a stored object's name, a module name) never
+// makes a second line or reaches a terminal as control bytes.
+TEST(KxLog, OutsideBytesAreWrittenEscaped) {
+    ScratchDir dir;
+    TestApp app;
+    const struct {
+        const char *text, *logged;
+    } cases[] = {
+        {"name\n12:00:00       forged/   1: evil", "name\\n12:00:00       forged/   1: evil"},
+        {"\x1b[31mred\r", "\\x1b[31mred\\r"},
+        {"tab\there", "tab\\there"},
+        {"Gr\xc3\xb6\xc3\x9f""e \xe2\x82\xac", "Gr\xc3\xb6\xc3\x9f""e \xe2\x82\xac"},
+        {"bad \xff\xfe \xc3", "bad \\xff\\xfe \\xc3"},
+        {"c1 \xc2\x9b overlong \xc0\xaf del \x7f", "c1 \\xc2\\x9b overlong \\xc0\\xaf del \\x7f"},
+        {"back\\slash", "back\\\\slash"},
+    };
+    for (const auto &c : cases) {
+        KxErrPos("kx\nmod", 1);
+        Kx_Error("%s", c.text);
+    }
+    std::vector<std::string> lines = log_lines();
+    ASSERT_EQ(lines.size(), 1 + std::size(cases)) << read_file("kxerror.log");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[i + 1], std::string("T      kx\\nmod/   1: ") + cases[i].logged);
+    // The hook still gets the message as it was.
+    EXPECT_EQ(hook_calls().at(1).text, cases[1].text);
+
+    testing::internal::CaptureStderr();
+    KxAppConsoleError("kxfile", 2, "%s", "\x1b]0;title\x07 two\nlines");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\\x1b]0;title\\x07 two\nlines\nFile kxfile, Line 2\n");
+}
+
+// The log is opened without following a link and never blocks on a FIFO.
+TEST(KxLog, OnlyARegularFileIsWritten) {
+    ScratchDir dir;
+    TestApp app;
+    {
+        std::ofstream("target.txt") << "keep";
+    }
+    ASSERT_EQ(symlink("target.txt", "kxerror.log"), 0);
+    EXPECT_EQ(Kx_WriteLog("through the link"), 0);
+    EXPECT_EQ(read_file("target.txt"), "keep");
+    ASSERT_EQ(unlink("kxerror.log"), 0);
+    ASSERT_EQ(mkfifo("kxerror.log", 0600), 0);
+    EXPECT_EQ(Kx_WriteLog("into the fifo"), 0);
+}
+
+// A full log is moved aside: the newest records are kept, the two files stay
+// near twice the cap, and a cap of 0 writes no log.
+TEST(KxLog, FullLogIsMovedAsideKeepingTheNewest) {
+    ScratchDir dir;
+    TestApp app;
+    setenv("KXERROR_LOG_LIMIT", "300", 1);
+    KxErrPos("kxoops", 1);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(Kx_WriteLog("record %02d", i), 1);
+    std::string log = read_file("kxerror.log"), old = read_file("kxerror.log.old");
+    EXPECT_LT(log.size(), 300u + 40);
+    EXPECT_GE(old.size(), 300u);
+    EXPECT_LT(old.size(), 300u + 40);
+    EXPECT_NE(log.find("record 39\n"), std::string::npos) << log;
+    EXPECT_EQ(old.find("record 39"), std::string::npos);
+    setenv("KXERROR_LOG_LIMIT", "0", 1);
+    EXPECT_EQ(Kx_WriteLog("not written"), 0);
+    unsetenv("KXERROR_LOG_LIMIT");
+    EXPECT_EQ(read_file("kxerror.log"), log);
 }
 
 TEST(KxError, ReachesHookWithPositionAndLogUnchanged) {

@@ -310,7 +310,24 @@ TEST_F(ObjIoTest, ClassIdsNoClassCanHaveAreRefused) {
     write_file("bad.obj", be32(6) + pair(6, 0) + pair(0xFFFFFFFFu, 0) + pair(0, 0) +
                               std::string("Box", 4) + be32(6));
     EXPECT_EQ(load("bad.obj"), nullptr);
-    EXPECT_EQ(texts(), std::vector<std::string>{"Cannot Read Object:Box\nClass Not Installed:-1"});
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "Cannot Read Object:Box\nClass Not Installed:4294967295"});
+}
+
+// A stored name is outside data: in the log it stays inside its record.
+TEST_F(ObjIoTest, HostileNameMakesNoLogLineOfItsOwn) {
+    ASSERT_NE(stored_class(0, 6), nullptr);
+    const std::string name = "Box\n12:00:00       kxoops/   1: forged\x1b[2J";
+    write_file("bad.obj",
+               be32(6) + pair(6, 0) + pair(0xFFFFFFFFu, 0) + pair(0, 0) + name + '\0' + be32(6));
+    EXPECT_EQ(load("bad.obj"), nullptr);
+    std::string log = read_file("kxerror.log");
+    EXPECT_EQ(log.find("\n12:00:00"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+    EXPECT_NE(log.find("Box\\n12:00:00       kxoops/   1: forged\\x1b[2J\\n"
+                       "Class Not Installed:4294967295\n"),
+              std::string::npos)
+        << log;
 }
 
 // Every cut of a good stream fails quietly: no object, no report, and the

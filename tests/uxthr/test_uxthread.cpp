@@ -275,6 +275,54 @@ TEST(UxThread, DeadlockIsReportedAndEndsTheProcess) {
     EXPECT_GE(ms_since(start), 10000);
 }
 
+namespace {
+volatile int recursion_limit = INT_MAX;
+
+int recurse(int depth) {
+    volatile char frame[512];
+    frame[0] = char(depth);
+    if (depth >= recursion_limit) return frame[0];
+    return recurse(depth + 1) + frame[0];
+}
+
+void runaway(KxTAGDATA, KxTAGDATA, UXTEST_WORDS) {
+    recurse(0);
+}
+} // namespace
+
+// A thread that recurses past its stack faults in the guard below it: the
+// report names the thread and its stack size, and the process ends with a
+// failure status before anything below the guard (the stacks of the threads
+// made earlier) is written.
+TEST(UxThread, StackOverflowEndsInTheGuardWithAReport) {
+    for (int size : {0, 20000}) {
+        ChildResult res = run_in_child([size] {
+            ux_thread_init();
+            spawn([] {
+                for (;;) sleep(1);
+            });
+            ux_thread_t *t = ux_thread_alloc();
+            ux_thread_start_func(t, runaway);
+            if (size) ux_thread_stack_size(t, size);
+            ux_thread_run(t);
+            ux_thread_join(t);
+        });
+        ASSERT_TRUE(WIFEXITED(res.status)) << res.err;
+        EXPECT_EQ(WEXITSTATUS(res.status), 1);
+        EXPECT_EQ(res.err, "thread 2: stack overflow (" + std::to_string(size ? 20000 : 65536) +
+                               " bytes)\n");
+    }
+    // Other faults are not taken for overflows.
+    ChildResult res = run_in_child([] {
+        ux_thread_init();
+        spawn([] {});
+        ux_thread_t *t = spawn([] { *static_cast<volatile int *>(nullptr) = 1; });
+        ux_thread_join(t);
+    });
+    EXPECT_TRUE(WIFSIGNALED(res.status) || (WIFEXITED(res.status) && WEXITSTATUS(res.status) != 0));
+    EXPECT_EQ(res.err.find("stack overflow"), std::string::npos) << res.err;
+}
+
 TEST(UxThread, BlockingCallsGoOnAcrossTheAlarm) {
     ux_thread_init();
     struct sigaction sa;
