@@ -37,18 +37,23 @@ FILE *stream_of(KxOBJ file) {
     return reinterpret_cast<FILE *>(stream);
 }
 
+// A creation that fails: what the picture holds is released and the object
+// deleted through the levels below, which set it up.
+KxTAGDATA refuse(KxCLASS *cl, KxOBJ obj, KxTAGDATA memparam, KxULONG *error, KxULONG number) {
+    release(data_of(cl, obj));
+    KxInheritA(cl, obj, KxRM_DELETE, memparam, 0, nullptr);
+    if (error) *error = number;
+    return 0;
+}
+
 KX_HANDLER KxTAGDATA KxCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     auto obj = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
     if (!obj) return 0;
     KxULONG *error = nullptr;
     if (const KxTAG *t = KxTagFind(KxRA_Error, tags)) error = reinterpret_cast<KxULONG *>(t->value);
     const kx::plugin::FileImage image = kx::plugin::file_image(cl, obj);
-    if (image.writing) {
-        KxObjectDelete(obj);
-        if (error) *error = KxDTIFFERR_WRITE;
-        return 0;
-    }
     DtIff *d = data_of(cl, obj);
+    if (image.writing) return refuse(cl, obj, p1, error, KxDTIFFERR_WRITE);
     bool loaded = false;
     FILE *stream = stream_of(image.file);
     if (IsIffFile(stream)) {
@@ -58,18 +63,15 @@ KX_HANDLER KxTAGDATA KxCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2
         KxObjectDelete(image.file);
         KxInherit(cl, obj, KxRM_SET, KxDFA_FileObject, nullptr, KxTAG_END);
     }
-    if (!loaded) {
-        if (error) *error = KxDTIFFERR_NOTIFF;
-        KxObjectDelete(obj);
-        return 0;
-    }
+    if (!loaded) return refuse(cl, obj, p1, error, KxDTIFFERR_NOTIFF);
     KxInherit(cl, obj, KxRM_SET, KxIDA_Width, d->picture.width, KxIDA_Height, d->picture.height,
               KxIDA_Components, 3, KxTAG_END);
     return kx::word(obj);
 }
 
 // A copy holds a picture of its own.  Without memory for it the copy is
-// deleted again and there is none.
+// deleted again through the levels below (those above have not made their
+// parts their own yet) and there is none.
 KX_HANDLER KxTAGDATA KxCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
     if (!copy) return 0;
@@ -77,7 +79,8 @@ KX_HANDLER KxTAGDATA KxCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, 
     *to = DtIff{};
     if (!ilbm::copy_picture(&from->picture, &to->picture) ||
         !ilbm::row_reader_init(&to->rows, &to->picture)) {
-        KxSendMsgA(copy, KxRM_DELETE, p1, 0, nullptr);
+        release(to);
+        KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
         return 0;
     }
     return kx::word(copy);
