@@ -3,6 +3,7 @@
 // plain chunk as ByteRun1 rows; then unpacks the input itself as rows.
 #include "fuzz_support.h"
 #include "iff85.h"
+#include "iff_walk.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,17 +26,11 @@ void unpack_rows(const KxUBYTE *data, size_t size) {
 }
 
 IFFP read_group(IFFGroupContext *parent, IFFP (*next)(IFFGroupContext *)) {
-    IFFGroupContext context;
-    IFFP result = OpenRGroup(parent, &context);
-    if (result != IFF_OKAY) return result;
-    KxUBYTE data[700];
-    while ((result = next(&context)) >= 0) {
-        if (result == 0) continue;
-        KxLONG n = std::min<KxLONG>(context.chunk_size, sizeof data);
-        if (IFFReadBytes(&context, data, n) == IFF_OKAY) unpack_rows(data, static_cast<size_t>(n));
-    }
-    if (result != IFF_END_MARK) return result;
-    return CloseRGroup(&context);
+    return ifftest::walk_group(parent, next, [](IFFGroupContext *context, IFFP) {
+        KxUBYTE data[700];
+        KxLONG n = std::min<KxLONG>(context->chunk_size, sizeof data);
+        if (IFFReadBytes(context, data, n) == IFF_OKAY) unpack_rows(data, static_cast<size_t>(n));
+    });
 }
 
 IFFP form(IFFGroupContext *parent) {

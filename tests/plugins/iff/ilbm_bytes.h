@@ -93,14 +93,20 @@ struct Ilbm {
     }
 };
 
-// A picture whose pixels count through the values 0..2^planes - 1 (wrapping),
-// mixed by position so that rows differ.
-inline Ilbm counting(int width, int height, int planes) {
+// A picture of the given values, row by row.
+inline Ilbm picture_of(int width, int height, int planes, std::vector<std::uint32_t> pixels) {
     Ilbm p;
     p.width = width;
     p.height = height;
     p.planes = planes;
-    p.pixels.resize(size_t(width) * height);
+    p.pixels = std::move(pixels);
+    return p;
+}
+
+// A picture whose pixels count through the values 0..2^planes - 1 (wrapping),
+// mixed by position so that rows differ.
+inline Ilbm counting(int width, int height, int planes) {
+    Ilbm p = picture_of(width, height, planes, std::vector<std::uint32_t>(size_t(width) * height));
     std::uint64_t limit = planes >= 32 ? 0x100000000ull : (1ull << planes);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)

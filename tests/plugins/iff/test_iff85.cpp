@@ -1,6 +1,7 @@
 // The IFF-85 chunk reader and the ByteRun1 row decoder of libkxiff.
 #include "iff85.h"
 #include "iff_bytes.h"
+#include "iff_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -33,25 +34,20 @@ TraceClient *client_of(IFFGroupContext *context) {
     return reinterpret_cast<TraceClient *>(context->frame);
 }
 
-// Enters the chunks of an opened group with next until the end or an error.
+// Walks the group of parent's current chunk into the trace.
 IFFP read_group(IFFGroupContext *parent, IFFP (*next)(IFFGroupContext *)) {
     TraceClient *client = client_of(parent);
-    IFFGroupContext context;
-    IFFP result = OpenRGroup(parent, &context);
-    if (result != IFF_OKAY) return result;
-    *client->trace += id_text(parent->chunk_id) + ":" + id_text(parent->subtype) + "{";
-    while ((result = next(&context)) >= 0) {
-        if (result == 0) continue; // a nested group, read by its procedure
-        *client->trace += id_text(result) + " ";
+    std::string &trace = *client->trace;
+    trace += id_text(parent->chunk_id) + ":" + id_text(parent->subtype) + "{";
+    IFFP result = ifftest::walk_group(parent, next, [&](IFFGroupContext *context, IFFP id) {
+        trace += id_text(id) + " ";
         char bytes[64];
-        KxLONG n = client->take < 0 ? context.chunk_size : client->take;
+        KxLONG n = client->take < 0 ? context->chunk_size : client->take;
         if (n > static_cast<KxLONG>(sizeof bytes)) n = sizeof bytes;
-        if (IFFReadBytes(&context, bytes, n) == IFF_OKAY)
-            *client->trace += std::string(bytes, n) + " ";
-    }
-    if (result != IFF_END_MARK) return result;
-    *client->trace += "}";
-    return CloseRGroup(&context);
+        if (IFFReadBytes(context, bytes, n) == IFF_OKAY) trace += std::string(bytes, n) + " ";
+    });
+    if (result == IFF_OKAY) trace += "}";
+    return result;
 }
 
 IFFP form_proc(IFFGroupContext *parent) {

@@ -116,15 +116,12 @@ TEST_F(IlbmTest, ExtraHalfBriteUpperValuesAreHalved) {
 
 TEST_F(IlbmTest, HoldAndModifyChangesOneComponentAtATime) {
     // HAM6: control bits 01 blue, 10 red, 11 green, 00 a palette entry.
-    Ilbm p;
-    p.width = 6;
-    p.height = 2;
-    p.planes = 6;
+    Ilbm p = ifftest::picture_of(6, 2, 6,
+                                 {0x10 | 15, 0x20 | 3, 0x30 | 9, 1, 0x10 | 0, 8, // row 0
+                                  0x30 | 15, 0, 0, 0, 0, 0}); // row 1 starts at entry 0
     p.cmap = {{0x12, 0x34, 0x56}, {0xF0, 0xE0, 0xD0}};
     p.camg = true;
     p.camg_value = ILBM_CAMG_HAM;
-    p.pixels = {0x10 | 15, 0x20 | 3, 0x30 | 9, 1, 0x10 | 0, 8,  // row 0
-                0x30 | 15, 0,        0,        0, 0,        0}; // row 1 starts at entry 0
     ASSERT_EQ(load(p.form()), 1);
     EXPECT_EQ(picture.read_pixel, ReadTrueColPixel);
     EXPECT_EQ(picture.colour_count, 0); // the palette went into the planes
@@ -145,11 +142,7 @@ TEST_F(IlbmTest, HoldAndModifyChangesOneComponentAtATime) {
 }
 
 TEST_F(IlbmTest, DeepPlanesSplitIntoRedGreenAndBlue) {
-    Ilbm p;
-    p.width = 3;
-    p.height = 1;
-    p.planes = 24;
-    p.pixels = {0x123456, 0xFF0080, 0x00FF01};
+    Ilbm p = ifftest::picture_of(3, 1, 24, {0x123456, 0xFF0080, 0x00FF01});
     ASSERT_EQ(load(p.form()), 1);
     EXPECT_EQ(picture.colour_count, 0);
     EXPECT_EQ(picture.component_bits, 8);
