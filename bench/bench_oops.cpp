@@ -12,14 +12,13 @@
 //                (the floor adds a fourth function for it)
 //   walk         a walk of a 16-item tag list
 // After the run the ratios kernel/floor are printed with their targets.
+#include "bench_ratios.h"
 #include "kxoops.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 
 namespace {
@@ -312,27 +311,6 @@ BENCHMARK(BM_Kernel_Walk);
 BENCHMARK(BM_Kernel_WalkExported);
 BENCHMARK(BM_Floor_Walk);
 
-// Keeps each run's time per iteration to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    // With repetitions, the mean of each benchmark counts.
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs) {
-            if (r.error_occurred) continue;
-            bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-            std::string name = r.run_name.function_name;
-            if (mean || (r.run_type == Run::RT_Iteration && !means.count(name)))
-                ns[name] = r.GetAdjustedRealTime();
-            if (mean) means.insert(name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-  private:
-    std::set<std::string> means;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -340,25 +318,16 @@ int main(int argc, char **argv) {
     fill_sixteen();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    kxbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    struct Target {
-        const char *what;
-        double limit;
-    } targets[] = {{"Message", 1.5}, {"Get", 1.5}, {"Set", 1.5}, {"CreateDelete", 2.0},
-                   {"RootMessage", 0}, {"Walk", 0}};
-    std::printf("\nkernel/floor ratios\n");
-    for (const Target &t : targets) {
-        std::string k = std::string("BM_Kernel_") + t.what, f = std::string("BM_Floor_") + t.what;
-        if (!reporter.ns.count(k) || !reporter.ns.count(f) || reporter.ns[f] <= 0) continue;
-        double ratio = reporter.ns[k] / reporter.ns[f];
-        if (t.limit > 0)
-            std::printf("  %-14s %5.2f  (target <= %.1f: %s)\n", t.what, ratio, t.limit,
-                        ratio <= t.limit ? "met" : "NOT met");
-        else
-            std::printf("  %-14s %5.2f\n", t.what, ratio);
-    }
+    auto pair = [](const char *what, double limit) {
+        return kxbench::Ratio{what, std::string("BM_Kernel_") + what,
+                              std::string("BM_Floor_") + what, limit};
+    };
+    kxbench::print_ratios(reporter, "kernel/floor ratios",
+                          {pair("Message", 1.5), pair("Get", 1.5), pair("Set", 1.5),
+                           pair("CreateDelete", 2.0), pair("RootMessage", 0), pair("Walk", 0)});
     KxOopsFree(&app);
     return 0;
 }

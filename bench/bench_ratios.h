@@ -1,0 +1,63 @@
+// Ratios of benchmark times against their targets, printed after the run:
+// each program keeps its runs' times with RatioReporter and names the pairs
+// it compares.
+#ifndef BENCH_RATIOS_H
+#define BENCH_RATIOS_H
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kxbench {
+
+// Keeps each run's time per iteration to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> ns;
+    // With repetitions, the mean of each benchmark counts.
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs) {
+            if (r.error_occurred) continue;
+            bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
+            std::string name = r.run_name.function_name;
+            if (mean || (r.run_type == Run::RT_Iteration && !means.count(name)))
+                ns[name] = r.GetAdjustedRealTime();
+            if (mean) means.insert(name);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+  private:
+    std::set<std::string> means;
+};
+
+// measured / baseline, held against limit (none when limit is 0).
+struct Ratio {
+    const char *what;
+    std::string measured, baseline;
+    double limit;
+};
+
+inline void print_ratios(const RatioReporter &reporter, const char *title,
+                         std::initializer_list<Ratio> ratios) {
+    std::printf("\n%s\n", title);
+    for (const Ratio &r : ratios) {
+        auto m = reporter.ns.find(r.measured), b = reporter.ns.find(r.baseline);
+        if (m == reporter.ns.end() || b == reporter.ns.end() || b->second <= 0) continue;
+        double ratio = m->second / b->second;
+        if (r.limit > 0)
+            std::printf("  %-14s %5.2f  (target <= %.1f: %s)\n", r.what, ratio, r.limit,
+                        ratio <= r.limit ? "met" : "NOT met");
+        else
+            std::printf("  %-14s %5.2f\n", r.what, ratio);
+    }
+}
+
+} // namespace kxbench
+
+#endif
