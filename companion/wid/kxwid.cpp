@@ -40,9 +40,13 @@ KxAPP *app;
 KxCLASS *tarnwell_class;
 int signal_pipe[2] = {-1, -1};
 
-Tarnwell *part(KxOBJ obj) { return static_cast<Tarnwell *>(KxInstData(tarnwell_class, obj)); }
+Tarnwell *part(KxOBJ obj) {
+    return static_cast<Tarnwell *>(KxInstData(tarnwell_class, obj));
+}
 
-void quit(KxTAGDATA) { KxAppTerminate(app); }
+void quit(KxTAGDATA) {
+    KxAppTerminate(app);
+}
 
 // The program's name in its messages: the last part of the application's
 // identifier, as the toolkit and the option messages use it.
@@ -99,18 +103,21 @@ void open_window(Tarnwell *tw) {
     // Still under the lock: the X thread dispatches nothing before the
     // handler is in place, so an early close is not lost.
     KxAppAddEventHandler(app, d, tw->window, StructureNotifyMask,
-                         reinterpret_cast<KxXEVENTHANDLER>(window_event), reinterpret_cast<KxTAGDATA>(tw));
+                         reinterpret_cast<KxXEVENTHANDLER>(window_event),
+                         reinterpret_cast<KxTAGDATA>(tw));
     XMutexUnlock();
 }
 
 void report_loaded(const Tarnwell *tw) {
     int libraries = KxNodeCount(&app->extclasses);
     int classes = 0;
-    for (KxULONG id = 0; id < app->lookupsize; ++id) classes += app->lookup[id] != nullptr;
+    for (KxULONG id = 0; id < app->lookupsize; ++id)
+        classes += app->lookup[id] != nullptr;
     std::printf("orvo %s: %d plug-in librar%s loaded from \"%s\", %d classes registered\n",
                 app->version_string, libraries, libraries == 1 ? "y" : "ies",
                 tw->options && tw->options->plugins_dir ? tw->options->plugins_dir : "", classes);
-    for (KxNODE *n = app->extclasses.head; n->next; n = n->next) std::printf("  %s\n", n->name);
+    for (KxNODE *n = app->extclasses.head; n->next; n = n->next)
+        std::printf("  %s\n", n->name);
     if (const KxORVOOPTIONS *o = tw->options) {
         auto text = [](const char *s) { return s ? s : "(null)"; };
         std::printf("options: tpaths=%s file=%s ccol=%s waitcursor=%s plugins=%s lang=%s "
@@ -166,7 +173,8 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         if (!o) return 0;
         Tarnwell *tw = part(o);
         for (KxTAG *t : kx::Tags(tags)) {
-            if (t->ident == KxTWA_Options) tw->options = reinterpret_cast<KxORVOOPTIONS *>(t->value);
+            if (t->ident == KxTWA_Options)
+                tw->options = reinterpret_cast<KxORVOOPTIONS *>(t->value);
             if (t->ident == KxTWA_ModelReadyCallback)
                 tw->ready = reinterpret_cast<KxMODELREADYCALLBACK>(t->value);
         }
@@ -177,14 +185,17 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         }
         return reinterpret_cast<KxTAGDATA>(o);
     }
-    case KxRM_DELETE: KxObjectDelete(part(obj)->port); break;
+    case KxRM_DELETE:
+        KxObjectDelete(part(obj)->port);
+        break;
     case KxRM_GET:
         return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) {
             if (t->ident != KxTWA_MessagePort) return false;
             *reinterpret_cast<KxOBJ *>(t->value) = part(obj)->port;
             return true;
         });
-    case KxTWM_RUN: return run(obj);
+    case KxTWM_RUN:
+        return run(obj);
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }

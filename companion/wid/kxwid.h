@@ -1,5 +1,8 @@
 /* Stand-in for the application-window library: the application's main class
- * (1737), which the launcher creates with its option record and runs. */
+ * (1737), which the launcher creates with its option record and runs, and
+ * the window class (20, kxwindow.h) with its toolkit-side twin and its
+ * concrete draw context.  Where the library only needs to answer, the
+ * stand-in records what it was sent, for tests to read. */
 #ifndef KXWID_H
 #define KXWID_H
 
@@ -14,6 +17,44 @@ KX_BEGIN_DECLS
 #define KxTWA_MessagePort 41528      /* the main window's message port */
 
 typedef void (*KxMODELREADYCALLBACK)(KxOBJ model);
+
+/* The stand-in's own classes (its choice of ids), registered with the
+ * window class. */
+#define KxWIDTWIN_CLASS 1738  /* a window's twin (41539): records every set it gets */
+#define KxWIDDC_CLASS 1739    /* the concrete draw context: records every drawing message */
+
+/* One recorded message: a drawing message of the draw context, a message a
+ * window answered, or (msg KxRM_SET) one item a twin was set. */
+#define KxWIDLOG_DATA 32
+#define KxWIDLOG_TEXT 64
+typedef struct KxWIDLOGENTRY {
+    KxULONG msg;
+    KxULONG tag;            /* the item's ident, for a set */
+    KxTAGDATA p1, p2;
+    KxTAGDATA arg;          /* the value in the place of the tag list; a set item's value */
+    KxULONG ndata;          /* numbers copied from what arg points to: */
+    KxLONG data[KxWIDLOG_DATA]; /* rectangle, points, clip rectangle, event position, size */
+    char text[KxWIDLOG_TEXT];   /* the text of KxDCM_TEXT */
+} KxWIDLOGENTRY;
+typedef struct KxWIDLOG {
+    KxULONG count;
+    const KxWIDLOGENTRY *entries; /* in the order they arrived */
+} KxWIDLOG;
+
+/* Understood by the window, the twin and the draw context of the stand-in. */
+#define KxWIDA_Log 1738500        /* get: the address of the object's KxWIDLOG */
+#define KxWIDM_CLEARLOG 1738000   /* forgets what was recorded */
+/* The stand-in's window only. */
+#define KxWNA_CreationTags 20598  /* get: the creation items, a list ended by END */
+#define KxWNM_TESTEXPOSE 20099    /* an expose: the window sends itself KxWNM_REDRAW */
+
+/* Pens of a new window, until set otherwise. */
+#define KxWID_BACKGROUND_PEN 1
+#define KxWID_FOREGROUND_PEN 2
+#define KxWID_TOPSHADOW_PEN 3
+#define KxWID_BOTTOMSHADOW_PEN 4
+#define KxWID_HIGHLIGHT_PEN 5
+#define KxWID_HIGHLIGHTTEXT_PEN 6
 
 KX_EXPORT int KxRegisterTarnwellClass(KxAPP *app);
 

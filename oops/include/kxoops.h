@@ -19,5 +19,9 @@
 #include "kxcoordsys.h"
 #include "kxnoise.h"
 #include "kxcolor.h"
+#include "kxwidget.h"
+#include "kxgadget.h"
+#include "kxdc.h"
+#include "kxwindow.h"
 
 #endif

@@ -1,0 +1,64 @@
+/* What the kernel's window elements use of the companion window library
+ * libkxwid: the window class (20), a widget subclass with a draw context,
+ * pens and a colour scheme.  The library implements it; the kernel and the
+ * plug-ins reach it by class id and these numbers.  C header, usable from C
+ * and C++. */
+#ifndef KXWINDOW_H
+#define KXWINDOW_H
+
+#include "kxwidget.h"
+
+KX_BEGIN_DECLS
+
+#define KxWINDOW_CLID 20
+
+/* The record that comes with KxWNM_NEWSIZE in the place of the tag list. */
+typedef struct KxWNSIZE {
+    KxLONG reason; /* 0 */
+    KxLONG width;
+    KxLONG height;
+} KxWNSIZE;
+
+/* Messages a window sends itself (its subclasses answer them). */
+#define KxWNM_NEWSIZE 20011          /* arg a KxWNSIZE *: the window's new size */
+#define KxWNM_REDRAW 20013           /* the window needs drawing */
+/* Messages a window answers. */
+#define KxWNM_GRAB 20021             /* arg the pointer event: grabs the pointer */
+#define KxWNM_RELEASE 20022          /* p1 1: releases it */
+
+/* A pointer event record carries the pointer's position as two signed
+ * 16-bit numbers at these byte offsets. */
+#define KxWN_EVENT_X_OFFSET 12
+#define KxWN_EVENT_Y_OFFSET 14
+
+/* Creation tags whose meaning belongs to the window library. */
+#define KxWNA_Kind 20500
+#define KxWNA_EventMask 20501
+#define KxWNA_Override 20517
+#define KxWNA_Border 20519
+#define KxWNA_Plain 20525
+#define KxWNA_Style 20526
+
+/* Attributes. */
+#define KxWNA_ExtentWidth 20510      /* what keeps a pop-up inside: x up to this minus its size */
+#define KxWNA_ExtentHeight 20511
+#define KxWNA_DrawContext 20523      /* the window's draw context (kxdc.h) */
+#define KxWNA_BackgroundPen 20535
+#define KxWNA_ForegroundPen 20536
+#define KxWNA_TopShadowPen 20537
+#define KxWNA_BottomShadowPen 20538
+#define KxWNA_HighlightPen 20539     /* background of a highlighted label */
+#define KxWNA_HighlightTextPen 20543
+
+/* Class attributes: the colour scheme, each three doubles (r, g, b). */
+#define KxWNCA_BackgroundColor 20578
+#define KxWNCA_ForegroundColor 20579
+#define KxWNCA_TopShadowColor 20580
+#define KxWNCA_BottomShadowColor 20581
+
+/* The window library's register function: nonzero when class 20 exists. */
+KX_EXPORT int KxRegisterWindowClass(struct KxAPP *app);
+
+KX_END_DECLS
+
+#endif

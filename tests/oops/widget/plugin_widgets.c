@@ -1,0 +1,240 @@
+/* A plug-in written in C that builds on the widget and gadget classes the
+ * way the plug-ins' windows do: it registers the gadget class, a label
+ * gadget of its own and a recording target, and runs every widget and gadget
+ * service they use, by the names of the kernel's headers.  The test program
+ * loads it by name and calls kxtest_widget_contract. */
+#include "kxoops.h"
+#include "kxplugin.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#define W(x) ((KxTAGDATA)(x))
+
+#define LABEL_CLID 9600
+#define TARGET_CLID 9601
+#define TARGET_VALUE KxATTRNUM(TARGET_CLID, 0)
+#define TARGET_NOTICE KxMSGNUM(TARGET_CLID, 0)
+
+/* ---- a label gadget: answers the gadget vocabulary the base passes on */
+
+typedef struct Label {
+    const char *text;
+    KxTAGDATA disabled, always_notify, image, help;
+} Label;
+
+static KxCLASS *label_class;
+
+static int label_item(Label *l, KxTAG *t, int set) {
+    KxTAGDATA *field;
+    switch (t->ident) {
+    case KxGDA_Label: field = (KxTAGDATA *)&l->text; break;
+    case KxGDA_Disabled: field = &l->disabled; break;
+    case KxGDA_AlwaysNotify: field = &l->always_notify; break;
+    case KxGDA_Image: field = &l->image; break;
+    case KxGDA_Help: field = &l->help; break;
+    case KxGDA_Selectable:
+        if (set) return 0;
+        *(KxTAGDATA *)t->value = 1;
+        return 1;
+    default: return 0;
+    }
+    if (set)
+        *field = t->value;
+    else
+        *(KxTAGDATA *)t->value = *field;
+    return 1;
+}
+
+/* Each item it does not answer goes up alone; the answer is the last one
+ * that nobody handled. */
+static KxTAGDATA label_walk(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags, int creating) {
+    Label *l = (Label *)KxInstData(cl, obj);
+    KxTAG *cursor[2] = {tags, NULL}, *t;
+    KxTAGDATA last = 0;
+    while ((t = KxTagNext(cursor)) != NULL) {
+        KxTAG one[2];
+        if (label_item(l, t, msg == KxRM_SET) || creating) continue;
+        one[0] = *t;
+        one[1].ident = KxTAG_END;
+        one[1].value = 0;
+        if (KxInheritA(cl, obj, msg, 0, 0, one)) last = W(t);
+    }
+    return last;
+}
+
+static KxTAGDATA label_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                                KxTAG *tags) {
+    if (msg == KxRM_CREATE) {
+        KxOBJ o = (KxOBJ)KxInheritA(cl, obj, msg, p1, p2, tags);
+        if (o) label_walk(cl, o, KxRM_SET, tags, 1);
+        return W(o);
+    }
+    if (!KxIsClassRecord(obj) && (msg == KxRM_SET || msg == KxRM_GET))
+        return label_walk(cl, obj, msg, tags, 0);
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+/* ---- a target: keeps its value and the last notice it was sent */
+
+typedef struct Target {
+    KxTAGDATA value;
+    KxULONG notices;
+    KxTAGDATA reason, sender, notice_value;
+} Target;
+
+static KxTAGDATA target_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                                 KxTAG *tags) {
+    Target *t = KxIsClassRecord(obj) ? NULL : (Target *)KxInstData(cl, obj);
+    if (t && (msg == KxRM_SET || msg == KxRM_GET)) {
+        KxTAG *item = KxTagFind(TARGET_VALUE, tags);
+        if (!item) return KxInheritA(cl, obj, msg, p1, p2, tags);
+        if (msg == KxRM_SET)
+            t->value = item->value;
+        else
+            *(KxTAGDATA *)item->value = t->value;
+        return 0;
+    }
+    if (t && msg == TARGET_NOTICE) {
+        ++t->notices;
+        t->reason = p1;
+        t->sender = p2;
+        t->notice_value = W(tags);
+        return 1;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+KX_PLUGIN_EXPORT int KxLibraryInit(KxAPP *app) {
+    if (!KxRegisterGadgetClass(app)) return 0;
+    label_class = KxClassCreate(KxGADGET_CLID, LABEL_CLID, label_dispatch, sizeof(Label),
+                                W(KxRCA_Name), W("kxtestlabel"), W(KxTAG_END));
+    return label_class && KxClassCreate(KxROOT_CLID, TARGET_CLID, target_dispatch, sizeof(Target),
+                                        W(KxRCA_Name), W("kxtesttarget"), W(KxTAG_END));
+}
+
+KX_PLUGIN_EXPORT int KxLibraryFree(KxAPP *app) {
+    (void)app;
+    return 0;
+}
+
+/* ---- the contract */
+
+static char *failure_text;
+static int failure_size, failures;
+
+#define CHECK(cond)                                                                                \
+    do {                                                                                           \
+        if (!(cond) && failures++ == 0)                                                            \
+            snprintf(failure_text, (size_t)failure_size, "line %d: %s", __LINE__, #cond);          \
+    } while (0)
+
+static KxTAGDATA get(KxOBJ obj, KxULONG tag) {
+    KxTAGDATA v = 0;
+    KxGetAttrs(obj, W(tag), W(&v), W(KxTAG_END));
+    return v;
+}
+
+static int lists(KxOBJ parent, KxOBJ child) {
+    KxLIST *children = (KxLIST *)get(parent, KxWGA_Children);
+    KxNODE *n;
+    for (n = children->head; n->next; n = n->next)
+        if ((KxOBJ)n == child) return 1;
+    return 0;
+}
+
+/* Runs every check; answers the number that failed and describes the first
+ * in failure. */
+KX_PLUGIN_EXPORT int kxtest_widget_contract(KxAPP *app, char *failure, int size) {
+    KxOBJ window, gadget, target;
+    Target *seen;
+    const char *text;
+
+    failure_text = failure;
+    failure_size = size;
+    failures = 0;
+    failure[0] = '\0';
+
+    CHECK(KxRegisterGadgetClass(app) != 0);
+
+    /* Widget attributes. */
+    window = KxObjectCreate(KxWIDGET_CLID, W(KxRA_Name), W("window"), W(KxWGA_X), W(4),
+                            W(KxWGA_Y), W(-5), W(KxWGA_Width), W(200), W(KxWGA_Height), W(100),
+                            W(KxWGA_Orientation), W(1), W(KxTAG_END));
+    CHECK(window != NULL);
+    if (!window) return failures;
+    CHECK(get(window, KxWGA_X) == 4);
+    CHECK((KxLONG)get(window, KxWGA_Y) == -5);
+    CHECK(get(window, KxWGA_Width) == 200 && get(window, KxWGA_Height) == 100);
+    CHECK(get(window, KxWGA_MinWidth) == 200 && get(window, KxWGA_MinHeight) == 100);
+    KxSetAttrs(window, W(KxWGA_MinWidth), W(250), W(KxWGA_MinHeight), W(50), W(KxTAG_END));
+    CHECK(get(window, KxWGA_Width) == 250 && get(window, KxWGA_Height) == 100);
+    CHECK(get(window, KxWGA_AlignX) == 0 && get(window, KxWGA_AlignY) == 0);
+    CHECK(get(window, KxWGA_Visible) == 1);
+    KxSetAttrs(window, W(KxWGA_Visible), W(0), W(KxTAG_END));
+    CHECK(get(window, KxWGA_Visible) == 0);
+    KxSetAttrs(window, W(KxWGA_Visible), W(1), W(KxTAG_END));
+    CHECK(get(window, KxWGA_Orientation) == 1);
+    CHECK(KxSendMsg(window, KxWGM_REFRESH, W(KxTAG_END)) == W(window));
+
+    /* A gadget created with a parent is the parent's child. */
+    target = KxObjectCreate(TARGET_CLID, W(KxTAG_END));
+    CHECK(target != NULL);
+    if (!target) return failures;
+    seen = (Target *)KxInstData(KxClassFind(TARGET_CLID), target);
+    gadget = KxObjectCreate(LABEL_CLID, W(KxWGA_Parent), W(window), W(KxGDA_Label), W("Size"),
+                            W(KxGDA_Help), W("the size"), W(KxWGA_Target), W(target),
+                            W(KxWGA_TargetAttr), W(TARGET_VALUE), W(KxTAG_END));
+    CHECK(gadget != NULL);
+    if (!gadget) return failures;
+    CHECK(lists(window, gadget));
+    CHECK(get(gadget, KxWGA_Parent) == W(window));
+
+    /* Gadget attributes. */
+    CHECK(strcmp((const char *)get(gadget, KxGDA_Label), "Size") == 0);
+    CHECK(strcmp((const char *)get(gadget, KxGDA_Help), "the size") == 0);
+    CHECK(get(gadget, KxGDA_Selectable) == 1);
+    KxSetAttrs(gadget, W(KxGDA_Disabled), W(1), W(KxGDA_AlwaysNotify), W(1), W(KxGDA_Image),
+               W(target), W(KxGDA_Flag0), W(3), W(KxTAG_END));
+    CHECK(get(gadget, KxGDA_Disabled) == 1 && get(gadget, KxGDA_AlwaysNotify) == 1);
+    CHECK(get(gadget, KxGDA_Image) == W(target));
+    CHECK(get(gadget, KxGDA_Flag0) == 1 && get(gadget, KxGDA_Flag1) == 0);
+    KxSetAttrs(gadget, W(KxGDA_Flag1), W(1), W(KxTAG_END));
+    CHECK(get(gadget, KxGDA_Flag1) == 1);
+
+    /* The value goes to the model attribute the gadget edits. */
+    CHECK(get(gadget, KxWGA_Target) == W(target));
+    CHECK(get(gadget, KxWGA_TargetAttr) == TARGET_VALUE);
+    /* The value travels in the place of the tag list: it is sent directly. */
+    CHECK(KxSendMsgA(gadget, KxWidgetDoMap, 0, 0, (KxTAG *)W(42)) == W(gadget));
+    CHECK(seen->value == 42);
+
+    /* Change forwarding: mapped, notified, unmapped only exactly. */
+    CHECK(KxSendMsg(gadget, KxWidgetMapChanges, W(KxWGA_MapTarget), W(target),
+                    W(KxWGA_MapSourceAttr), W(0), W(KxWGA_MapTargetAttr), W(0),
+                    W(KxWGA_MapTargetMethod), W(TARGET_NOTICE), W(KxTAG_END)) == W(gadget));
+    KxSendMsgA(gadget, KxWidgetDoMap, 7, 0, (KxTAG *)W(43));
+    CHECK(seen->notices == 1 && seen->reason == 7 && seen->sender == W(gadget) &&
+          seen->notice_value == 43);
+    KxSendMsg(gadget, KxWidgetUnmapChanges, W(KxWGA_MapTarget), W(target),
+              W(KxWGA_MapTargetMethod), W(TARGET_NOTICE + 1), W(KxTAG_END));
+    KxSendMsgA(gadget, KxWidgetDoMap, 7, 0, (KxTAG *)W(44));
+    CHECK(seen->notices == 2);
+    KxSendMsg(gadget, KxWidgetUnmapChanges, W(KxWGA_MapTarget), W(target),
+              W(KxWGA_MapTargetMethod), W(TARGET_NOTICE), W(KxTAG_END));
+    KxSendMsgA(gadget, KxWidgetDoMap, 7, 0, (KxTAG *)W(45));
+    CHECK(seen->notices == 2 && seen->value == 45);
+
+    /* Realizing the window realizes its gadgets. */
+    CHECK(KxSendMsg(window, KxRealize, W(KxTAG_END)) == W(window));
+    CHECK(get(window, KxWGA_Realized) == 1 && get(gadget, KxWGA_Realized) == 1);
+
+    /* The gadget class's text 0. */
+    text = (const char *)KxSendClassMsgA(KxGADGET_CLID, KxRCM_GETSTR, 0, 0, (KxTAG *)W(0));
+    CHECK(text && strcmp(text, "No window for gadget") == 0);
+
+    KxObjectDelete(window);
+    CHECK(KxClassFind(LABEL_CLID)->instances == 0);
+    KxObjectDelete(target);
+    return failures;
+}
