@@ -26,7 +26,13 @@ typedef void (*ux_thread_func)(KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAG
                                KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA,
                                KxTAGDATA, KxTAGDATA);
 
-/* Thread description, owned by the caller.  A description without an entry
+/* Thread description, made by ux_thread_alloc and owned by the caller, who
+ * frees it exactly once: with ux_thread_free, or through ux_thread_kill,
+ * which frees the description it is given (whether the thread still ran or
+ * not); it must not be used after either.  The runtime copies the entry and
+ * its arguments when the thread is run, so the description may then be
+ * reused, but ux_thread_join and ux_thread_kill find the thread through it:
+ * keep it until the last of those calls.  A description without an entry
  * function stands for the thread that runs it. */
 typedef struct ux_thread_t {
     ux_thread_func start_func;

@@ -388,9 +388,20 @@ void catch_stack_overflows() {
     sigaction(SIGSEGV, &sa, &fault_handler_before);
 }
 
+// The pause before the exit, in seconds: 10, or what UX_DEADLOCK_PAUSE says
+// (0 to 3600), so that a test need not wait the whole pause.
+unsigned deadlock_pause() {
+    const char *text = getenv("UX_DEADLOCK_PAUSE");
+    if (!text || !*text) return 10;
+    char *end = nullptr;
+    long s = strtol(text, &end, 10);
+    return *end == '\0' && s >= 0 && s <= 3600 ? static_cast<unsigned>(s) : 10;
+}
+
 [[noreturn]] void dispatch_deadlock() {
     fputs("THREAD DISPATCH DEADLOCK\n", stderr);
-    with_alarm_held([] { return libc_sleep(10); });
+    const unsigned pause = deadlock_pause();
+    with_alarm_held([pause] { return libc_sleep(pause); });
     exit(1);
 }
 

@@ -3,6 +3,7 @@
 // exist here (icons, cursors, timers).
 #include "kxsystem.h"
 #include "kxoops.h"
+#include "kxregister.h"
 #include "uxthr.h"
 
 #include <csignal>
@@ -43,19 +44,23 @@ std::map<int, KxOBJ> &tasks_by_slot() {
 template <class T> T *part(KxCLASS *cl, KxOBJ obj) { return static_cast<T *>(KxInstData(cl, obj)); }
 template <class T> KxTAGDATA word(T *p) { return reinterpret_cast<KxTAGDATA>(p); }
 
-KxCLASS *task_class;
+// One registration per class; none has texts.
+kx::ClassRegistration task_registration, semaphore_registration, port_registration,
+    icon_registration, cursor_registration, timer_registration;
+
+KxCLASS *task_class() { return task_registration.record(); }
 
 void on_broken_pipe(int sig) {
     auto it = tasks_by_slot().find(current_thread);
-    if (it != tasks_by_slot().end() && task_class)
-        part<Task>(task_class, it->second)->last_signal = sig;
+    if (it != tasks_by_slot().end() && task_class())
+        part<Task>(task_class(), it->second)->last_signal = sig;
 }
 
 void task_main(KxTAGDATA obj_word, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA,
                KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA,
                KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA, KxTAGDATA) {
     auto obj = reinterpret_cast<KxOBJ>(obj_word);
-    Task *t = part<Task>(task_class, obj);
+    Task *t = part<Task>(task_class(), obj);
     ux_thread_t *description = t->thread;
     t->slot = current_thread;
     tasks_by_slot()[current_thread] = obj;
@@ -129,17 +134,30 @@ KxTAGDATA task_wait(KxTAG *tags) {
     return ux_wait_signals(n, signals);
 }
 
+// Classes that hold nothing but answer: the root does the rest.
+KxTAGDATA plain_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                         KxTAG *tags, kx::ClassRegistration &registration) {
+    if (msg == KxRCM_FREECLASS) registration.free_class(obj);
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+// A thread, a wake-up signal and a queue cannot be shared by two objects:
+// the classes that hold one make no copies (KxRM_COPY answers null).
 KxTAGDATA task_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                         KxTAG *tags) {
     switch (msg) {
     case KxRM_CREATE: return task_create(cl, obj, msg, p1, p2, tags);
-    case KxRM_DELETE: task_delete(part<Task>(cl, obj), obj); break;
-    case KxTKM_WAIT: return task_wait(tags);
-    case KxTKM_LASTSIGNAL: return static_cast<KxTAGDATA>(part<Task>(cl, obj)->last_signal);
+    case KxRM_COPY: return 0;
     case KxTKCM_FINDTASK: {
         auto it = tasks_by_slot().find(current_thread);
         return it == tasks_by_slot().end() ? 0 : word(it->second);
     }
+    }
+    if (KxIsClassRecord(obj)) return plain_dispatch(cl, obj, msg, p1, p2, tags, task_registration);
+    switch (msg) {
+    case KxRM_DELETE: task_delete(part<Task>(cl, obj), obj); break;
+    case KxTKM_WAIT: return task_wait(tags);
+    case KxTKM_LASTSIGNAL: return static_cast<KxTAGDATA>(part<Task>(cl, obj)->last_signal);
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
@@ -153,6 +171,13 @@ KxTAGDATA semaphore_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
         part<Semaphore>(cl, o)->signal = ux_signal_create();
         return word(o);
     }
+    case KxRM_COPY: return 0;
+    }
+    // A record's words behind its header are its superclass and lists, not
+    // a signal: deleting the class's record must not destroy them.
+    if (KxIsClassRecord(obj))
+        return plain_dispatch(cl, obj, msg, p1, p2, tags, semaphore_registration);
+    switch (msg) {
     case KxRM_DELETE:
         if (ux_signal_t *s = part<Semaphore>(cl, obj)->signal) ux_signal_destroy(s);
         break;
@@ -161,30 +186,35 @@ KxTAGDATA semaphore_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
+KxTAGDATA port_create(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                      KxTAG *tags) {
+    auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+    if (!o) return 0;
+    Port *p = part<Port>(cl, o);
+    KxNewList(&p->queue);
+    p->signal = KxObjectCreate(KxSEMAPHORE_CLASS, KxTAG_END);
+    if (!p->signal) {
+        KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
+    }
+    return word(o);
+}
+
 KxTAGDATA port_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                         KxTAG *tags) {
     switch (msg) {
-    case KxRM_CREATE: {
-        auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
-        if (!o) return 0;
-        Port *p = part<Port>(cl, o);
-        KxNewList(&p->queue);
-        p->signal = KxObjectCreate(KxSEMAPHORE_CLASS, KxTAG_END);
-        if (!p->signal) {
-            KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
-            return 0;
-        }
-        return word(o);
+    case KxRM_CREATE: return port_create(cl, obj, msg, p1, p2, tags);
+    case KxRM_COPY: return 0;
     }
-    case KxRM_DELETE: {
-        Port *p = part<Port>(cl, obj);
+    if (KxIsClassRecord(obj)) return plain_dispatch(cl, obj, msg, p1, p2, tags, port_registration);
+    Port *p = part<Port>(cl, obj);
+    switch (msg) {
+    case KxRM_DELETE:
         while (KxNODE *n = KxRemHead(&p->queue)) KxFreeMem(n, sizeof(PortMessage));
         KxObjectDelete(p->signal);
         break;
-    }
     case KxRM_GET:
-        return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) {
-            Port *p = part<Port>(cl, obj);
+        return kx::walk_attrs(cl, obj, msg, tags, [p](KxTAG *t) {
             if (t->ident == KxMPA_Signal)
                 *reinterpret_cast<KxOBJ *>(t->value) = p->signal;
             else if (t->ident == KxMPA_Replies)
@@ -194,7 +224,6 @@ KxTAGDATA port_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
             return true;
         });
     case KxMPM_PUT: {
-        Port *p = part<Port>(cl, obj);
         auto *m = static_cast<PortMessage *>(KxAllocMem(sizeof(PortMessage), KxMEMF_CLEAR));
         if (!m) return 0;
         m->receiver = reinterpret_cast<KxOBJ>(p1);
@@ -204,7 +233,6 @@ KxTAGDATA port_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
         return 1;
     }
     case KxMPM_GET: {
-        Port *p = part<Port>(cl, obj);
         auto *m = reinterpret_cast<PortMessage *>(KxRemHead(&p->queue));
         if (!m) return 0;
         if (tags) *reinterpret_cast<KxOBJ *>(tags) = m->receiver;
@@ -212,56 +240,60 @@ KxTAGDATA port_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
         KxFreeMem(m, sizeof *m);
         return message;
     }
-    case KxMPM_REPLY: ++part<Port>(cl, obj)->replies; return 1;
+    case KxMPM_REPLY: ++p->replies; return 1;
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
-KxTAGDATA plain_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                         KxTAG *tags) {
-    return KxInheritA(cl, obj, msg, p1, p2, tags);
+template <kx::ClassRegistration &registration>
+KxTAGDATA plain(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    return plain_dispatch(cl, obj, msg, p1, p2, tags, registration);
 }
 
-KxCLASS *create_class(KxCLID id, const char *name, KxDISPATCHER d, KxULONG size) {
-    if (KxCLASS *cl = KxClassFind(id)) return cl;
-    return KxClassCreate(0, id, d, size, KxRCA_Name, name, KxRCA_Organization, "Tarnwell",
-                         KxTAG_END);
+int create_class(KxAPP *app, kx::ClassRegistration &registration, KxCLID id, const char *name,
+                 KxDISPATCHER d, KxULONG size) {
+    return registration.create(app, [&](KxLOCALESTR *) {
+        return KxClassCreate(0, id, d, size, KxRCA_Name, name, KxRCA_Organization, "Tarnwell",
+                             KxTAG_END);
+    }) ? 1 : 0;
 }
 
 } // namespace
 
-extern "C" int KxRegisterTaskClass(KxAPP *) {
-    KxCLASS *cl = create_class(KxTASK_CLASS, "kxtask", task_dispatch, sizeof(Task));
-    if (cl && task_class != cl) {
-        task_class = cl;
-        struct sigaction sa {};
-        sa.sa_handler = on_broken_pipe;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGPIPE, &sa, nullptr);
-    }
-    return cl ? 1 : 0;
+extern "C" int KxRegisterTaskClass(KxAPP *app) {
+    if (task_registration.registered()) return 1;
+    if (!create_class(app, task_registration, KxTASK_CLASS, "kxtask", task_dispatch, sizeof(Task)))
+        return 0;
+    struct sigaction sa {};
+    sa.sa_handler = on_broken_pipe;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &sa, nullptr);
+    return 1;
 }
 
-extern "C" int KxRegisterSemaphoreClass(KxAPP *) {
-    return create_class(KxSEMAPHORE_CLASS, "kxsemaphore", semaphore_dispatch, sizeof(Semaphore))
-               ? 1
-               : 0;
+extern "C" int KxRegisterSemaphoreClass(KxAPP *app) {
+    return create_class(app, semaphore_registration, KxSEMAPHORE_CLASS, "kxsemaphore",
+                        semaphore_dispatch, sizeof(Semaphore));
 }
 
 extern "C" int KxRegisterMsgPortClass(KxAPP *app) {
     if (!KxRegisterSemaphoreClass(app)) return 0;
-    return create_class(KxMSGPORT_CLASS, "kxmsgport", port_dispatch, sizeof(Port)) ? 1 : 0;
+    return create_class(app, port_registration, KxMSGPORT_CLASS, "kxmsgport", port_dispatch,
+                        sizeof(Port));
 }
 
-extern "C" int KxRegisterIconClass(KxAPP *) {
-    return create_class(KxICON_CLASS, "kxicon", plain_dispatch, 8) ? 1 : 0;
+extern "C" int KxRegisterIconClass(KxAPP *app) {
+    return create_class(app, icon_registration, KxICON_CLASS, "kxicon", plain<icon_registration>,
+                        8);
 }
 
-extern "C" int KxRegisterCursorClass(KxAPP *) {
-    return create_class(KxCURSOR_CLASS, "kxcursor", plain_dispatch, 8) ? 1 : 0;
+extern "C" int KxRegisterCursorClass(KxAPP *app) {
+    return create_class(app, cursor_registration, KxCURSOR_CLASS, "kxcursor",
+                        plain<cursor_registration>, 8);
 }
 
-extern "C" int KxRegisterTimerClass(KxAPP *) {
-    return create_class(KxTIMER_CLASS, "kxtimer", plain_dispatch, 8) ? 1 : 0;
+extern "C" int KxRegisterTimerClass(KxAPP *app) {
+    return create_class(app, timer_registration, KxTIMER_CLASS, "kxtimer",
+                        plain<timer_registration>, 8);
 }

@@ -8,6 +8,7 @@
 #include "kxidle.h"
 #include "kxorvo.h"
 #include "kxplugins.h"
+#include "kxregister.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
@@ -36,17 +37,16 @@ struct Tarnwell {
     int ready_calls;
 };
 
+// The application the class was registered for, which its quits end.
 KxAPP *app;
-KxCLASS *tarnwell_class;
+kx::ClassRegistration registration;
 int signal_pipe[2] = {-1, -1};
 
 Tarnwell *part(KxOBJ obj) {
-    return static_cast<Tarnwell *>(KxInstData(tarnwell_class, obj));
+    return static_cast<Tarnwell *>(KxInstData(registration.record(), obj));
 }
 
-void quit(KxTAGDATA) {
-    KxAppTerminate(app);
-}
+void quit(KxTAGDATA) { KxAppTerminate(app); }
 
 // The program's name in its messages: the last part of the application's
 // identifier, as the toolkit and the option messages use it.
@@ -103,21 +103,18 @@ void open_window(Tarnwell *tw) {
     // Still under the lock: the X thread dispatches nothing before the
     // handler is in place, so an early close is not lost.
     KxAppAddEventHandler(app, d, tw->window, StructureNotifyMask,
-                         reinterpret_cast<KxXEVENTHANDLER>(window_event),
-                         reinterpret_cast<KxTAGDATA>(tw));
+                         reinterpret_cast<KxXEVENTHANDLER>(window_event), reinterpret_cast<KxTAGDATA>(tw));
     XMutexUnlock();
 }
 
 void report_loaded(const Tarnwell *tw) {
     int libraries = KxNodeCount(&app->extclasses);
     int classes = 0;
-    for (KxULONG id = 0; id < app->lookupsize; ++id)
-        classes += app->lookup[id] != nullptr;
+    for (KxULONG id = 0; id < app->lookupsize; ++id) classes += app->lookup[id] != nullptr;
     std::printf("orvo %s: %d plug-in librar%s loaded from \"%s\", %d classes registered\n",
                 app->version_string, libraries, libraries == 1 ? "y" : "ies",
                 tw->options && tw->options->plugins_dir ? tw->options->plugins_dir : "", classes);
-    for (KxNODE *n = app->extclasses.head; n->next; n = n->next)
-        std::printf("  %s\n", n->name);
+    for (KxNODE *n = app->extclasses.head; n->next; n = n->next) std::printf("  %s\n", n->name);
     if (const KxORVOOPTIONS *o = tw->options) {
         auto text = [](const char *s) { return s ? s : "(null)"; };
         std::printf("options: tpaths=%s file=%s ccol=%s waitcursor=%s plugins=%s lang=%s "
@@ -166,36 +163,39 @@ KxTAGDATA run(KxOBJ obj) {
     return 1;
 }
 
+KxTAGDATA create(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+    if (!o) return 0;
+    Tarnwell *tw = part(o);
+    for (KxTAG *t : kx::Tags(tags)) {
+        if (t->ident == KxTWA_Options) tw->options = reinterpret_cast<KxORVOOPTIONS *>(t->value);
+        if (t->ident == KxTWA_ModelReadyCallback)
+            tw->ready = reinterpret_cast<KxMODELREADYCALLBACK>(t->value);
+    }
+    tw->port = KxObjectCreate(KxMSGPORT_CLASS, KxTAG_END);
+    if (!tw->port) {
+        KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
+    }
+    return reinterpret_cast<KxTAGDATA>(o);
+}
+
 KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     switch (msg) {
-    case KxRM_CREATE: {
-        auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
-        if (!o) return 0;
-        Tarnwell *tw = part(o);
-        for (KxTAG *t : kx::Tags(tags)) {
-            if (t->ident == KxTWA_Options)
-                tw->options = reinterpret_cast<KxORVOOPTIONS *>(t->value);
-            if (t->ident == KxTWA_ModelReadyCallback)
-                tw->ready = reinterpret_cast<KxMODELREADYCALLBACK>(t->value);
-        }
-        tw->port = KxObjectCreate(KxMSGPORT_CLASS, KxTAG_END);
-        if (!tw->port) {
-            KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
-            return 0;
-        }
-        return reinterpret_cast<KxTAGDATA>(o);
+    case KxRM_CREATE: return create(cl, obj, msg, p1, p2, tags);
+    case KxRM_COPY: return 0; // the main window's port is its own
+    case KxRCM_FREECLASS: registration.free_class(obj); break;
     }
-    case KxRM_DELETE:
-        KxObjectDelete(part(obj)->port);
-        break;
+    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    switch (msg) {
+    case KxRM_DELETE: KxObjectDelete(part(obj)->port); break;
     case KxRM_GET:
         return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) {
             if (t->ident != KxTWA_MessagePort) return false;
             *reinterpret_cast<KxOBJ *>(t->value) = part(obj)->port;
             return true;
         });
-    case KxTWM_RUN:
-        return run(obj);
+    case KxTWM_RUN: return run(obj);
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
@@ -204,12 +204,10 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 
 extern "C" int KxRegisterTarnwellClass(KxAPP *a) {
     app = a;
-    if (KxCLASS *cl = KxClassFind(KxTARNWELL_CLASS)) {
-        tarnwell_class = cl;
-        return 1;
-    }
+    if (registration.registered()) return 1;
     if (!KxRegisterMsgPortClass(a)) return 0;
-    tarnwell_class = KxClassCreate(0, KxTARNWELL_CLASS, dispatch, sizeof(Tarnwell), KxRCA_Name,
-                                   "kxtarnwell", KxRCA_Organization, "Tarnwell", KxTAG_END);
-    return tarnwell_class ? 1 : 0;
+    return registration.create(a, [](KxLOCALESTR *) {
+        return KxClassCreate(0, KxTARNWELL_CLASS, dispatch, sizeof(Tarnwell), KxRCA_Name,
+                             "kxtarnwell", KxRCA_Organization, "Tarnwell", KxTAG_END);
+    }) ? 1 : 0;
 }

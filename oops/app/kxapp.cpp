@@ -105,9 +105,9 @@ void store_int(const std::string &name, const KxOPTIONDESC &row, const char *tex
         word = static_cast<KxTAGDATA>(static_cast<intptr_t>(v));
         return;
     }
-    std::fprintf(stderr, "%s: value \"%s\" of %s %s; %s kept\n", name.c_str(), text,
-                 row.option_name ? row.option_name : row.resource_name, why,
-                 row.kind == KxOPT_NOARG ? "the old value" : "the default");
+    KX_ERROR(kModule, "%s: value \"%s\" of %s %s; %s kept", name.c_str(), text,
+             row.option_name ? row.option_name : row.resource_name, why,
+             row.kind == KxOPT_NOARG ? "the old value" : "the default");
     if (row.kind != KxOPT_NOARG) word = row.default_value;
 }
 
@@ -236,7 +236,7 @@ bool read_resource_file(const char *file, std::string &text) {
     }
     close(fd);
     if (!refused && text.find('\0') != std::string::npos) refused = "not a text file";
-    if (refused) std::fprintf(stderr, "%s: %s\n", file, refused);
+    if (refused) KX_ERROR(kModule, "%s: %s", file, refused);
     return !refused;
 }
 
@@ -255,7 +255,7 @@ void check_resource_text(const char *file, const std::string &text) {
         bool blank = p == std::string::npos;
         if (!continued && !blank && line[p] != '!' && line[p] != '#' &&
             line.find(':') == std::string::npos)
-            std::fprintf(stderr, "%s:%d: not a resource line (name: value)\n", file, number);
+            KX_ERROR(kModule, "%s:%d: not a resource line (name: value)", file, number);
         continued = !line.empty() && line.back() == '\\';
     }
 }
@@ -299,8 +299,8 @@ void take_out_options_without_value(const std::string &name, const KxOPTIONDESC 
     for (int i = 1; i < argc; ++i) {
         if (separate(argv[i], false)) {
             if (i + 1 >= argc || separate(argv[i + 1], true)) {
-                std::fprintf(stderr, "%s: option \"%s\" needs a value; ignored\n", name.c_str(),
-                             argv[i]);
+                KX_ERROR(kModule, "%s: option \"%s\" needs a value; ignored", name.c_str(),
+                         argv[i]);
                 continue;
             }
             argv[kept++] = argv[i++];
@@ -314,7 +314,7 @@ void take_out_options_without_value(const std::string &name, const KxOPTIONDESC 
 void report_unknown_options(const std::string &name, int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         if (argv[i] && argv[i][0] == '-')
-            std::fprintf(stderr, "%s: unknown option \"%s\" ignored\n", name.c_str(), argv[i]);
+            KX_ERROR(kModule, "%s: unknown option \"%s\" ignored", name.c_str(), argv[i]);
 }
 
 } // namespace
@@ -409,9 +409,19 @@ void copy_text(char *field, size_t size, const char *text, const char *what) {
     if (!text) return;
     size_t len = std::strlen(text);
     if (len >= size)
-        std::fprintf(stderr, "%s \"%.20s...\" is longer than %zu characters: cut\n", what, text,
-                     size - 1);
+        KX_ERROR(kModule, "%s \"%.20s...\" is longer than %zu characters: cut", what, text,
+                 size - 1);
     std::snprintf(field, size, "%s", text);
+}
+
+// The longest wait for the other tasks, in ms: KxAPP_TASK_WAIT_MS, or what
+// KX_TASK_WAIT_MS says (0 to 600000), so that a test need not wait it all.
+int task_wait_ms() {
+    const char *text = std::getenv("KX_TASK_WAIT_MS");
+    if (!text || !*text) return KxAPP_TASK_WAIT_MS;
+    char *end = nullptr;
+    long ms = std::strtol(text, &end, 10);
+    return *end == '\0' && ms >= 0 && ms <= 600000 ? static_cast<int>(ms) : KxAPP_TASK_WAIT_MS;
 }
 
 // Polls the task class's instance counter until only the initial task is
@@ -420,8 +430,9 @@ void copy_text(char *field, size_t size, const char *text, const char *what) {
 void wait_for_tasks() {
     KxCLASS *tasks = KxClassFind(KxTASK_CLASS);
     if (!tasks) return;
+    const int limit = task_wait_ms();
     for (int waited = 0; tasks->instances >= 2; waited += 10) {
-        if (waited >= KxAPP_TASK_WAIT_MS) {
+        if (waited >= limit) {
             KX_ERROR(kModule, "%d task(s) did not end; shutting down without them",
                      static_cast<int>(tasks->instances) - 1);
             return;

@@ -51,12 +51,8 @@ constexpr KxULONG kReceive = 20000; // 0: the application ends
 // The window's port, the idle signal and three further ports.
 constexpr int kWaitSignals = 5;
 
-// Process-wide: one disable count for all applications, the flush hook, the
-// last wait-cursor setting and the window of the model loop.
-int disableidle_count = 0;
+// Process-wide: the flush hook.
 KxFLUSHHOOK call_at_flush = nullptr;
-int kxwait_cursor = 0;
-KxOBJ cursorwindow = nullptr;
 
 // Holds the idle lock for a scope.  The lock is recursive: an unreference
 // made under it may delete an object whose delete strips its idle work.
@@ -121,15 +117,18 @@ KxIMSG *take(KxAPP *app, KxLIST *list) {
     return list && ready(*list) ? as_imsg(KxRemHead(list)) : nullptr;
 }
 
-// Gives up the reference that a message record holds on its target.
-void release(KxAPP *app, KxIMSG *r) {
+// Gives up the reference that a message record holds on its target.  Not
+// under the idle lock: the last reference deletes the target, and whatever
+// its deletion does (ending a thread, waiting, taking other locks) must not
+// happen while every other thread is kept from queuing.
+void release(KxIMSG *r) {
     if (!is_message(r) || !r->target) return;
-    IdleLock lock(app);
-    KxSendMsgA(static_cast<KxOBJ>(r->target), KxRM_UNREF, 0, 0, nullptr);
+    auto target = static_cast<KxOBJ>(r->target);
     r->target = nullptr;
+    KxSendMsgA(target, KxRM_UNREF, 0, 0, nullptr);
 }
 
-void exec_idle(KxAPP *app, KxIMSG *r) {
+void exec_idle(KxIMSG *r) {
     KxTAGDATA p1 = 0, p2 = 0, tags = 0;
     switch (r->kind) {
     case KxIMSG_CALL1:
@@ -156,7 +155,7 @@ void exec_idle(KxAPP *app, KxIMSG *r) {
     }
     if (!r->target) return;
     KxSendMsgA(static_cast<KxOBJ>(r->target), r->msg, p1, p2, reinterpret_cast<KxTAG *>(tags));
-    release(app, r);
+    release(r);
 }
 
 enum class Queue { normal, lowpri };
@@ -177,7 +176,7 @@ void add_idle(KxAPP *app, KxIMSG *r, Queue q, End end) {
     {
         IdleLock lock(app);
         if (app->idleport) {
-            if (disableidle_count != 0) {
+            if (app->disableidle_count != 0) {
                 put(&app->idlemain, r, end);
                 return;
             }
@@ -186,7 +185,7 @@ void add_idle(KxAPP *app, KxIMSG *r, Queue q, End end) {
         }
     }
     if (r) {
-        exec_idle(app, r);
+        exec_idle(r);
         free_imsg(r);
         return;
     }
@@ -305,7 +304,7 @@ extern "C" int KxAppDoIdle(KxAPP *app) {
         if (!r) r = as_imsg(KxRemHead(&app->idleport_lowpri));
         if (!r) return 0;
     }
-    exec_idle(app, r);
+    exec_idle(r);
     recycle(app, r);
     return 1;
 }
@@ -332,7 +331,7 @@ extern "C" int KxAppIdleMessagesPending(KxAPP *app) {
 extern "C" void KxAppDisableIdleProcessing(KxAPP *app) {
     if (!app) return;
     IdleLock lock(app);
-    ++disableidle_count;
+    ++app->disableidle_count;
 }
 
 extern "C" void KxAppEnableIdleProcessing(KxAPP *app) {
@@ -340,11 +339,11 @@ extern "C" void KxAppEnableIdleProcessing(KxAPP *app) {
     // What is held runs at every enable, also one that leaves the count above
     // zero.
     while (KxIMSG *r = take(app, &app->idlemain)) {
-        exec_idle(app, r);
+        exec_idle(r);
         recycle(app, r);
     }
     IdleLock lock(app);
-    --disableidle_count;
+    --app->disableidle_count;
 }
 
 // A message may be withdrawn while its target is being deleted (its delete
@@ -390,7 +389,7 @@ extern "C" void QxAppIdleDelete(KxAPP *app) {
     // The normal queue until it is empty, with what its records queue.
     if (KxLIST *port = app->idleport) {
         while (KxIMSG *r = take(app, port)) {
-            exec_idle(app, r);
+            exec_idle(r);
             free_imsg(r);
         }
         {
@@ -401,7 +400,7 @@ extern "C" void QxAppIdleDelete(KxAPP *app) {
     }
     // From here on, queued work runs at once.
     while (KxIMSG *r = take(app, &app->idleport_lowpri)) {
-        exec_idle(app, r);
+        exec_idle(r);
         free_imsg(r);
     }
     KxLIST *reply;
@@ -418,7 +417,7 @@ extern "C" void QxAppIdleDelete(KxAPP *app) {
     // Work held while idle processing is disabled is dropped, and the
     // references it held are given back, so that its targets are not leaked.
     while (KxIMSG *r = take(app, &app->idlemain)) {
-        release(app, r);
+        release(r);
         free_imsg(r);
     }
     if (app->idlesignal) {
@@ -433,7 +432,6 @@ extern "C" void QxAppIdleDelete(KxAPP *app) {
 extern "C" int KxProcessEventsA(KxAPP *app, KxOBJ window, KxTAG *tags) {
     if (!app) return 0;
     app->stay = 1;
-    cursorwindow = window;
 
     KxTAGDATA port_word = 0;
     if (window) KxGetAttrs(window, kWindowPort, &port_word, KxTAG_END);
@@ -578,9 +576,7 @@ extern "C" void KxAppFlush(KxAPP *app) {
     if (x) XMutexUnlock();
 }
 
-extern "C" void KxAppWaitCursor(KxAPP *, int on) {
-    kxwait_cursor = on;
-}
-
-// The toolkit shows its own cursor on this platform.
+// The toolkit shows its own cursor on this platform: there is no wait cursor
+// to set or reset.
+extern "C" void KxAppWaitCursor(KxAPP *, int) {}
 extern "C" void KxAppResetCursor(KxAPP *) {}

@@ -33,12 +33,35 @@ void report_failure(long size) {
     Kx_WriteLog("%s %ld", KxAppStr(KxSTR_NOTENOUGHMEMORY), size);
 }
 
+// The test hooks: the countdown to the allocation that is to fail (0: none
+// armed), whether it has failed, and the blocks handed out and not freed.
+#ifdef KX_TEST_HOOKS
+long fail_countdown;
+bool failed;
+long live_blocks;
+
+// Counts one allocation; false for the one that is to fail.
+bool may_allocate() {
+    if (__builtin_expect(fail_countdown == 0, 1) || --fail_countdown != 0) return true;
+    failed = true;
+    return false;
+}
+void count_block(const void *block, long d) {
+    if (block) live_blocks += d;
+}
+#else
+constexpr bool may_allocate() { return true; }
+void count_block(const void *, long) {}
+#endif
+
 } // namespace
 
 extern "C" void *KxAllocSilent(long size, KxULONG flags) {
-    if (!size_ok(size)) return nullptr;
+    if (!size_ok(size) || !may_allocate()) return nullptr;
     size_t n = block_size(size);
-    return (flags & KxMEMF_CLEAR) ? std::calloc(1, n) : std::malloc(n);
+    void *block = (flags & KxMEMF_CLEAR) ? std::calloc(1, n) : std::malloc(n);
+    count_block(block, 1);
+    return block;
 }
 
 extern "C" void *KxAllocMem(long size, KxULONG flags) {
@@ -47,15 +70,33 @@ extern "C" void *KxAllocMem(long size, KxULONG flags) {
     return block;
 }
 
-extern "C" void KxFreeMem(void *block, long) { std::free(block); }
+extern "C" void KxFreeMem(void *block, long) {
+    count_block(block, -1);
+    std::free(block);
+}
 
 extern "C" void *KxReAllocMem(void *block, long oldsize, long newsize, KxULONG flags) {
     if (!block) return KxAllocMem(newsize, flags);
     if (oldsize == newsize) return block;
     if (!size_ok(oldsize) || !size_ok(newsize)) return nullptr;
+    if (!may_allocate()) return nullptr;
     size_t o = block_size(oldsize), n = block_size(newsize);
     void *p = std::realloc(block, n);
     if (!p) return nullptr;
     if ((flags & KxMEMF_CLEAR) && n > o) std::memset(static_cast<char *>(p) + o, 0, n - o);
     return p;
 }
+
+#ifdef KX_TEST_HOOKS
+extern "C" int KxTestFailAlloc(long n) {
+    fail_countdown = n > 0 ? n : 0;
+    failed = false;
+    return 1;
+}
+extern "C" int KxTestAllocFailed(void) { return failed ? 1 : 0; }
+extern "C" long KxTestLiveBlocks(void) { return live_blocks; }
+#else
+extern "C" int KxTestFailAlloc(long) { return 0; }
+extern "C" int KxTestAllocFailed(void) { return 0; }
+extern "C" long KxTestLiveBlocks(void) { return 0; }
+#endif

@@ -4,7 +4,7 @@
 #include "kxroot_int.h"
 #include "kxapp.h"
 #include "kxmemory.h"
-#include "kxsysapi.h"
+#include "kxregister.h"
 
 #include <cstdint>
 #include <cstring>
@@ -25,15 +25,10 @@ KxLOCALESTR builtin_texts[KxRSTR_COUNT] = {
     {"ClassDescription", "Root", 0},
 };
 
-// Registration: the application, the opened string table and the class.
-KxAPP *root_app;
-KxLOCALESTR *root_texts;
-KxCLASS *root_class;
+// The class, its application and its opened string table.
+kx::ClassRegistration registration("kxroot", builtin_texts, KxRSTR_COUNT);
 
-const char *text(int n) {
-    const KxLOCALESTR *t = root_texts ? root_texts : builtin_texts;
-    return t[n].text ? t[n].text : builtin_texts[n].text;
-}
+const char *text(int n) { return registration.text(n); }
 
 // ---------------------------------------------------------------------------
 // Names.  Most names are private copies in kernel memory.  The exceptions are
@@ -47,7 +42,7 @@ struct NameOrigin {
 
 std::unordered_map<const KxOBJECT *, NameOrigin> name_origins;
 
-bool is_class(KxOBJ obj) { return obj->kxclass == reinterpret_cast<KxCLASS *>(obj); }
+bool is_class(KxOBJ obj) { return KxIsClassRecord(obj); }
 
 // A block that a new object or copy takes may have belonged to an object
 // that its caller freed without deleting it.
@@ -450,12 +445,7 @@ KxTAGDATA get_string(KxCLASS *rec, KxTAGDATA number) {
 }
 
 KxTAGDATA free_class(KxCLASS *rec) {
-    if (rec == root_class) {
-        KxAppCloseLocale(root_app, root_texts, KxRSTR_COUNT);
-        root_texts = nullptr;
-        root_class = nullptr;
-        root_app = nullptr;
-    }
+    registration.free_class(&rec->object);
     return 1;
 }
 
@@ -509,9 +499,17 @@ extern "C" KxTAGDATA KxRootDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDA
     case KxRM_WRITE: return KxRootWrite(cl, obj, msg, p1, p2, tags);
     case KxRM_REF: ++obj->ref_count; return w(obj);
     case KxRM_UNREF: return root_unref(obj, p1, p2, tags);
-    case KxRM_ADDHEAD: return join(obj, reinterpret_cast<KxLIST *>(arg), Where::head) ? 1 : 0;
-    case KxRM_ADDTAIL: return join(obj, reinterpret_cast<KxLIST *>(arg), Where::tail) ? 1 : 0;
-    case KxRM_REMOVE: unlink(obj); return w(obj);
+    // A class record is linked into the class tree, which must keep it.
+    case KxRM_ADDHEAD:
+        if (is_class(obj)) return undefined_method(obj, msg);
+        return join(obj, reinterpret_cast<KxLIST *>(arg), Where::head) ? 1 : 0;
+    case KxRM_ADDTAIL:
+        if (is_class(obj)) return undefined_method(obj, msg);
+        return join(obj, reinterpret_cast<KxLIST *>(arg), Where::tail) ? 1 : 0;
+    case KxRM_REMOVE:
+        if (is_class(obj)) return undefined_method(obj, msg);
+        unlink(obj);
+        return w(obj);
     case KxRM_OOENUM: return KxRootOoEnum(obj, tags);
     case KxRM_MAKETAGLIST: return KxMakeTagList(cl, obj, msg, p1, p2, tags);
     case KxRM_FREETAGLIST: return KxFreeTagList(cl, obj, msg, p1, p2, tags);
@@ -521,8 +519,11 @@ extern "C" KxTAGDATA KxRootDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDA
         if (is_class(obj)) return undefined_method(obj, msg);
         return w(root_copy(obj, memparam_of(p1)));
     case KxRM_ASSIGN: {
+        // A class record has no instance part to give or to take: the
+        // subclasses that copy their fields on this answer must not be let
+        // near one.
         auto source = reinterpret_cast<KxOBJ>(arg);
-        return source && source->clid == obj->clid ? 1 : 0;
+        return source && source->clid == obj->clid && !is_class(source) && !is_class(obj) ? 1 : 0;
     }
     case KxRCM_LOADOBJECT:
         if (!is_class(obj)) return undefined_method(obj, msg);
@@ -546,6 +547,7 @@ extern "C" KxTAGDATA KxRootDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDA
     case KxRM_ISYOURTAG: return is_your_tag(obj, arg);
     case KxRM_INSERT: {
         auto list = reinterpret_cast<KxLIST *>(arg);
+        if (is_class(obj)) return undefined_method(obj, msg);
         if (!list) return 0;
         unlink(obj);
         KxInsert(list, node_of(obj), reinterpret_cast<KxNODE *>(p2));
@@ -562,17 +564,12 @@ extern "C" KxTAGDATA KxRootDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDA
 }
 
 extern "C" int KxRegisterRootClass(KxAPP *app) {
-    if (root_class) return 1;
-    root_app = app;
-    root_texts = KxAppOpenLocale(app, "kxkernel", "kxroot", builtin_texts, KxRSTR_COUNT);
-    root_class = KxClassCreate(KxCLID_NONE, KxROOT_CLID, KxRootDispatch, sizeof(KxOBJECT),
-                               KxRCA_Locale, root_texts, KxRCA_LocaleCount, KxRSTR_COUNT,
-                               KxRCA_Description, text(6), KxRCA_Name, "kxroot",
-                               KxRCA_Organization, "Tarnwell", KxRCA_Library, "kxkernel",
-                               KxTAG_END);
-    if (root_class) return 1;
-    KxAppCloseLocale(app, root_texts, KxRSTR_COUNT);
-    root_texts = nullptr;
-    root_app = nullptr;
-    return 0;
+    if (registration.registered()) return 1;
+    return registration.create(app, [](KxLOCALESTR *texts) {
+        return KxClassCreate(KxCLID_NONE, KxROOT_CLID, KxRootDispatch, sizeof(KxOBJECT),
+                             KxRCA_Locale, texts, KxRCA_LocaleCount, KxRSTR_COUNT,
+                             KxRCA_Description, registration.text(6), KxRCA_Name, "kxroot",
+                             KxRCA_Organization, "Tarnwell", KxRCA_Library, "kxkernel",
+                             KxTAG_END);
+    }) ? 1 : 0;
 }

@@ -48,6 +48,7 @@ typedef struct KxAPP {
     KxLIST idleport_lowpri;
     const char *appidentifier; /* caller's string */
     const char *company;       /* caller's string */
+    int disableidle_count;     /* idle work is held while not 0 (kxidle.h) */
 } KxAPP;
 
 /* The current application. */
@@ -129,7 +130,8 @@ KX_EXPORT int QxSystemDependInitP2(KxAPP *app, int gui, const KxOPTIONDESC *tabl
 KX_EXPORT void QxSystemDependDelete(KxAPP *app);
 KX_EXPORT void QxSystemDependFree(KxAPP *app);
 
-/* Longest time KxAppDelete waits for the other tasks to end, in ms. */
+/* Longest time KxAppDelete waits for the other tasks to end, in ms; the
+ * environment variable KX_TASK_WAIT_MS may set another (0 to 600000). */
 #define KxAPP_TASK_WAIT_MS 5000
 
 KX_END_DECLS

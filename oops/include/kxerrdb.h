@@ -23,10 +23,12 @@ KX_BEGIN_DECLS
 
 KX_EXPORT int KxRegisterErrorDatabaseClass(struct KxAPP *app);
 
-/* One error of a module: its number and its built-in text. */
+/* One error of a module: its number, its built-in text and, for a text that
+ * is one of its class's locale texts, the locale key (else null). */
 typedef struct KxERRORTEXT {
     KxULONG number;
     const char *text;
+    const char *key;
 } KxERRORTEXT;
 
 /* Each module declares its errors once, as one list:
@@ -36,21 +38,43 @@ typedef struct KxERRORTEXT {
  *       X(KxFERR_NOENT, 5501, "No such file or directory:\n %s")
  *   KX_DECLARE_ERRORS(KxFILE_ERRORS)                 (the header: the numbers)
  *   const KxERRORTEXT errors[] = {KxFILE_ERRORS(KX_ERROR_ENTRY)};  (the module)
+ *   KxRegisterErrorTexts(errors, count);             (its registration)
  *
- * so that the numbers and the texts registered for them cannot drift.  The
- * numbers are 32-bit unsigned constants (in C, enumerators). */
-#define KX_ERROR_ENTRY(name, number, text) {number, text},
+ * so that the numbers and the texts registered for them cannot drift.  A
+ * class whose error texts are locale texts lists each with its key, and its
+ * locale table and its error table come from the same list:
+ *
+ *   #define KxIFF_ERRORS(X) \
+ *       X(KxIFFERR_NOTIFF, 127500, "NotIFF", "%s is not Tarnwell4D IFF File")
+ *   KX_DECLARE_KEYED_ERRORS(KxIFF_ERRORS)
+ *   KxLOCALESTR texts[] = {KxIFF_ERRORS(KX_LOCALE_ENTRY)};
+ *   const KxERRORTEXT errors[] = {KxIFF_ERRORS(KX_KEYED_ERROR_ENTRY)};
+ *   KxRegisterLocaleErrorTexts(errors, count, opened_texts, count);
+ *
+ * The numbers are 32-bit unsigned constants (in C, enumerators). */
+#define KX_ERROR_ENTRY(name, number, text) {number, text, 0},
+#define KX_KEYED_ERROR_ENTRY(name, number, key, text) {number, text, key},
+#define KX_LOCALE_ENTRY(name, number, key, text) {key, text, 0},
 #ifdef __cplusplus
 #define KX_ERROR_CONSTANT_(name, number, text) inline constexpr KxULONG name = number;
+#define KX_KEYED_ERROR_CONSTANT_(name, number, key, text) inline constexpr KxULONG name = number;
 #define KX_DECLARE_ERRORS(list) list(KX_ERROR_CONSTANT_)
+#define KX_DECLARE_KEYED_ERRORS(list) list(KX_KEYED_ERROR_CONSTANT_)
 #else
 #define KX_ERROR_ENUMERATOR_(name, number, text) name = number,
+#define KX_KEYED_ERROR_ENUMERATOR_(name, number, key, text) name = number,
 #define KX_DECLARE_ERRORS(list) enum { list(KX_ERROR_ENUMERATOR_) };
+#define KX_DECLARE_KEYED_ERRORS(list) enum { list(KX_KEYED_ERROR_ENUMERATOR_) };
 #endif
 
 /* Enters every text of table into the error database (which keeps the
  * pointers).  1, or 0 when the database is missing or cannot grow. */
 KX_EXPORT int KxRegisterErrorTexts(const KxERRORTEXT *table, int count);
+/* The same, each keyed entry with the text that locale (an opened locale
+ * table of locale_count entries) holds under its key, the translation; the
+ * built-in text where the table has none. */
+KX_EXPORT int KxRegisterLocaleErrorTexts(const KxERRORTEXT *table, int count,
+                                         const struct KxLOCALESTR *locale, int locale_count);
 
 /* 1 when text, used as a printf format, converts nothing but what signature
  * (itself a format, such as "%s" or "%s%d") passes, in that order: each of

@@ -45,7 +45,17 @@ typedef void (*KxXEVENTHANDLER)(unsigned long window, KxTAGDATA data, union _XEv
                                 char *continue_to_dispatch);
 
 /* Queuing.  The message forms take a reference on obj, the call forms take
- * none.  Null functions and objects are refused. */
+ * none.  Null functions and objects are refused.
+ *
+ * Lifetimes: what is queued is kept as given, word for word, and used when
+ * the record runs, later and normally on another thread.  The tag list of a
+ * message form is not copied (it may as well be a value in the place of the
+ * list, which the kernel cannot tell from one): it, and whatever the
+ * arguments point to, must stay valid until the record has run or has been
+ * withdrawn (KxAppStripIdleMsgs, KxAppStripIdle).  A list on the caller's
+ * stack is only safe while idle processing runs work at once (before the
+ * idle system starts and after QxAppIdleDelete has emptied the normal
+ * queue). */
 KX_EXPORT void KxAppDoWhenIdle(KxAPP *app, KxIDLEFUNC func, KxTAGDATA arg);
 KX_EXPORT void KxAppDoWhenIdle2(KxAPP *app, KxIDLEFUNC2 func, KxTAGDATA arg1, KxTAGDATA arg2);
 KX_EXPORT void KxAppDoWhenIdleLowPri(KxAPP *app, KxIDLEFUNC func, KxTAGDATA arg);
@@ -63,8 +73,9 @@ KX_EXPORT int KxAppDoIdle(KxAPP *app);
 /* Runs what the queues hold now; 1 when records remain afterwards. */
 KX_EXPORT int KxAppFlushIdle(KxAPP *app);
 KX_EXPORT int KxAppIdleMessagesPending(KxAPP *app);
-/* While disabled (one count for the process), new work of both priorities is
- * held; every enable runs what is held at once on the calling thread. */
+/* While disabled (a count kept in the application), new work of both
+ * priorities is held; every enable runs what is held at once on the calling
+ * thread. */
 KX_EXPORT void KxAppEnableIdleProcessing(KxAPP *app);
 KX_EXPORT void KxAppDisableIdleProcessing(KxAPP *app);
 /* Withdraw queued and held work: every message record for obj, or every

@@ -27,9 +27,16 @@ KX_BEGIN_DECLS
 #define KxIFFA_Type 127501      /* KxULONG *: the outer chunk's type, optional */
 #define KxIFFA_ByteOrder 127502 /* 1 (default): most significant byte first; 0 reversed */
 
-#define KxIFFERR_NOTIFF 127500    /* "%s is not Tarnwell4D IFF File" */
-#define KxIFFERR_NOTV4 127501     /* "%s is not Tarnwell4D File" */
-#define KxIFFERR_CORRUPTED 127502 /* "%s file is corrupted" */
+/* Error numbers and their texts, the class's locale texts (catalogue
+ * "kxkernel", section "kxiff"), each with the file's name as its argument. */
+#define KxIFF_ERRORS(X)                                                                            \
+    /* a creation for reading finds no FORM or LIST */                                             \
+    X(KxIFFERR_NOTIFF, 127500, "NotIFF", "%s is not Tarnwell4D IFF File")                          \
+    /* for callers that check the form type */                                                     \
+    X(KxIFFERR_NOTV4, 127501, "NotV4", "%s is not Tarnwell4D File")                                \
+    /* the data read does not end at its chunk's end */                                            \
+    X(KxIFFERR_CORRUPTED, 127502, "Corrupted", "%s file is corrupted")
+KX_DECLARE_KEYED_ERRORS(KxIFF_ERRORS)
 
 /* Chunk ids as 32-bit values, first character most significant. */
 #define KxIFF_ID(a, b, c, d)                                                                       \

@@ -14,6 +14,19 @@ KX_EXPORT void *KxAllocMem(long size, KxULONG flags);
 KX_EXPORT void KxFreeMem(void *block, long size);
 KX_EXPORT void *KxReAllocMem(void *block, long oldsize, long newsize, KxULONG flags);
 
+/* Allocation failure on demand, for tests.  The kernel's allocations are the
+ * calls of KxAllocSilent and KxAllocMem and every KxReAllocMem that reaches
+ * the system.  KxTestFailAlloc(n) makes the n-th of them from now fail (1:
+ * the next one) as if memory were short, that one only; 0 disarms.  It
+ * answers 1, or 0 in a build without the hooks (KX_TEST_HOOKS off), where
+ * nothing fails and nothing is counted.  KxTestAllocFailed answers 1 once the
+ * armed failure has happened; KxTestLiveBlocks the number of kernel blocks
+ * allocated and not yet freed.  The threads of the runtime share one
+ * operating-system thread, so the count is the process's. */
+KX_EXPORT int KxTestFailAlloc(long n);
+KX_EXPORT int KxTestAllocFailed(void);
+KX_EXPORT long KxTestLiveBlocks(void);
+
 /* Every report is two calls made with no yield in between: KxErrPos with the
  * reporting module and line, then Kx_Error or Kx_WriteLog. */
 KX_EXPORT int KxErrPos(const char *module, int line);

@@ -50,18 +50,18 @@ class ClassRegistration {
 
     // Opens the table (null without one), has make create the class with
     // it, and keeps both; when make fails the table is closed again and
-    // nothing is kept.
+    // nothing is kept.  text() already answers from the table inside make.
     template <class Make> KxCLASS *create(KxAPP *app, Make make) {
         if (cl_) return cl_;
-        KxLOCALESTR *texts =
-            count_ ? KxAppOpenLocale(app, catalogue_, section_, builtin_, count_) : nullptr;
-        KxCLASS *cl = make(texts);
+        app_ = app;
+        texts_ = count_ ? KxAppOpenLocale(app, catalogue_, section_, builtin_, count_) : nullptr;
+        KxCLASS *cl = make(texts_);
         if (!cl) {
-            if (count_) KxAppCloseLocale(app, texts, count_);
+            if (count_) KxAppCloseLocale(app, texts_, count_);
+            app_ = nullptr;
+            texts_ = nullptr;
             return nullptr;
         }
-        app_ = app;
-        texts_ = texts;
         cl_ = cl;
         return cl;
     }

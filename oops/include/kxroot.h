@@ -1,5 +1,97 @@
 /* The root class kxroot (class 0): the messages and attributes that every
- * object and every class answers. */
+ * object and every class answers, and the contract that every other class's
+ * dispatcher keeps with it.
+ *
+ * THE CLASS CONTRACT
+ *
+ * A dispatcher is a plain switch.  It answers its own class's messages and
+ * the root messages it has something to add to, and passes everything else
+ * up unchanged:  return KxInheritA(cl, obj, msg, p1, p2, tags);
+ * cl is the class whose level runs (each level passes its own superclass up),
+ * so the level's own part of an object is KxInstData(cl, obj), never
+ * KxInstData(obj->kxclass, obj).
+ *
+ * obj is not always an instance.  Class messages (marked "class" below) and
+ * any message sent to a class with KxSendClassMsg, or to a record by mistake,
+ * arrive with a class record in obj's place, and that record may be a
+ * subclass's (CREATE of a subclass passes its record up through every level).
+ * A record has no instance part: a dispatcher tests KxIsClassRecord(obj)
+ * before it touches one, and passes anything it cannot answer for a record up
+ * unchanged.  The pattern, as in math/kxcolorclass.cpp:
+ *
+ *   switch (msg) {                        // messages for the record
+ *   case KxRM_CREATE: return MyCreate(cl, obj, p1, p2, tags);
+ *   case KxRCM_FREECLASS: registration.free_class(obj); break;
+ *   }
+ *   if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+ *   switch (msg) { ... }                  // messages for an instance
+ *   return KxInheritA(cl, obj, msg, p1, p2, tags);
+ *
+ * Per root message, what a subclass's dispatcher does:
+ *
+ * CREATE (class; obj the record of the class to instantiate; p1 a KxMEMPARAM
+ *   or null): pass up first with the same p1, p2 and tags; null from above
+ *   answers null.  Then set up the own part of the new object (it starts
+ *   zeroed) from the tags and answer the object.  When the own set-up fails,
+ *   release what the part holds already and delete the object through the
+ *   superclass (KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr)): the levels
+ *   below have set up nothing yet.
+ * DELETE (p1 the KxMEMPARAM of the creation or null): release what the own
+ *   part holds, then pass up with the same p1.  Deletion must work on a part
+ *   that is still zeroed (a creation that failed further down deletes the
+ *   object).  The answer is what the level above answers (the root's is 1)
+ *   unless the class's description fixes another; no caller relies on it.
+ *   A class record is never deleted: for one, pass up untouched (the root
+ *   refuses it and reports an undefined method).
+ * COPY (p1 as for CREATE): pass up first: the root makes the copy as a byte
+ *   for byte copy of the whole block, unlinked, with its own name and a
+ *   reference count of 0.  Then give the copy's own part its own copies of
+ *   what the part owns (lists, buffers, strings; objects it holds are
+ *   referenced again) and answer the copy.  A class whose part holds what
+ *   cannot be duplicated (an open stream, a thread, a wake-up signal)
+ *   answers null without passing up.  For a record: pass up (refused).
+ * ASSIGN (the source object in the place of the tag list): pass up first; only
+ *   when the answer is 1 copy the own fields from the source, which is then
+ *   an instance of the same class (the root answers 0 for a null source, one
+ *   of another class, and a class record on either side).
+ * SET, GET (tags; GET's values are addresses of words or of the value's
+ *   type): walk the list with kx::walk_attrs: answer the own attributes,
+ *   pass every other item up alone.  The answer is the last item that no
+ *   level handled, or null.  For a record: pass the whole list up (the root
+ *   answers the header attributes).
+ * SETCLATTR, GETCLATTR (class): class attributes live in the record or the
+ *   class data, never in an instance part; walk as for SET and GET.
+ * READ, WRITE (tags name the file object, KxRA_FileObject): pass up first
+ *   (the root reads or writes the stored-object header), then read or write
+ *   the own fields; 1 or 0.  READ asks KxVersionForClid which form of the own
+ *   fields was stored and refuses a newer one.  For a record: pass up.
+ * LOADOBJECT, OOENUM (class), ENUM, ENUMSUBCLASSES, GETSTR (class): the
+ *   root's; pass up.  GETSTR answers only numbers inside the class's table.
+ * REF, UNREF, ADDHEAD, ADDTAIL, REMOVE, INSERT, ISOFKIND, ISYOURTAG, OOENUM,
+ *   the descriptor and attribute-path messages: the root's; pass up.  The
+ *   list messages leave a class record where it is (it is linked into the
+ *   class tree).
+ * UPDATE, TRANSFORM, SETINDEXED, GETINDEXED: answered by a class that has
+ *   something to do; otherwise pass up (the root reports what it does not
+ *   know).
+ * FREECACHE (class): sent to every class record at the shut-down of the
+ *   object system, subclasses first, while every class still answers: drop
+ *   caches, then pass up; 1.
+ * FREECLASS (class): sent to every class record after that, subclasses
+ *   first; instances may be gone by then, so none is touched.  When obj is
+ *   the class's own record (registration.free_class(obj) tests that), free
+ *   what the registration holds (texts, tables) and forget the class, so
+ *   that the next object system registers it again.  Then pass up (the root
+ *   acts only for its own record); the answer is not read.  A class whose
+ *   description says it answers the message itself (the file and IFF classes
+ *   answer 0) need not pass it up.  A second FREECLASS does nothing.
+ *
+ * A class's own messages (c*1000 + n) that use instance data answer 0 for a
+ * record after the same test, unless they are class messages.
+ *
+ * Every class of the tree is listed once in the class conformance test
+ * (tests/conformance), which sends each root message to its record and to a
+ * fresh instance under the sanitizer build. */
 #ifndef KXROOT_H
 #define KXROOT_H
 

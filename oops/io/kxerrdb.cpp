@@ -1,7 +1,9 @@
 // The error database kxerrdb: error numbers to message formats.
 #include "kxerrdb.h"
 #include "kxmemory.h"
+#include "kxregister.h"
 #include "kxroot.h"
+#include "kxsysapi.h"
 
 #include <cstring>
 
@@ -12,9 +14,8 @@ struct Entry {
     const char *text; // the registering class's string
 };
 
-// The class record while the class is registered; the table lives until the
-// class is freed.
-KxCLASS *errdb_class;
+// The table lives from the registration until the class is freed.
+kx::ClassRegistration registration;
 Entry *table;
 KxULONG count;
 KxULONG capacity;
@@ -63,10 +64,8 @@ KxTAGDATA KxErrDbDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
         return KxGetErrorString(static_cast<KxULONG>(arg));
     case KxRCM_FREECLASS:
         // A later object system registers the class again, with a new table.
-        if (errdb_class && obj == &errdb_class->object) {
-            free_table();
-            errdb_class = nullptr;
-        }
+        if (registration.record() && obj == &registration.record()->object) free_table();
+        registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     default:
         return KxInheritA(cl, obj, msg, p1, p2, tags);
@@ -75,14 +74,12 @@ KxTAGDATA KxErrDbDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
 
 } // namespace
 
-extern "C" int KxRegisterErrorDatabaseClass(KxAPP *) {
-    if (errdb_class) return 1;
-    // The guard is the class itself: a failed registration is tried again by
-    // the next call.
-    errdb_class = KxClassCreate(KxROOT_CLID, KxERRDB_CLID, KxErrDbDispatch, 0, KxRCA_Name,
-                                "kxerrdb", KxRCA_Organization, "Tarnwell", KxRCA_Library,
-                                "kxkernel", KxTAG_END);
-    return errdb_class ? 1 : 0;
+extern "C" int KxRegisterErrorDatabaseClass(KxAPP *app) {
+    return registration.create(app, [](KxLOCALESTR *) {
+        return KxClassCreate(KxROOT_CLID, KxERRDB_CLID, KxErrDbDispatch, 0, KxRCA_Name, "kxerrdb",
+                             KxRCA_Organization, "Tarnwell", KxRCA_Library, "kxkernel",
+                             KxTAG_END);
+    }) ? 1 : 0;
 }
 
 namespace {
@@ -143,9 +140,22 @@ extern "C" int KxFormatFits(const char *text, const char *signature) {
     }
 }
 
-extern "C" int KxRegisterErrorTexts(const KxERRORTEXT *table, int count) {
-    if (!errdb_class || !table) return 0;
-    for (int i = 0; i < count; ++i)
-        if (!KxRegisterError(table[i].number, table[i].text)) return 0;
+extern "C" int KxRegisterLocaleErrorTexts(const KxERRORTEXT *table, int count,
+                                          const KxLOCALESTR *locale, int locale_count) {
+    if (!registration.registered() || !table) return 0;
+    for (int i = 0; i < count; ++i) {
+        const char *text = table[i].text;
+        for (int k = 0; table[i].key && locale && k < locale_count; ++k) {
+            if (locale[k].key && locale[k].text && std::strcmp(locale[k].key, table[i].key) == 0) {
+                text = locale[k].text;
+                break;
+            }
+        }
+        if (!KxRegisterError(table[i].number, text)) return 0;
+    }
     return 1;
+}
+
+extern "C" int KxRegisterErrorTexts(const KxERRORTEXT *table, int count) {
+    return KxRegisterLocaleErrorTexts(table, count, nullptr, 0);
 }

@@ -337,11 +337,17 @@ KxTAGDATA KxCreateFileErrorString(KxULONG code, char *buffer, const char *argume
         return 0;
     }
     // A text entered by another module is a format only where it takes no
-    // more than the one name passed here.
+    // more than the one name passed here; any other is reported and shown as
+    // it stands.
     const char *name = argument ? argument : "";
-    int n = KxFormatFits(text, "%s")
-                ? std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, text, name)
-                : std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, "%s", text);
+    int n;
+    if (KxFormatFits(text, "%s")) {
+        n = std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, text, name);
+    } else {
+        KX_ERROR(kModule, "Error text %u takes more than a file name: %s",
+                 static_cast<unsigned>(code), text);
+        n = std::snprintf(buffer, KxFILE_ERRORSTRING_SIZE, "%s", text);
+    }
     if (n < 0) buffer[0] = '\0';
     return 1;
 }
@@ -540,6 +546,7 @@ KxTAGDATA KxFileOpen(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *
     return abandon(cl, obj, p1);
 }
 
+// The deletion answers 0, whatever the root answers.
 KxTAGDATA KxFileClose(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     KxFILEDATA *fd = data_of(cl, obj);
     if (fd->stream) std::fclose(fd->stream);
@@ -592,7 +599,12 @@ KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
     // Messages that need no open file: obj may be the class record.
     switch (msg) {
     case KxRM_CREATE: return KxFileOpen(cl, obj, p1, p2, tags);
+    // Answered here, 0 for any record, and not passed up: the root has
+    // nothing to free for this class.
     case KxRCM_FREECLASS: registration.free_class(obj); return 0;
+    // Two objects on one stream would both close it: a file object is not
+    // copied.
+    case KxRM_COPY: return 0;
     case KxFM_CREATEERRORSTRING:
         return KxCreateFileErrorString(static_cast<KxULONG>(p1), ptr<char>(p2),
                                        ptr<const char>(arg));
@@ -607,8 +619,7 @@ KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
     default: break;
     }
     // The rest work on an object's own part, which a class record has not.
-    if (obj->kxclass == reinterpret_cast<KxCLASS *>(obj))
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
     if (msg < KxFM_READ || msg > KxFCM_REMOVEDIR) {
         switch (msg) {
         case KxRM_DELETE: return KxFileClose(cl, obj, p1, p2, tags);

@@ -15,12 +15,10 @@ namespace {
 
 constexpr const char *kModule = "kxiff";
 
-constexpr int kTextCount = 3;
-KxLOCALESTR builtin_texts[kTextCount] = {
-    {"NotIFF", "%s is not Tarnwell4D IFF File", 0},
-    {"NotV4", "%s is not Tarnwell4D File", 0},
-    {"Corrupted", "%s file is corrupted", 0},
-};
+// The class's texts are its error texts.
+KxLOCALESTR builtin_texts[] = {KxIFF_ERRORS(KX_LOCALE_ENTRY)};
+const KxERRORTEXT error_texts[] = {KxIFF_ERRORS(KX_KEYED_ERROR_ENTRY)};
+constexpr int kTextCount = sizeof builtin_texts / sizeof builtin_texts[0];
 
 kx::ClassRegistration registration("kxiff", builtin_texts, kTextCount);
 
@@ -368,12 +366,14 @@ KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
                         KxTAG *tags) {
     switch (msg) {
     case KxRM_CREATE: return KxIffCreate(cl, obj, p1, p2, tags);
+    // Answered here, 0 for any record, and not passed up (as the file
+    // class does).
     case KxRCM_FREECLASS: registration.free_class(obj); return 0;
     default: break;
     }
     // The rest work on an object's own part, which a class record has not.
-    if (obj->kxclass == reinterpret_cast<KxCLASS *>(obj))
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    // (COPY goes up: the file class makes no copies of a stream.)
+    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
     KxIFFDATA *d = data_of(cl, obj);
     switch (msg) {
     case KxRM_DELETE: return KxIffDelete(cl, obj, p1, p2, tags);
@@ -408,8 +408,6 @@ extern "C" int KxRegisterIFFClass(KxAPP *app) {
                              "kxkernel", KxTAG_END);
     });
     if (!cl) return 0;
-    for (int i = 0; i < kTextCount; ++i)
-        KxSendClassMsgA(KxERRDB_CLID, KxEDM_REGISTERERROR, KxIFFERR_NOTIFF + i, 0,
-                        reinterpret_cast<KxTAG *>(const_cast<char *>(registration.text(i))));
+    KxRegisterLocaleErrorTexts(error_texts, kTextCount, registration.texts(), kTextCount);
     return 1;
 }

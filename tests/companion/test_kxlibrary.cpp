@@ -1,5 +1,5 @@
 // Directory scans and plug-in loading of the system stand-in.
-#include "../oops/test_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

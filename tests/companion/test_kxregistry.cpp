@@ -1,5 +1,5 @@
 // The registry of the system stand-in: one atomically replaced file per key.
-#include "../oops/test_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

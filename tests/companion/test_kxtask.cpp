@@ -1,6 +1,6 @@
 // The system stand-in's task, semaphore and message-port classes on the
 // thread runtime.
-#include "../oops/oops_fixture.h"
+#include "oops_fixture.h"
 #include "uxthr.h"
 
 #include <csignal>
@@ -137,4 +137,34 @@ TEST_F(TaskTest, RegistrationIsRepeatable) {
     }
     EXPECT_NE(KxClassFind(KxICON_CLASS), nullptr);
     EXPECT_TRUE(reports().empty());
+}
+
+// The classes' records hold no thread, signal or queue: deleting one is
+// refused and leaves every record (the root's first) intact for the end of
+// the object system.
+TEST_F(TaskTest, DeletingAClassRecordFreesNothing) {
+    for (KxCLID id : {KxTASK_CLASS, KxSEMAPHORE_CLASS, KxMSGPORT_CLASS}) {
+        KxCLASS *rec = KxClassFind(id);
+        ASSERT_NE(rec, nullptr);
+        KxObjectDelete(&rec->object);
+        EXPECT_EQ(KxClassFind(id), rec);
+        EXPECT_EQ(rec->super, KxClassFind(KxROOT_CLID));
+    }
+    EXPECT_STREQ(KxClassFind(KxROOT_CLID)->object.name, "kxroot");
+    // A semaphore made afterwards still has a signal of its own.
+    KxOBJ s = KxObjectCreate(KxSEMAPHORE_CLASS, KxTAG_END);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(KxSendMsg(s, KxSMM_SET, KxTAG_END), 1u);
+    KxObjectDelete(s);
+}
+
+// A thread, a signal or a queue belongs to one object: no copies are made.
+TEST_F(TaskTest, ObjectsHoldingRuntimeResourcesAreNotCopied) {
+    KxOBJ s = KxObjectCreate(KxSEMAPHORE_CLASS, KxTAG_END);
+    KxOBJ port = KxObjectCreate(KxMSGPORT_CLASS, KxTAG_END);
+    ASSERT_TRUE(s && port);
+    for (KxOBJ obj : {main_task, s, port}) EXPECT_EQ(KxSendMsg(obj, KxRM_COPY, KxTAG_END), 0u);
+    EXPECT_EQ(KxClassFind(KxSEMAPHORE_CLASS)->instances, 2u);
+    KxObjectDelete(port);
+    KxObjectDelete(s);
 }

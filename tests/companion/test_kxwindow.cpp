@@ -1,8 +1,8 @@
 // The window-library stand-in's window class: its creation record, its draw
 // context that records drawing, its twin, pens, extent, colour scheme, the
 // size and redraw messages it sends itself and the grabs it records.
-#include "../oops/oops_fixture.h"
-#include "../oops/test_support.h"
+#include "oops_fixture.h"
+#include "test_support.h"
 #include "kxwid.h"
 
 #include <cstdlib>

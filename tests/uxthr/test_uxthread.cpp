@@ -251,9 +251,11 @@ TEST(UxThread, CriticalSectionsHoldBackTheTimeSlice) {
     b.stop();
 }
 
+// The pause before the end is 10 s; UX_DEADLOCK_PAUSE shortens it here.
 TEST(UxThread, DeadlockIsReportedAndEndsTheProcess) {
     auto start = now();
     ChildResult res = run_in_child([] {
+        setenv("UX_DEADLOCK_PAUSE", "1", 1);
         ux_thread_init();
         ux_mutex_t *m1 = ux_mutex_create();
         ux_mutex_t *m2 = ux_mutex_create();
@@ -272,7 +274,7 @@ TEST(UxThread, DeadlockIsReportedAndEndsTheProcess) {
     ASSERT_TRUE(WIFEXITED(res.status));
     EXPECT_EQ(WEXITSTATUS(res.status), 1);
     EXPECT_EQ(res.err, "THREAD DISPATCH DEADLOCK\n");
-    EXPECT_GE(ms_since(start), 10000);
+    EXPECT_GE(ms_since(start), 1000);
 }
 
 namespace {

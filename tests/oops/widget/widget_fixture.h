@@ -5,8 +5,8 @@
 #ifndef WIDGET_FIXTURE_H
 #define WIDGET_FIXTURE_H
 
-#include "../oops_fixture.h"
-#include "../test_support.h"
+#include "oops_fixture.h"
+#include "test_support.h"
 
 #include <cstdlib>
 #include <map>

@@ -225,7 +225,9 @@ void never_ends(KxTAGDATA) {
 } // namespace
 
 // A task that never ends holds the shut-down only for a bounded time.
+// The wait is KxAPP_TASK_WAIT_MS; KX_TASK_WAIT_MS shortens it here.
 TEST_F(AppTest, ShutDownDoesNotWaitForEverForTasks) {
+    setenv("KX_TASK_WAIT_MS", "300", 1);
     Args args({});
     app = create(args);
     ASSERT_NE(app, nullptr);
@@ -236,8 +238,8 @@ TEST_F(AppTest, ShutDownDoesNotWaitForEverForTasks) {
     app = nullptr;
     std::string err = testing::internal::GetCapturedStderr();
     auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(KxAPP_TASK_WAIT_MS));
-    EXPECT_LT(waited, std::chrono::milliseconds(KxAPP_TASK_WAIT_MS + 10000));
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::milliseconds(300 + 10000));
     EXPECT_NE(err.find("1 task(s) did not end"), std::string::npos) << err;
     EXPECT_EQ(KxApplicationContext, nullptr);
 }

@@ -66,6 +66,7 @@ inline KxTAGDATA level_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p
     }
     case KxRM_SET:
     case KxRM_GET: {
+        if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
         auto *part = static_cast<LevelPart *>(KxInstData(cl, obj));
         return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) {
             if (!own(t)) return false;

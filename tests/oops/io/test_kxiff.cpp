@@ -1,6 +1,7 @@
 // IFF chunk streams: the bytes of FORM and chunks, reading chunk by chunk,
 // either byte order for typed values, the error numbers, and hostile
 // lengths.
+#include "alloc_failure.h"
 #include "file_fixture.h"
 
 #include <cstring>
@@ -385,4 +386,26 @@ TEST_F(IffTest, LengthPatchWhoseSeekFails) {
     fail_seeks = false;
     KxObjectDelete(f);
     EXPECT_EQ(hex(read_file("seek.iff")), "44 41 54 41 00 00 00 00 61 62");
+}
+
+// Writing a stream and reading it back with each allocation failing in turn:
+// every run ends with its objects deleted and its open chunks freed.
+TEST_F(IffTest, WriteAndReadSurviveShortMemory) {
+    const int runs = kxtest::each_allocation_failing([this] {
+        KxULONG id = KxIFF_FORM, type = kTest;
+        KxOBJ w = create("short.iff", "wb", &id, &type);
+        if (!w) return false;
+        bool ok = begin_write(w, kData) && write(w, "\x01\x02\x03") && end_write(w);
+        KxObjectDelete(w);
+        if (!ok) return false;
+        KxULONG chunk = 0;
+        KxOBJ r = create("short.iff", "rb", &id, &type);
+        if (!r) return false;
+        ok = begin_read(r, &chunk) && chunk == kData && read(r, 3) == "\x01\x02\x03" &&
+             end_read(r);
+        KxObjectDelete(r);
+        return ok;
+    });
+    EXPECT_NE(runs, 1) << "the operation allocates";
+    EXPECT_EQ(hex(read_file("short.iff")), kFormBytes);
 }

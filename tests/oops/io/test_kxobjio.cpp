@@ -1,5 +1,6 @@
 // The stored-object header: its bytes, loading with versions, refusals, the
 // version list of the read handlers, and damaged or hostile headers.
+#include "alloc_failure.h"
 #include "file_fixture.h"
 
 #include <map>
@@ -347,4 +348,24 @@ TEST_F(ObjIoTest, EveryTruncationFailsCleanly) {
     }
     EXPECT_EQ(KxClassFind(6)->instances, 0u);
     EXPECT_TRUE(reports().empty());
+}
+
+// A stored object with a name, loaded with each allocation failing in turn:
+// every run either gives the whole object or nothing, and leaves nothing
+// behind.
+TEST_F(ObjIoTest, LoadSurvivesShortMemory) {
+    ASSERT_NE(stored_class(0, 6), nullptr);
+    ASSERT_NE(stored_class(6, 7), nullptr);
+    KxOBJ box = KxObjectCreate(7, KxRA_Name, "Box", KxTAG_END);
+    ASSERT_TRUE(save(box, "box.obj"));
+    KxObjectDelete(box);
+    const int runs = kxtest::each_allocation_failing([] {
+        KxOBJ obj = load("box.obj");
+        if (!obj) return false;
+        const bool whole = obj->clid == 7 && name_of(obj) == "Box";
+        KxObjectDelete(obj);
+        return whole;
+    });
+    EXPECT_NE(runs, 1) << "the operation allocates";
+    EXPECT_EQ(KxClassFind(7)->instances, 0u);
 }

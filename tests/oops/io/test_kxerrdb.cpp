@@ -111,3 +111,39 @@ TEST_F(FileTest, FileAndIffTextsAreRegistered) {
     EXPECT_EQ(error_text(KxIFFERR_NOTV4, "scene.kxd"), "scene.kxd is not Tarnwell4D File");
     EXPECT_STREQ(look_up(KxIFFERR_CORRUPTED), "%s file is corrupted");
 }
+
+// A keyed error takes the text that the opened locale table holds under its
+// key, wherever the entry stands; without an entry (or a text) the built-in
+// text serves.  Entries without a key are registered as they are.
+TEST_F(ErrDbTest, KeyedErrorsTakeTheirTranslationByKey) {
+    const KxERRORTEXT errors[] = {
+        {800, "built-in one", "One"}, {801, "built-in two", "Two"}, {802, "plain", nullptr}};
+    KxLOCALESTR opened[] = {{"Two", "zwei", 0}, {"Plain", "not me", 0}, {"One", nullptr, 0}};
+    EXPECT_EQ(KxRegisterLocaleErrorTexts(errors, 3, opened, 3), 1);
+    EXPECT_STREQ(look_up(800), "built-in one");
+    EXPECT_STREQ(look_up(801), "zwei");
+    EXPECT_STREQ(look_up(802), "plain");
+}
+
+// Which texts may be used as formats for which arguments.
+TEST(FormatFits, OnlyTheCallersConversionsInTheirOrder) {
+    const struct {
+        const char *text, *signature;
+        int fits;
+    } cases[] = {
+        {"No error", "%s", 1},           {"%s is gone", "%s", 1},
+        {"100%% of %s", "%s", 1},        {"", "", 1},
+        {"%s and %s", "%s", 0},          {"%d items", "%s", 0},
+        {"%n", "%s", 0},                 {"%*s", "%s", 0},
+        {"%.*s", "%s", 0},               {"%ls", "%s", 0},
+        {"%s %d", "%s%d", 1},            {"%d %s", "%s%d", 0},
+        {"%-20.5s|", "%s", 1},           {"%ld", "%d", 0},
+        {"%ld", "%ld", 1},               {"%x", "%u", 1},
+        {"%q", "%s", 0},                 {"cut %", "%s", 0},
+        {"%s", nullptr, 0},              {"plain", nullptr, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KxFormatFits(c.text, c.signature), c.fits) << c.text << " / "
+                                                              << (c.signature ? c.signature : "null");
+    EXPECT_EQ(KxFormatFits(nullptr, "%s"), 0);
+}

@@ -8,7 +8,7 @@ about an axis, rotations of one vector onto another, the decomposed form of
 a matrix and coordinate-system mappings.
 
 The table is committed; the test reads it and never runs this script.
-Regenerate with:  /usr/bin/python3 tests/oops/geomref.py > tests/oops/geomref.txt
+Regenerate with:  /usr/bin/python3 tests/oops/math/geomref.py > tests/oops/math/geomref.txt
 
 Each line is a kind followed by numbers, every number written so that it
 reads back exactly (Python's repr of a double).  Matrices are 16 numbers
@@ -90,7 +90,7 @@ def unit(v):
 
 
 def main():
-    print("# Reference values from tests/oops/geomref.py (NumPy %s); do not edit." % np.__version__)
+    print("# Reference values from tests/oops/math/geomref.py (NumPy %s); do not edit." % np.__version__)
 
     # Products A.B of general 4x4 matrices.
     for _ in range(12):

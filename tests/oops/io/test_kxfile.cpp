@@ -452,6 +452,19 @@ TEST_F(FileTest, ErrorStringOfANumberWithoutText) {
     EXPECT_EQ(error_text(KxFERR_NONE, nullptr), "No error");
 }
 
+// A text that another module entered under a number and that asks for more
+// than the file's name is reported and given as it stands, never used as a
+// format.
+TEST_F(FileTest, ErrorTextThatIsNoFormatForANameIsShownAsItStands) {
+    static const char kBad[] = "%s lost %d of %n";
+    KxSendClassMsgA(KxERRDB_CLID, KxEDM_REGISTERERROR, 9100, 0,
+                    reinterpret_cast<KxTAG *>(const_cast<char *>(kBad)));
+    EXPECT_EQ(error_text(9100, "scene.kxd"), kBad);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].source, "kxfile");
+    EXPECT_NE(reports()[0].text.find("9100"), std::string::npos) << reports()[0].text;
+}
+
 // The text is cut to the documented size, whatever the argument's length.
 TEST_F(FileTest, ErrorStringIsBounded) {
     std::string argument(3000, 'a');

@@ -226,6 +226,28 @@ TEST_F(Root, ListMessagesMoveAnObjectBetweenLists) {
     EXPECT_TRUE(KxIsListEmpty(&two));
 }
 
+// A class record is linked into the class tree and has no instance part:
+// the list messages leave it there, and assignment neither takes it as a
+// source nor writes into it.
+TEST_F(Root, ClassRecordsStayInTheTreeAndAreNoAssignmentParty) {
+    ASSERT_NE(level(0, 9), nullptr);
+    KxCLASS *rec = KxClassFind(9);
+    KxOBJ obj = make(9);
+    KxLIST list;
+    KxNewList(&list);
+    for (KxULONG msg : {KxRM_ADDHEAD, KxRM_ADDTAIL, KxRM_INSERT})
+        EXPECT_EQ(KxSendMsgA(&rec->object, msg, 0, 0, reinterpret_cast<KxTAG *>(&list)), 0u);
+    EXPECT_EQ(KxSendMsg(&rec->object, KxRM_REMOVE, KxTAG_END), 0u);
+    EXPECT_TRUE(KxIsListEmpty(&list));
+    EXPECT_EQ(KxClassFind(0)->subclasses.head, reinterpret_cast<KxNODE *>(rec));
+    EXPECT_EQ(KxSendMsgA(obj, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(&rec->object)), 0u);
+    EXPECT_EQ(KxSendMsgA(&rec->object, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(obj)), 0u);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Undefined Method 9:11", "Undefined Method 9:12",
+                                                 "Undefined Method 9:32",
+                                                 "Undefined Method 9:13"}));
+    KxObjectDelete(obj);
+}
+
 // ---------------------------------------------------------------------------
 // Names
 

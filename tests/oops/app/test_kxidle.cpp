@@ -3,9 +3,12 @@
 // main window and a receiver class.  The program also stands in for the X
 // lock and the few toolkit calls the kernel makes: it exports them, and the
 // kernel binds to them at load time as it binds to the launcher's.
+#include "alloc_failure.h"
 #include "oops_fixture.h"
+#include "test_support.h"
 
 #include "kxapp_private.h"
+#include "uxthr.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>
@@ -156,6 +159,8 @@ KxTAGDATA receiver_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, K
     }
     if (msg == KxRM_DELETE) {
         note("delete " + name);
+        auto *idle_lock = static_cast<ux_mutex_t *>(KxApplicationContext->idle_lock);
+        if (idle_lock && idle_lock->locks > 0) note("idle lock held");
         KxAppStripIdleMsgs(KxApplicationContext, obj);
     }
     return word_part(cl, obj, msg, p1, p2, tags, kAnswer);
@@ -401,6 +406,19 @@ TEST_F(Idle, AQueuedMessageKeepsItsTargetAliveUntilItHasRun) {
     EXPECT_EQ(receivers(), 1u);
 }
 
+// The last reference of a queued message is given back without the idle
+// lock: a deletion may wait or take other locks, and must not keep every
+// other thread from queuing meanwhile.
+TEST_F(Idle, TheLastReferenceIsGivenBackWithoutTheIdleLock) {
+    KxAppDoMsgAWhenIdle(&app, loose_receiver("a"), M(1), nullptr);
+    KxAppDoIdle(&app);
+    KxAppDisableIdleProcessing(&app);
+    KxAppDoMsgAWhenIdle(&app, loose_receiver("b"), M(2), nullptr);
+    QxAppIdleDelete(&app); // drops the held message
+    EXPECT_EQ(trail(), (Trail{"msg a 1 0 0 0", "delete a", "delete b"}));
+    KxAppEnableIdleProcessing(&app);
+}
+
 // ---------------------------------------------------------------------------
 // Stripping
 
@@ -490,6 +508,28 @@ TEST_F(Idle, WorkHeldAtShutDownIsDroppedWithItsReferencesReleased) {
     KxAppDoWhenIdle(&app, call1, 2);
     EXPECT_EQ(trail().back(), "call 2");
     KxAppEnableIdleProcessing(&app);
+}
+
+// The idle system started, work of every kind queued and run, and the system
+// shut down, with each allocation failing in turn: work that gets no record
+// is dropped (and takes no reference), and nothing is left behind.
+TEST_F(Idle, QueuingSurvivesShortMemory) {
+    kxtest::ScratchDir dir; // the failures' reports go to its log
+    QxAppIdleDelete(&app);
+    KxOBJ r = owned_receiver("r");
+    const int runs = kxtest::each_allocation_failing([this, r] {
+        trail().clear();
+        const bool started = QxAppIdleInit(&app) == 1;
+        KxAppDoWhenIdle(&app, call1, 1);
+        KxAppDoMsgA2WhenIdle(&app, r, M(1), 2, nullptr);
+        KxAppDoWhenIdleLowPri(&app, call1, 3);
+        KxAppFlushIdle(&app);
+        QxAppIdleDelete(&app);
+        EXPECT_EQ(r->ref_count, 1u) << "a reference was leaked or taken twice";
+        return started && trail() == Trail{"call 1", "msg r 1 2 0 0", "call 3"};
+    });
+    EXPECT_NE(runs, 1) << "the operation allocates";
+    ASSERT_EQ(QxAppIdleInit(&app), 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,392 @@
+// The class contract (kxroot.h), checked for every class of the tree: each
+// root message sent to the class record and to a fresh instance, the class
+// registered again in a second object system (RootMessages), and
+// registration, creation and copy with each of their allocations failing in
+// turn (ShortMemory).  Run under the
+// sanitizer build, a dispatcher that takes a class record for an instance, or
+// frees what it does not own, ends the case.
+//
+// A new class adds one line to kClasses.
+#include "alloc_failure.h"
+#include "kxerrdb.h"
+#include "kxsupp.h"
+#include "kxfile.h"
+#include "kxdc.h"
+#include "kxgadget.h"
+#include "kxiff.h"
+#include "kxoops.h"
+#include "kxwid.h"
+#include "kxwidget.h"
+#include "kxwindow.h"
+#include "test_support.h"
+#include "uxthr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Register = std::function<int(KxAPP *)>;
+
+// Loads the plug-in libraries in order, as the launcher's plug-in folder scan
+// would; registered when the last one's classes are there.
+Register plugins(std::vector<std::string> files) {
+    return [files](KxAPP *app) {
+        for (const std::string &f : files)
+            if (!KxLibraryOpen(app, f.c_str(), 0, nullptr)) return 0;
+        return 1;
+    };
+}
+// One registration after the other (a plug-in's classes after the kernel
+// classes they extend).
+Register both(Register first, Register then) {
+    return [first, then](KxAPP *app) { return first(app) && then(app) ? 1 : 0; };
+}
+// A plug-in of the plug-in folder: plugins({plugin("kxtga")}).
+[[maybe_unused]] std::string plugin(const char *name) {
+    return std::string(KX_PLUGIN_DIR "/lib") + name + ".so";
+}
+std::string fixture(const char *dir, const char *name) {
+    return std::string(dir) + "/lib" + name + ".so";
+}
+
+KxULONG iff_form = KxIFF_FORM;
+
+template <class T> KxTAGDATA w(T v) { return kx::word(v); }
+
+struct ClassCase {
+    const char *name;
+    KxCLID id;
+    Register reg;
+    // The creation tags of a fresh instance, when it needs any.
+    std::vector<KxTAG> create = {};
+};
+
+// Every class of the tree, once: its name, its id, how it is registered and
+// what a fresh instance needs.
+const ClassCase kClasses[] = {
+    // kernel
+    {"kxroot", KxROOT_CLID, KxRegisterRootClass},
+    {"kxfile", KxFILE_CLID, KxRegisterFileClass,
+     {{KxFA_Name, w("instance.dat")}, {KxFA_Mode, w("w+b")}}},
+    {"kxiff", KxIFF_CLID, KxRegisterIFFClass,
+     {{KxFA_Name, w("instance.iff")}, {KxFA_Mode, w("w+b")}, {KxIFFA_Id, w(&iff_form)}}},
+    {"kxerrdb", KxERRDB_CLID, KxRegisterErrorDatabaseClass},
+    {"kxcolor", KxCOLOR_CLID, KxRegisterColorClass},
+    {"kxwidget", KxWIDGET_CLID, KxRegisterWidgetClass},
+    {"kxgmanager", KxGMANAGER_CLID, KxRegisterGmanagerClass},
+    {"kxgadget", KxGADGET_CLID, KxRegisterGadgetClass},
+    {"kxspgadget", KxSPGADGET_CLID, KxRegisterSPGadgetClass},
+    {"kxdc", KxDC_CLID, KxRegisterDrawContextClass},
+    {"kxcanvas", KxCANVAS_CLID, KxRegisterCanvasClass},
+    // libkxsystem
+    {"kxtask", KxTASK_CLASS, KxRegisterTaskClass},
+    {"kxsemaphore", KxSEMAPHORE_CLASS, KxRegisterSemaphoreClass},
+    {"kxcursor", KxCURSOR_CLASS, KxRegisterCursorClass},
+    {"kxmsgport", KxMSGPORT_CLASS, KxRegisterMsgPortClass},
+    {"kxtimer", KxTIMER_CLASS, KxRegisterTimerClass},
+    {"kxicon", KxICON_CLASS, KxRegisterIconClass},
+    // libkxsupp
+    {"kxmpool", KxMPOOL_CLID, KxRegisterMPoolClass, {{KxMPA_ElementSize, 16}}},
+    {"kxrememb", KxREMEMBER_CLID, KxRegisterRememberClass},
+    // libkxwid
+    {"kxtarnwell", KxTARNWELL_CLASS, KxRegisterTarnwellClass},
+    {"kxwindow", KxWINDOW_CLID, KxRegisterWindowClass},
+    {"kxwidtwin", KxWIDTWIN_CLASS, KxRegisterWindowClass},
+    {"kxwiddc", KxWIDDC_CLASS, KxRegisterWindowClass},
+    // the test plug-ins
+    {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
+    {"kxtestleaf", 9002,
+     plugins({fixture(KX_FIXTURES_CORE, "kxtest_base"), fixture(KX_FIXTURES_CORE, "kxtest_leaf")})},
+    {"kxtesttrace", 9500, plugins({fixture(KX_FIXTURES_MAIN, "kxtest_trace")})},
+    {"kxtestlabel", 9600, both(KxRegisterGadgetClass,
+                               plugins({fixture(KX_FIXTURES_WIDGET, "kxtest_widgets")}))},
+    {"kxtesttarget", 9601, both(KxRegisterGadgetClass,
+                                plugins({fixture(KX_FIXTURES_WIDGET, "kxtest_widgets")}))},
+};
+
+// The case's name in test names and messages.
+[[maybe_unused]] void PrintTo(const ClassCase &c, std::ostream *os) { *os << c.name; }
+
+// What every application has before any other class (as KxAppCreate
+// registers it), and the file class that stored objects go through.
+bool register_base(KxAPP *app) {
+    return KxRegisterRootClass(app) && KxRegisterTaskClass(app) && KxRegisterSemaphoreClass(app) &&
+           KxRegisterIconClass(app) && KxRegisterCursorClass(app) && KxRegisterTimerClass(app) &&
+           KxRegisterMsgPortClass(app) && KxRegisterFileClass(app);
+}
+
+int quiet_hook(const char *, int, const char *, ...) { return 0; }
+
+class Conformance : public ::testing::TestWithParam<ClassCase> {
+  protected:
+    kxtest::ScratchDir dir;
+    KxAPP app{};
+    bool running = false;
+
+    void SetUp() override {
+        // Class settings that the shut-down writes stay in the scratch folder.
+        setenv("KXREGISTRY_DIR", dir.path().c_str(), 1);
+        ux_thread_init();
+        app.kxerror = quiet_hook;
+    }
+    void TearDown() override { stop(); }
+
+    bool start() {
+        running = KxOopsInit(&app) != 0;
+        return running && register_base(&app) && GetParam().reg(&app);
+    }
+    void stop() {
+        // Threads that plug-ins started end while their code is still
+        // loaded: app.stay is 0, and a moment lets them run to their end.
+        if (running) KxSleepMs(1);
+        if (running) KxOopsFree(&app);
+        running = false;
+        KxRegisterClient(nullptr);
+    }
+
+    KxCLASS *record() { return KxClassFind(GetParam().id); }
+
+    KxOBJ create() {
+        std::vector<KxTAG> tags = GetParam().create;
+        tags.push_back({KxTAG_END, 0});
+        return KxObjectCreateA(GetParam().id, tags.data());
+    }
+
+    static KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA p1 = 0, KxTAGDATA p2 = 0,
+                          KxTAGDATA arg = 0) {
+        return KxSendMsgA(obj, msg, p1, p2, reinterpret_cast<KxTAG *>(arg));
+    }
+
+    void record_messages();
+    void instance_messages();
+};
+
+// Room for whatever a GET writes, one block per item.
+struct Scratch {
+    alignas(16) unsigned char blocks[8][256] = {};
+    char name[256] = {};
+    KxTAGNAME descr{};
+    KxTAGDATA word = 0;
+    KxTAG get_own[9];
+    KxTAG set_accepted[2] = {{KxRA_SysObject, 0}, {KxTAG_END, 0}};
+    KxTAG empty[1] = {{KxTAG_END, 0}};
+
+    // GET of the class's first eight attribute numbers, whatever it has.
+    explicit Scratch(KxCLID id) {
+        for (int i = 0; i < 8; ++i) get_own[i] = {KxATTRNUM(id, i), w(blocks[i])};
+        get_own[8] = {KxTAG_END, 0};
+    }
+};
+
+// The root messages that neither create nor free, each with arguments of its
+// kind.  Sent alike to a record and to an instance.
+void send_neutral_messages(KxOBJ obj, KxCLID id, Scratch &s) {
+    auto send = [obj](KxULONG msg, KxTAGDATA p1 = 0, KxTAGDATA p2 = 0, KxTAGDATA arg = 0) {
+        return KxSendMsgA(obj, msg, p1, p2, reinterpret_cast<KxTAG *>(arg));
+    };
+    const KxULONG own_tag = KxATTRNUM(id, 0);
+    KxLIST list;
+    KxNewList(&list);
+
+    send(KxRM_SETCLATTR, 0, 0, w(s.empty));
+    send(KxRM_GETCLATTR, 0, 0, w(s.get_own));
+    send(KxRM_SET, 0, 0, w(s.set_accepted));
+    send(KxRM_GET, 0, 0, w(s.get_own));
+    send(KxRM_READ);
+    send(KxRM_WRITE);
+    send(KxRM_UPDATE);
+    send(KxRM_OOENUM);
+    send(KxRM_MAKETAGLIST, 0, 0, w(&list));
+    send(KxRM_FREETAGLIST, 0, 0, w(&list));
+    while (KxNODE *n = KxRemHead(&list)) KxFreeMem(n, sizeof(KxTAGLISTNODE));
+    send(KxRM_NAMEFORTAG, KxRA_Name, 0, w(s.name));
+    send(KxRM_TRANSFORM);
+    send(KxRM_ASSIGN);
+    send(KxRM_ASSIGN, 0, 0, w(obj));
+    send(KxRCM_LOADOBJECT);
+    send(KxRCM_OOENUM);
+    send(KxRCM_ENUM);
+    for (KxTAGDATA n = 0; n < 12; ++n) send(KxRCM_GETSTR, 0, 0, n);
+    send(KxRCM_ENUMSUBCLASSES);
+    send(KxRCM_FREECACHE);
+    send(KxRM_SETINDEXED, own_tag, 0, 0);
+    send(KxRM_GETINDEXED, own_tag, 0, w(&s.word));
+    send(KxRM_ISYOURTAG, 0, 0, own_tag);
+    send(KxRM_FINDTAGDESCR, KxRA_Name, 0, w(&s.descr));
+    send(KxRM_FINDTAGDESCRBYNAME, w("Name"), 0, w(&s.descr));
+    send(KxRM_GETPUBATTR);
+    send(KxRM_SETPUBATTR);
+    send(KxRM_FINDINDEXEDTAGDESCR, own_tag, 0, w(&s.descr));
+    send(KxRM_NAMEFORINDEXEDTAG, KxRA_Name, 0, w(s.name));
+    // The list messages, which must leave a class record in the class tree.
+    KxNewList(&list);
+    send(KxRM_ADDHEAD, 0, 0, w(&list));
+    send(KxRM_ADDTAIL, 0, 0, w(&list));
+    send(KxRM_INSERT, 0, 0, w(&list));
+    send(KxRM_REMOVE);
+}
+
+// The bytes of a class record, which no message may change for good.
+std::vector<unsigned char> bytes_of(const KxCLASS *cl) {
+    auto *b = reinterpret_cast<const unsigned char *>(cl);
+    return {b, b + sizeof *cl};
+}
+
+bool in_tree(const KxCLASS *cl) {
+    const KxLIST &siblings = cl->super ? cl->super->subclasses : KxApplicationContext->classes;
+    for (KxNODE *n = siblings.head; n->next; n = n->next)
+        if (reinterpret_cast<KxCLASS *>(n) == cl) return true;
+    return false;
+}
+
+} // namespace
+
+// Each root message sent to the class record: whatever it answers, no record
+// of the chain is changed for good, and the record stays in the class tree.
+void Conformance::record_messages() {
+    KxCLASS *rec = record();
+    ASSERT_NE(rec, nullptr);
+    const KxCLID id = GetParam().id;
+    std::vector<std::vector<unsigned char>> before;
+    for (KxCLASS *c = rec; c; c = c->super) before.push_back(bytes_of(c));
+    Scratch s(id);
+
+    // Class messages that make or free something.
+    KxOBJ made = reinterpret_cast<KxOBJ>(send(&rec->object, KxRM_CREATE, 0, 0, 0));
+    if (made) {
+        EXPECT_EQ(made->clid, id);
+        KxObjectDelete(made);
+    }
+    EXPECT_EQ(send(&rec->object, KxRM_COPY), 0u) << "a class record is not copied";
+    send(&rec->object, KxRM_DELETE);
+    KxObjectDelete(&rec->object);
+    send(&rec->object, KxRM_REF);
+    send(&rec->object, KxRM_UNREF); // back to 0: deletes, which a record refuses
+    send_neutral_messages(&rec->object, id, s);
+    EXPECT_EQ(send(&rec->object, KxRM_ISOFKIND, 0, 0, id), 1u);
+
+    EXPECT_EQ(record(), rec);
+    EXPECT_TRUE(in_tree(rec));
+    int level = 0;
+    for (KxCLASS *c = rec; c; c = c->super, ++level)
+        EXPECT_EQ(bytes_of(c), before[level]) << "record of class " << c->object.clid;
+    ASSERT_NE(KxClassFind(KxROOT_CLID), nullptr);
+    EXPECT_STREQ(KxClassFind(KxROOT_CLID)->object.name, "kxroot");
+}
+
+// Each root message sent to a fresh instance, which is then stored, loaded
+// back and deleted.
+void Conformance::instance_messages() {
+    KxCLASS *rec = record();
+    ASSERT_NE(rec, nullptr);
+    const KxCLID id = GetParam().id;
+    const KxULONG instances = rec->instances;
+    KxOBJ obj = create();
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->clid, id);
+    EXPECT_EQ(rec->instances, instances + 1);
+    Scratch s(id);
+
+    send_neutral_messages(obj, id, s);
+    EXPECT_EQ(send(obj, KxRM_ISOFKIND, 0, 0, id), 1u);
+    EXPECT_EQ(send(obj, KxRM_ISYOURTAG, 0, 0, KxATTRNUM(id, 0)), 1u);
+    EXPECT_EQ(send(obj, KxRM_ASSIGN, 0, 0, w(&rec->object)), 0u) << "a class record is no source";
+    EXPECT_EQ(send(&rec->object, KxRM_ASSIGN, 0, 0, w(obj)), 0u) << "nor a destination";
+    // Creation sent to an instance makes nothing.
+    EXPECT_EQ(send(obj, KxRM_CREATE), 0u);
+
+    // References: at 0 an UNREF does nothing; REF, REF, UNREF leaves 1.
+    EXPECT_EQ(send(obj, KxRM_UNREF), w(obj));
+    send(obj, KxRM_REF);
+    send(obj, KxRM_REF);
+    EXPECT_EQ(send(obj, KxRM_UNREF), w(obj));
+    EXPECT_EQ(obj->ref_count, 1u);
+
+    // A copy, when the class makes one, is an unlinked object of the class.
+    KxLIST list;
+    KxNewList(&list);
+    KxSendMsgA(obj, KxRM_ADDTAIL, 0, 0, reinterpret_cast<KxTAG *>(&list));
+    if (auto copy = reinterpret_cast<KxOBJ>(send(obj, KxRM_COPY))) {
+        EXPECT_NE(copy, obj);
+        EXPECT_EQ(copy->clid, id);
+        EXPECT_EQ(copy->ref_count, 0u);
+        EXPECT_EQ(copy->node.next, nullptr);
+        EXPECT_EQ(rec->instances, instances + 2);
+        EXPECT_EQ(send(obj, KxRM_ASSIGN, 0, 0, w(copy)), 1u);
+        KxObjectDelete(copy);
+    }
+    send(obj, KxRM_REMOVE);
+
+    // Stored and loaded back as a new object (which a class may refuse).
+    KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, "stored.dat", KxFA_Mode, "w+b", KxTAG_END);
+    ASSERT_NE(file, nullptr);
+    if (KxObjectSave(obj, KxRA_FileObject, file, KxTAG_END)) {
+        KxSendMsg(file, KxFM_SEEK, KxFA_Offset, 0, KxFA_Whence, 0, KxTAG_END);
+        std::vector<KxTAG> tags = GetParam().create;
+        tags.push_back({KxTAG_END, 0});
+        if (KxOBJ loaded = KxObjectLoad(nullptr, KxRA_FileObject, file, KxRA_LoadCreateTags,
+                                        tags.data(), KxTAG_END)) {
+            EXPECT_EQ(loaded->clid, id);
+            KxObjectDelete(loaded);
+        }
+    }
+    KxObjectDelete(file);
+
+    KxObjectDelete(obj);
+    EXPECT_EQ(rec->instances, instances);
+}
+
+// The root messages to the record and to an instance, then the free-class
+// message twice (here and at the end of the object system), then the class
+// registered again by the next object system.
+TEST_P(Conformance, RootMessages) {
+    ASSERT_TRUE(start());
+    record_messages();
+    if (HasFatalFailure()) return;
+    instance_messages();
+    if (HasFatalFailure()) return;
+    send(&record()->object, KxRCM_FREECLASS);
+    stop();
+
+    ASSERT_TRUE(start()) << "the class registers again once the object system has been freed";
+    ASSERT_NE(record(), nullptr);
+    KxOBJ obj = create();
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->kxclass, record());
+    KxObjectDelete(obj);
+}
+
+// Registration, creation and copy with each of their allocations failing in
+// turn; a registration that failed is tried again by the next call.
+TEST_P(Conformance, ShortMemory) {
+    kxtest::each_allocation_failing([&] {
+        bool ok = start();
+        if (!ok && running) {
+            EXPECT_TRUE(register_base(&app) && GetParam().reg(&app))
+                << "a registration that failed is not tried again";
+            ok = record() != nullptr;
+        }
+        stop();
+        return ok;
+    });
+    ASSERT_TRUE(start());
+    kxtest::each_allocation_failing([&] {
+        KxOBJ obj = create();
+        if (!obj) return false;
+        if (auto copy = reinterpret_cast<KxOBJ>(send(obj, KxRM_COPY))) KxObjectDelete(copy);
+        KxObjectDelete(obj);
+        return true;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, Conformance, ::testing::ValuesIn(kClasses),
+                         [](const ::testing::TestParamInfo<ClassCase> &info) {
+                             return std::string(info.param.name);
+                         });
