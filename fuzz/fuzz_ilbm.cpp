@@ -1,19 +1,28 @@
-// Loads the input as an ILBM picture and reads every pixel of every row.
-#include "fuzz_support.h"
+// Loads the input as an ILBM picture through the loader list and reads every
+// row, as colour and as one channel; then reads it with the loader functions
+// themselves, which also take lists, catalogues and PROPs, and samples its
+// pixels with the picture's pixel reader.
+#include "fuzz_image.h"
 #include "ilbm.h"
+#include "kxdtiff.h"
 
+#include <algorithm>
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    kxfuzz::app();
+    static const int components[] = {3, 1};
+    kxfuzz::load_and_read(data, size, KxRegisterDTIFFClass, components, 2, [](KxOBJ, int) {});
+
     FILE *stream = std::fopen(kxfuzz::input_file(data, size), "rb");
     if (!stream) return 0;
     IffPicture picture{};
-    if (IsIffFile(stream) && LoadIffFile(stream, &picture, 0)) {
+    if (LoadIffFile(stream, &picture, size & 1 ? 2 : 0)) {
         KxUBYTE out[4];
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x)
-                picture.read_pixel(out, &picture, x, y);
+        const int n = std::max<int>(picture.width, picture.height);
+        for (int i = -1; i <= n; ++i) {
+            picture.read_pixel(out, &picture, i % (picture.width + 1), i % (picture.height + 1));
+            picture.read_pixel(out, &picture, picture.width - 1 - i, i);
+        }
         IffFree(&picture);
     }
     std::fclose(stream);

@@ -57,3 +57,35 @@ extern "C" void KxAboutDelete(void) {}
 extern "C" int QxOopsInit(KxAPP *) { return 1; }
 
 extern "C" int QxOopsFree(KxAPP *) { return 1; }
+
+// ---------------------------------------------------------------------------
+// Random numbers and native file names
+
+namespace {
+
+// splitmix64 from a fixed seed: the same sequence in every run.
+constexpr unsigned long long kRandomSeed = 0x4f72766f52616e64ull;
+unsigned long long random_state = kRandomSeed;
+
+} // namespace
+
+extern "C" double KxRandom(void) {
+    unsigned long long z = (random_state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    z ^= z >> 31;
+    // The top 53 bits over 2^53: below 1 always.
+    return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
+}
+
+extern "C" void KxRandomReset(void) { random_state = kRandomSeed; }
+
+extern "C" int KxFileNameToNative(char *destination, const char *source) {
+    if (!destination) return 0;
+    destination[0] = '\0';
+    if (!source) return 0;
+    size_t n = std::strlen(source);
+    if (n >= KxNATIVE_PATHSIZE) return 0;
+    for (size_t i = 0; i <= n; ++i) destination[i] = source[i] == '\\' ? '/' : source[i];
+    return 1;
+}

@@ -5,6 +5,7 @@
 // ready (there is no renderer here: it reports what it loaded).  Every quit
 // goes through the idle queue, so the shut-down runs in its order.
 #include "kxwid.h"
+#include "kxdtype.h"
 #include "kxidle.h"
 #include "kxorvo.h"
 #include "kxplugins.h"
@@ -114,7 +115,18 @@ void report_loaded(const Tarnwell *tw) {
     std::printf("orvo %s: %d plug-in librar%s loaded from \"%s\", %d classes registered\n",
                 app->version_string, libraries, libraries == 1 ? "y" : "ies",
                 tw->options && tw->options->plugins_dir ? tw->options->plugins_dir : "", classes);
-    for (KxNODE *n = app->extclasses.head; n->next; n = n->next) std::printf("  %s\n", n->name);
+    for (KxNODE *n = app->extclasses.head; n->next; n = n->next)
+        std::printf("  %s\n", n->name);
+    // The output formats the image plug-ins announced, in load order.
+    std::printf("image formats:");
+    const char *separator = " ";
+    KxDTRECORD r;
+    for (int i = 0; KxDtRecordAt(KxCLASSCATALOGUE_CLID, i, &r); ++i) {
+        if (r.msg != KxCCM_ADDOUTPUTFORMAT) continue;
+        std::printf("%s%s", separator, r.text);
+        separator = ", ";
+    }
+    std::printf("\n");
     if (const KxORVOOPTIONS *o = tw->options) {
         auto text = [](const char *s) { return s ? s : "(null)"; };
         std::printf("options: tpaths=%s file=%s ccol=%s waitcursor=%s plugins=%s lang=%s "
@@ -146,6 +158,8 @@ void start_signal_watch(Tarnwell *tw) {
 
 KxTAGDATA run(KxOBJ obj) {
     Tarnwell *tw = part(obj);
+    // The image library's classes are what the image plug-ins look for.
+    KxDtSetup(app);
     if (tw->options && tw->options->plugins_dir)
         KxRegisterExternalClasses(app, tw->options->plugins_dir);
     start_signal_watch(tw);

@@ -179,10 +179,6 @@ void row_reader_free(RowReader *reader);
  * the picture. */
 int row_reader_read(const RowReader *reader, KxLONG y, KxUBYTE *rgb, KxLONG pixels);
 
-/* A copy of a loaded picture with planes and palette of its own; 1, or 0
- * with *to cleared when memory runs out. */
-int copy_picture(const IffPicture *from, IffPicture *to);
-
 } // namespace ilbm
 
 #endif

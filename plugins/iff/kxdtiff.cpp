@@ -9,8 +9,6 @@
 #include "kximagefile.h"
 #include "kxroot.h"
 
-#include <cstring>
-
 namespace {
 
 const KxERRORTEXT error_texts[] = {KxDTIFF_ERRORS(KX_ERROR_ENTRY)};
@@ -69,23 +67,6 @@ KX_HANDLER KxTAGDATA KxCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2
     return kx::word(obj);
 }
 
-// A copy holds a picture of its own.  Without memory for it the copy is
-// deleted again through the levels below (those above have not made their
-// parts their own yet) and there is none.
-KX_HANDLER KxTAGDATA KxCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
-    if (!copy) return 0;
-    DtIff *from = data_of(cl, obj), *to = data_of(cl, copy);
-    *to = DtIff{};
-    if (!ilbm::copy_picture(&from->picture, &to->picture) ||
-        !ilbm::row_reader_init(&to->rows, &to->picture)) {
-        release(to);
-        KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
-        return 0;
-    }
-    return kx::word(copy);
-}
-
 KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     if (!KxInheritA(cl, obj, KxIDM_BEGIN, p1, p2, tags)) return 0;
     return kx::plugin::file_image(cl, obj).writing ? 0 : kx::word(obj);
@@ -118,23 +99,14 @@ KX_HANDLER KxTAGDATA KxGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
 }
 
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    switch (msg) {
-    case KxRM_CREATE:
-        return KxCreate(cl, obj, p1, p2, tags);
-    case KxRCM_FREECLASS:
-        registration.free_class(obj);
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
-    default:
-        break;
-    }
-    // The rest work on an object's picture, which a class record has not.
-    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    KxTAGDATA answer;
+    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer))
+        return answer;
+    // The rest work on an object's picture.
     switch (msg) {
     case KxRM_DELETE:
         release(data_of(cl, obj));
         return KxInheritA(cl, obj, msg, p1, p2, tags);
-    case KxRM_COPY:
-        return KxCopy(cl, obj, p1, p2, tags);
     case KxRM_GET:
         return KxGet(cl, obj, tags);
     case KxIDM_BEGIN:
@@ -151,14 +123,8 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterDTIFFClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app,
-        {KxRegisterDtFileClass, KxRegisterImageLoaderClass, KxRegisterErrorDatabaseClass},
-        [](KxLOCALESTR *) {
+    return kx::plugin::register_image_file_class(
+        registration, app, KxDTIFF_CLID, error_texts, [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxDTIFF_CLID, KxDispatch, sizeof(DtIff), KxTAG_END);
-        },
-        [](KxCLASS *) {
-            kx::plugin::class_message(KxIMAGELOADER_CLID, KxILM_ADDLOADER, 0, 0, KxDTIFF_CLID);
-            kx::plugin::register_errors(error_texts, std::size(error_texts));
         });
 }

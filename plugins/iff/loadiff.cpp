@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -270,40 +269,5 @@ int ilbm::row_reader_read(const RowReader *reader, KxLONG y, KxUBYTE *rgb, KxLON
             std::memcpy(rgb, out, 3);
         }
     }
-    return 1;
-}
-
-int ilbm::copy_picture(const IffPicture *from, IffPicture *to) {
-    *to = *from;
-    to->palette = nullptr;
-    to->colour_count = 0;
-    std::fill(std::begin(to->bitmap.planes), std::end(to->bitmap.planes), nullptr);
-    const IffExtBitMap &bm = from->bitmap;
-    bool ok = AllocPlanes(&to->bitmap, KxLONG(bm.bytes_per_row) * 8, bm.rows, bm.depth);
-    if (ok && bm.planes[0] && to->bitmap.planes[0])
-        std::memcpy(to->bitmap.planes[0], bm.planes[0],
-                    size_t(bm.depth) * bm.rows * bm.bytes_per_row);
-    if (ok && from->palette && from->colour_count > 0) {
-        to->palette = static_cast<KxUBYTE *>(KxAllocMem(long(from->colour_count) * 4, 0));
-        ok = to->palette != nullptr;
-        if (ok) {
-            std::memcpy(to->palette, from->palette, size_t(from->colour_count) * 4);
-            to->colour_count = from->colour_count;
-        }
-    }
-    if (!ok) {
-        IffFree(to);
-        *to = IffPicture{};
-        return 0;
-    }
-    // The component planes are runs of the copy's own plane pointers.
-    auto rebase = [&](KxUBYTE **run) -> KxUBYTE ** {
-        for (int p = 0; p < ILBM_MAX_PLANES; ++p)
-            if (run == from->bitmap.planes + p) return to->bitmap.planes + p;
-        return nullptr;
-    };
-    to->red_planes = rebase(from->red_planes);
-    to->green_planes = rebase(from->green_planes);
-    to->blue_planes = rebase(from->blue_planes);
     return 1;
 }

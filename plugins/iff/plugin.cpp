@@ -1,11 +1,24 @@
-// The library's entry points.
-#include "kxclass.h"
-#include "kxplugin.h"
+// The ILBM plug-in's entry points: no catalogue and no announcement of its
+// own; the class announces itself to the image loader list.
+#include "kxdtiff.h"
+#include "kxdtype.h"
+#include "kxframe.h"
 
-extern "C" int KxLibraryInit(KxAPP *) {
-    return 1;
+namespace {
+
+kx::plugin::Library library("kxiff", nullptr, nullptr, 0);
+
+using namespace kx::plugin;
+const Step steps[] = {
+    probe_register(KxIMAGEDATA_CLID, KxRegisterDTIFFClass, 0),
+};
+
+} // namespace
+
+extern "C" KX_PLUGIN_EXPORT int KxLibraryInit(KxAPP *app) {
+    return library.init(app, steps);
 }
 
-extern "C" int KxLibraryFree(KxAPP *) {
-    return 1;
+extern "C" KX_PLUGIN_EXPORT int KxLibraryFree(KxAPP *app) {
+    return library.free(app, 1);
 }

@@ -75,7 +75,7 @@ Picture expected(const Ilbm &p) {
     return out;
 }
 
-class IffTest : public imagetest::ImageHost {
+class DtIffTest : public imagetest::ImageHost {
   protected:
     void SetUp() override {
         ImageHost::SetUp();
@@ -114,7 +114,7 @@ Ilbm with(Ilbm p, int compression, int masking, Cmap cmap, KxULONG camg = 0) {
 
 } // namespace
 
-TEST_F(IffTest, LoadsEveryKindOfPictureThroughTheLoaderList) {
+TEST_F(DtIffTest, LoadsEveryKindOfPictureThroughTheLoaderList) {
     struct Case {
         const char *what;
         Ilbm picture;
@@ -146,7 +146,7 @@ TEST_F(IffTest, LoadsEveryKindOfPictureThroughTheLoaderList) {
     EXPECT_TRUE(reports().empty());
 }
 
-TEST_F(IffTest, RowsComeInAnyOrderAndOnlyFromThePicture) {
+TEST_F(DtIffTest, RowsComeInAnyOrderAndOnlyFromThePicture) {
     Ilbm source = with(ifftest::counting(29, 6, 5), 1, 0, palette(32));
     const Picture whole = expected(source);
     KxOBJ obj = load_file(source.form());
@@ -167,7 +167,7 @@ TEST_F(IffTest, RowsComeInAnyOrderAndOnlyFromThePicture) {
     KxObjectDelete(obj);
 }
 
-TEST_F(IffTest, WidestPictureIs4064Pixels) {
+TEST_F(DtIffTest, WidestPictureIs4064Pixels) {
     Ilbm wide = with(ifftest::counting(4064, 2, 2), 1, 0, palette(4));
     KxOBJ obj = load_file(wide.form());
     ASSERT_NE(obj, nullptr);
@@ -180,7 +180,7 @@ TEST_F(IffTest, WidestPictureIs4064Pixels) {
               KxDTIFFERR_NOTIFF);
 }
 
-TEST_F(IffTest, WriteModeIsRefused) {
+TEST_F(DtIffTest, WriteModeIsRefused) {
     KxULONG error = 0;
     EXPECT_EQ(KxObjectCreate(KxDTIFF_CLID, KxDFA_Mode, 1, KxDFA_Name, "out.iff", KxRA_Error, &error,
                              KxTAG_END),
@@ -195,7 +195,7 @@ TEST_F(IffTest, WriteModeIsRefused) {
 
 // Each case: the file, and whether its walk fails (reported in words) or
 // the picture it reached is refused silently.
-TEST_F(IffTest, RefusesFilesWithItsErrorNumber) {
+TEST_F(DtIffTest, RefusesFilesWithItsErrorNumber) {
     Ilbm base = with(ifftest::counting(8, 2, 2), 1, 0, palette(4));
     std::string bmhd = base.bmhd(), body = chunk("BODY", base.body_data());
     std::string huge =
@@ -226,25 +226,12 @@ TEST_F(IffTest, RefusesFilesWithItsErrorNumber) {
     }
 }
 
-TEST_F(IffTest, ACopyHoldsAPictureOfItsOwn) {
-    Ilbm source = with(ifftest::counting(13, 3, 6), 1, 0, palette(16), ILBM_CAMG_HAM);
-    KxOBJ obj = load_file(source.form());
-    ASSERT_NE(obj, nullptr);
-    auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(obj, KxRM_COPY, 0, 0, nullptr));
-    ASSERT_NE(copy, nullptr);
-    KxObjectDelete(obj);
-    Picture p;
-    EXPECT_TRUE(read_all(copy, &p));
-    EXPECT_EQ(p, expected(source));
-    KxObjectDelete(copy);
-}
-
 // ---------------------------------------------------------------------------
 // The library's initialisation.
 
 namespace {
 
-class IffLibraryTest : public FileTest {
+class DtIffLibraryTest : public FileTest {
   protected:
     void *handle = nullptr;
     KxLIBRARYINIT init = nullptr;
@@ -269,7 +256,7 @@ KxTAGDATA foreign_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
 
 } // namespace
 
-TEST_F(IffLibraryTest, RegistersTheClassAndAnnouncesItAsALoader) {
+TEST_F(DtIffLibraryTest, RegistersTheClassAndAnnouncesItAsALoader) {
     ASSERT_EQ(KxDtSetup(&app), 1);
     EXPECT_EQ(init(&app), 1);
     ASSERT_NE(KxClassFind(KxDTIFF_CLID), nullptr);
@@ -288,14 +275,14 @@ TEST_F(IffLibraryTest, RegistersTheClassAndAnnouncesItAsALoader) {
     EXPECT_EQ(free(&app), 1);
 }
 
-TEST_F(IffLibraryTest, WithoutTheImageBaseNothingRegisters) {
+TEST_F(DtIffLibraryTest, WithoutTheImageBaseNothingRegisters) {
     EXPECT_EQ(init(&app), 1);
     EXPECT_EQ(KxClassFind(KxDTIFF_CLID), nullptr);
     EXPECT_EQ(KxClassFind(KxDTFILE_CLID), nullptr);
     EXPECT_EQ(free(&app), 1);
 }
 
-TEST_F(IffLibraryTest, AFailedRegistrationIsTriedAgain) {
+TEST_F(DtIffLibraryTest, AFailedRegistrationIsTriedAgain) {
     ASSERT_EQ(KxDtSetup(&app), 1);
     KxCLASS *other = KxClassCreate(KxROOT_CLID, KxDTIFF_CLID, foreign_dispatch, 0, KxTAG_END);
     ASSERT_NE(other, nullptr);

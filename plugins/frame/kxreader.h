@@ -1,0 +1,80 @@
+// Reading a kernel file object through a buffer of the reader's own: many
+// small reads (packet headers, numbers of a text format) cost no message
+// each, and nothing is ever asked of the file beyond its end, so that a
+// short file shows as a failed read of the reader, not as a file error.
+//
+// A Reader is plain data that starts cleared (all zero), so that it can
+// live in an object's instance data; release frees its buffer.
+#ifndef KXREADER_H
+#define KXREADER_H
+
+#include "kxoops.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace kx::plugin {
+
+// The size of the file behind a file object; its position is kept.  False
+// when the file has no size to find (a socket).
+bool file_size(KxOBJ file, std::uint64_t *size);
+
+struct Reader {
+    KxOBJ file;
+    KxUBYTE *buffer;
+    std::size_t capacity;
+    std::size_t fill;      // bytes of the buffer that hold file data
+    std::size_t pos;       // next byte within the buffer
+    std::uint64_t start;   // file position of buffer[0]
+    std::uint64_t size;    // the file's size
+
+    // Takes the file from its current position on, with a buffer of
+    // capacity bytes (allocated once, kept across attaches).  False when the
+    // file's size cannot be found or no buffer can be had.
+    bool attach(KxOBJ f, std::size_t capacity = 65536);
+    // Frees the buffer and forgets the file.
+    void release();
+
+    std::uint64_t tell() const { return start + pos; }
+    std::uint64_t remaining() const { return size - tell(); }
+    // Positions the reader; false beyond the end of the file or when the
+    // file cannot be positioned.
+    bool seek(std::uint64_t position);
+    // Exactly n bytes, or false (what was there is consumed).
+    bool read(void *destination, std::size_t n) {
+        if (fill - pos >= n) {
+            std::memcpy(destination, buffer + pos, n);
+            pos += n;
+            return true;
+        }
+        return read_slow(static_cast<KxUBYTE *>(destination), n);
+    }
+    // n contiguous bytes of the file, read in place: valid until the next
+    // call; null when the file ends first or n exceeds the buffer.
+    const KxUBYTE *view(std::size_t n) {
+        if (fill - pos >= n) {
+            const KxUBYTE *at = buffer + pos;
+            pos += n;
+            return at;
+        }
+        return view_slow(n);
+    }
+    // The next byte, or -1 at the end of the file or on a read error.
+    int get() { return pos < fill ? buffer[pos++] : get_slow(); }
+    // The next byte without taking it, or -1.
+    int peek() {
+        if (pos < fill || refill()) return buffer[pos];
+        return -1;
+    }
+
+  private:
+    bool refill();
+    bool read_slow(KxUBYTE *destination, std::size_t n);
+    const KxUBYTE *view_slow(std::size_t n);
+    int get_slow() { return refill() ? buffer[pos++] : -1; }
+};
+
+} // namespace kx::plugin
+
+#endif

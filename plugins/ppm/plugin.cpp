@@ -1,0 +1,26 @@
+// The PPM plug-in's entry points.
+#include "kxframe.h"
+#include "kxdtype.h"
+#include "kxppm.h"
+
+namespace {
+
+KxLOCALESTR texts[] = {{"PPM", "PPM", 0}};
+kx::plugin::Library library("kxppm", "plugin", texts, 1);
+
+// The PPM output settings class (576) is what the catalogue offers.
+constexpr KxCLID kPpmSettings = 576;
+
+using namespace kx::plugin;
+const Step steps[] = {
+    probe_register(KxIMAGEDATA_CLID, KxRegisterPPMClass, 0),
+    require(KxCLASSCATALOGUE_CLID),
+    open_catalogue(),
+    announce(KxCLASSCATALOGUE_CLID, KxCCM_ADDOUTPUTFORMAT, value(kPpmSettings), value(0), text(0)),
+};
+
+} // namespace
+
+extern "C" KX_PLUGIN_EXPORT int KxLibraryInit(KxAPP *app) { return library.init(app, steps); }
+
+extern "C" KX_PLUGIN_EXPORT int KxLibraryFree(KxAPP *app) { return library.free(app, 1); }

@@ -1,0 +1,443 @@
+// The Targa image file class kxtga (536): uncompressed (type 2) and
+// run-length coded (type 10) true-colour files of 24 or 32 bits per pixel.
+// Raw rows are red, green, blue bytes for the colour group and one alpha
+// byte per pixel for the alpha group, left to right, row 0 at the top.
+#include "kxtga.h"
+#include "kxdtype.h"
+#include "kxfile.h"
+#include "kxframe.h"
+#include "kximagefile.h"
+#include "kxreader.h"
+
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr KxLONG kColour = 1;
+constexpr KxLONG kAlpha = 0;
+constexpr std::uint64_t kHeaderSize = 18;
+constexpr int kTypeRaw = 2;
+constexpr int kTypeRle = 10;
+// The reader's buffer holds at least this much, and a whole row.
+constexpr size_t kReaderSize = 65536;
+
+const KxERRORTEXT error_texts[] = {KxTGA_ERRORS(KX_ERROR_ENTRY)};
+
+kx::ClassRegistration registration;
+
+// The packet being expanded when a row ends: run-length packets carry on
+// into the next row.
+struct Packet {
+    KxLONG left;      // pixels of it still to come
+    KxLONG repeat;    // nonzero: one pixel repeated
+    KxUBYTE pixel[4]; // the repeated pixel
+};
+
+struct Tga {
+    kx::plugin::FileImage image; // file, mode and size, as the base has them
+    KxLONG group;       // kColour or kAlpha
+    KxLONG alpha;       // nonzero: 4 bytes per pixel
+    KxLONG rle;         // the file is run-length coded
+    KxLONG pixel_bytes; // 4 with alpha, else 3
+    size_t row_bytes;
+    KxLONG colour_row;  // reading: the row held; writing: last colour row stored
+    KxLONG alpha_row;   // writing: last alpha row stored
+    KxLONG x_step;      // -1: pixels run right to left in the file
+    KxLONG y_step;      // +1: rows run top to bottom in the file
+    KxLONG next_row;    // run-length, top to bottom: the file row decoded next
+    KxLONG begun;       // between begin and end
+    const KxUBYTE *row; // the row held: in the buffer, or in the reader's
+    KxUBYTE *buffer;    // writing and run-length: one row, or the whole image
+                        // of a bottom-up coded file
+    size_t buffer_size;
+    Packet packet;
+    kx::plugin::Reader in;
+};
+
+Tga *data_of(KxCLASS *cl, KxOBJ obj) { return static_cast<Tga *>(KxInstData(cl, obj)); }
+
+KxUWORD le16(const KxUBYTE *b) { return static_cast<KxUWORD>(b[0] | b[1] << 8); }
+
+void release_buffers(Tga *t) {
+    if (t->buffer) KxFreeMem(t->buffer, static_cast<long>(t->buffer_size));
+    t->buffer = nullptr;
+    t->row = nullptr;
+    t->buffer_size = 0;
+    t->begun = 0;
+    t->in.release();
+}
+
+// ---------------------------------------------------------------------------
+// Creation: in read mode the header must be one this class reads, and the
+// file must be able to hold the pixels it announces.
+
+enum class Verdict { Accepted, NotTarga, Truncated };
+
+Verdict read_header(Tga *t) {
+    KxUBYTE h[kHeaderSize];
+    if (!KxSendMsg(t->image.file, KxFM_READ, KxFA_Buffer, h, KxFA_Length, sizeof h, KxTAG_END))
+        return Verdict::NotTarga;
+    const int depth = h[16];
+    if (h[0] != 0 || h[1] != 0 || (h[2] != kTypeRaw && h[2] != kTypeRle) ||
+        (depth != 24 && depth != 32))
+        return Verdict::NotTarga;
+    t->image.width = le16(h + 12);
+    t->image.height = le16(h + 14);
+    t->alpha = depth == 32;
+    t->rle = h[2] == kTypeRle;
+    t->x_step = h[17] & 0x10 ? -1 : 1;
+    t->y_step = h[17] & 0x20 ? 1 : -1;
+    if (t->image.width == 0 || t->image.height == 0) return Verdict::NotTarga;
+
+    // The sizes against the file: every pixel stored, or for run-length data
+    // at least one packet per 128 pixels.
+    std::uint64_t file_size = 0;
+    if (!kx::plugin::file_size(t->image.file, &file_size)) return Verdict::Truncated;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(t->image.width) * t->image.height;
+    const std::uint64_t bytes = t->alpha ? 4 : 3;
+    const std::uint64_t least = t->rle ? (pixels + 127) / 128 * (1 + bytes) : pixels * bytes;
+    if (file_size < kHeaderSize + least) return Verdict::Truncated;
+    return Verdict::Accepted;
+}
+
+KX_HANDLER KxTAGDATA KxCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    auto obj = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
+    if (!obj) return 0;
+    Tga *t = data_of(cl, obj);
+    KxULONG *error = nullptr;
+    for (KxTAG *tag : kx::Tags(tags)) {
+        if (tag->ident == KxTGAA_Alpha) t->alpha = tag->value != 0;
+        if (tag->ident == KxRA_Error) error = reinterpret_cast<KxULONG *>(tag->value);
+    }
+    t->group = kColour;
+    t->colour_row = t->alpha_row = -1;
+    t->image = kx::plugin::file_image(cl, obj);
+    if (t->image.writing) return kx::word(obj);
+
+    Verdict v = read_header(t);
+    if (v == Verdict::Accepted &&
+        KxSendMsg(t->image.file, KxFM_SEEK, KxFA_Offset, 0, KxFA_Whence, 0, KxTAG_END) != 0)
+        v = Verdict::Truncated;
+    if (v != Verdict::Accepted) {
+        if (error) *error = v == Verdict::NotTarga ? KxTGAERR_NOTTARGA : KxFERR_TRUNCATED;
+        // The own part holds nothing yet: the levels below release theirs.
+        KxInheritA(cl, obj, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
+    }
+    KxInherit(cl, obj, KxRM_SET, KxIDA_Width, t->image.width, KxIDA_Height, t->image.height, KxTAG_END);
+    return kx::word(obj);
+}
+
+// ---------------------------------------------------------------------------
+// Run-length decoding
+
+void fill_pixels(KxUBYTE *out, const KxUBYTE *pixel, KxLONG n, KxLONG bytes) {
+    if (bytes == 4) {
+        std::uint32_t v;
+        std::memcpy(&v, pixel, 4);
+        for (KxLONG i = 0; i < n; ++i) std::memcpy(out + 4 * i, &v, 4);
+    } else {
+        for (KxLONG i = 0; i < n; ++i, out += 3) {
+            out[0] = pixel[0];
+            out[1] = pixel[1];
+            out[2] = pixel[2];
+        }
+    }
+}
+
+// Decodes one file row into out, going on with the packet the last row
+// ended in.  False when the data ends first.
+bool decode_row(Tga *t, KxUBYTE *out) {
+    const KxLONG bytes = t->pixel_bytes;
+    Packet &p = t->packet;
+    for (KxLONG x = 0; x < t->image.width;) {
+        if (p.left == 0) {
+            int header = t->in.get();
+            if (header < 0) return false;
+            p.left = (header & 0x7f) + 1;
+            p.repeat = header & 0x80;
+            if (p.repeat && !t->in.read(p.pixel, static_cast<size_t>(bytes))) return false;
+        }
+        const KxLONG n = p.left < t->image.width - x ? p.left : t->image.width - x;
+        KxUBYTE *at = out + static_cast<size_t>(x) * bytes;
+        if (p.repeat)
+            fill_pixels(at, p.pixel, n, bytes);
+        else if (!t->in.read(at, static_cast<size_t>(n) * bytes))
+            return false;
+        x += n;
+        p.left -= n;
+    }
+    return true;
+}
+
+// Back to the first pixel of the file.
+bool restart(Tga *t) {
+    t->packet = Packet{};
+    t->next_row = 0;
+    return t->in.seek(kHeaderSize);
+}
+
+// ---------------------------------------------------------------------------
+// Begin and end
+
+KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (!KxInheritA(cl, obj, KxIDM_BEGIN, p1, p2, tags)) return 0;
+    Tga *t = data_of(cl, obj);
+    t->image = kx::plugin::file_image(cl, obj);
+    if (!t->image.file || t->image.width <= 0 || t->image.height <= 0) return 0;
+    // A header holds 16-bit sizes: larger pictures cannot be written.
+    if (t->image.writing && (t->image.width > KxTGA_MAXSIZE || t->image.height > KxTGA_MAXSIZE)) return 0;
+    t->pixel_bytes = t->alpha ? 4 : 3;
+    t->row_bytes = static_cast<size_t>(t->image.width) * static_cast<size_t>(t->pixel_bytes);
+
+    release_buffers(t);
+    // Uncompressed rows are read in place in the reader; others need a row
+    // of their own, or the whole picture of a bottom-up coded file.
+    const bool whole = !t->image.writing && t->rle && t->y_step < 0;
+    if (t->image.writing || t->rle) {
+        const std::uint64_t size =
+            whole ? static_cast<std::uint64_t>(t->row_bytes) * static_cast<std::uint64_t>(t->image.height)
+                  : t->row_bytes;
+        if (size > static_cast<std::uint64_t>(LONG_MAX)) return 0;
+        t->buffer = static_cast<KxUBYTE *>(KxAllocMem(static_cast<long>(size), KxMEMF_CLEAR));
+        if (!t->buffer) return 0;
+        t->buffer_size = static_cast<size_t>(size);
+        t->row = t->buffer;
+    }
+    t->colour_row = t->alpha_row = -1;
+
+    if (t->image.writing) {
+        KxUBYTE h[kHeaderSize] = {};
+        h[2] = kTypeRaw;
+        h[12] = static_cast<KxUBYTE>(t->image.width);
+        h[13] = static_cast<KxUBYTE>(t->image.width >> 8);
+        h[14] = static_cast<KxUBYTE>(t->image.height);
+        h[15] = static_cast<KxUBYTE>(t->image.height >> 8);
+        h[16] = t->alpha ? 32 : 24;
+        h[17] = 0x20;
+        if (!KxSendMsg(t->image.file, KxFM_WRITE, KxFA_Buffer, h, KxFA_Length, sizeof h, KxTAG_END))
+            return 0;
+        t->begun = 1;
+        return kx::word(obj);
+    }
+    const size_t capacity = t->row_bytes > kReaderSize ? t->row_bytes : kReaderSize;
+    if (!t->in.attach(t->image.file, capacity) || !restart(t)) return 0;
+    if (whole) {
+        for (KxLONG r = 0; r < t->image.height; ++r)
+            if (!decode_row(t, t->buffer + static_cast<size_t>(r) * t->row_bytes)) return 0;
+    }
+    t->begun = 1;
+    return kx::word(obj);
+}
+
+KX_HANDLER KxTAGDATA KxEnd(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    KxTAGDATA answer = KxInheritA(cl, obj, KxIDM_END, p1, p2, tags);
+    release_buffers(data_of(cl, obj));
+    return answer;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+// Makes file row `row` (numbered from the top) the row held.
+bool fetch_row(Tga *t, KxLONG row) {
+    const KxLONG file_row = t->y_step < 0 ? t->image.height - 1 - row : row;
+    if (t->rle && t->y_step < 0) {
+        t->row = t->buffer + static_cast<size_t>(file_row) * t->row_bytes;
+        return true;
+    }
+    if (!t->rle) {
+        t->row = t->in.seek(kHeaderSize + static_cast<std::uint64_t>(file_row) * t->row_bytes)
+                     ? t->in.view(t->row_bytes)
+                     : nullptr;
+        return t->row != nullptr;
+    }
+    // Run-length rows top to bottom: decoded forward, from the top again
+    // for an earlier row.
+    t->row = t->buffer;
+    if (file_row < t->next_row && !restart(t)) return false;
+    while (t->next_row <= file_row) {
+        if (!decode_row(t, t->buffer)) {
+            t->next_row = t->image.height; // where decoding stands is unknown now
+            return false;
+        }
+        ++t->next_row;
+    }
+    return true;
+}
+
+// Pixels of blue, green, red and alpha become red, green and blue: each
+// pixel's word byte-swapped holds them in its top three bytes.  Eight
+// pixels at a time go out as three 64-bit words, so that few stores reach
+// the destination.
+void bgra_to_rgb(const KxUBYTE *s, KxUBYTE *out, KxLONG n) {
+    KxLONG x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 8 <= n; x += 8, s += 32, out += 24) {
+            std::uint32_t p[8];
+            std::memcpy(p, s, 32);
+            for (std::uint32_t &v : p) v = __builtin_bswap32(v) >> 8;
+            const std::uint64_t o[3] = {
+                p[0] | std::uint64_t{p[1]} << 24 | std::uint64_t{p[2]} << 48,
+                p[2] >> 16 | std::uint64_t{p[3]} << 8 | std::uint64_t{p[4]} << 32 |
+                    std::uint64_t{p[5]} << 56,
+                p[5] >> 8 | std::uint64_t{p[6]} << 16 | std::uint64_t{p[7]} << 40};
+            std::memcpy(out, o, 24);
+        }
+    }
+    for (; x < n; ++x, s += 4, out += 3) {
+        out[0] = s[2];
+        out[1] = s[1];
+        out[2] = s[0];
+    }
+}
+
+// The alpha bytes of pixels of four bytes, eight at a time.
+void alpha_of(const KxUBYTE *s, KxUBYTE *out, KxLONG n) {
+    KxLONG x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 8 <= n; x += 8, s += 32) {
+            std::uint32_t p[8];
+            std::memcpy(p, s, 32);
+            std::uint64_t a = 0;
+            for (int i = 0; i < 8; ++i) a |= std::uint64_t{p[i] >> 24} << (8 * i);
+            std::memcpy(out + x, &a, 8);
+        }
+    }
+    for (; x < n; ++x, s += 4) out[x] = s[3];
+}
+
+void colour_from_file(const Tga *t, KxUBYTE *out) {
+    const KxLONG bytes = t->pixel_bytes;
+    const KxUBYTE *s = t->row;
+    if (t->x_step > 0 && bytes == 4) return bgra_to_rgb(s, out, t->image.width);
+    ptrdiff_t step = bytes;
+    if (t->x_step < 0) {
+        s += static_cast<size_t>(t->image.width - 1) * bytes;
+        step = -step;
+    }
+    for (KxLONG x = 0; x < t->image.width; ++x, s += step, out += 3) {
+        out[0] = s[2];
+        out[1] = s[1];
+        out[2] = s[0];
+    }
+}
+
+void alpha_from_file(const Tga *t, KxUBYTE *out) {
+    if (t->x_step > 0) return alpha_of(t->row, out, t->image.width);
+    const KxUBYTE *s = t->row + static_cast<size_t>(t->image.width - 1) * 4 + 3;
+    for (KxLONG x = 0; x < t->image.width; ++x, s -= 4) out[x] = *s;
+}
+
+bool row_in_picture(const Tga *t, KxTAGDATA row) {
+    return t->begun && row < static_cast<KxTAGDATA>(t->image.height);
+}
+
+KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out) {
+    Tga *t = data_of(cl, obj);
+    if (t->image.writing || !out || !row_in_picture(t, p1)) return 0;
+    const auto row = static_cast<KxLONG>(p1);
+    if (row != t->colour_row) {
+        if (!fetch_row(t, row)) {
+            t->colour_row = -1;
+            return 0;
+        }
+        t->colour_row = row;
+    }
+    if (t->group == kColour)
+        colour_from_file(t, static_cast<KxUBYTE *>(out));
+    else if (t->group == kAlpha && t->alpha)
+        alpha_from_file(t, static_cast<KxUBYTE *>(out));
+    return kx::word(obj);
+}
+
+// A row goes to the file once all its groups are in: colour, and alpha when
+// pixels carry it.  Rows are appended in the order they complete.
+KX_HANDLER KxTAGDATA KxSetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, const void *in) {
+    Tga *t = data_of(cl, obj);
+    if (!t->image.writing || !in || !row_in_picture(t, p1)) return 0;
+    const auto row = static_cast<KxLONG>(p1);
+    const auto *s = static_cast<const KxUBYTE *>(in);
+    const KxLONG bytes = t->pixel_bytes;
+    KxUBYTE *d = t->buffer;
+    if (t->group == kColour) {
+        for (KxLONG x = 0; x < t->image.width; ++x, s += 3, d += bytes) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+        }
+        t->colour_row = row;
+    } else if (t->group == kAlpha && t->alpha) {
+        for (KxLONG x = 0; x < t->image.width; ++x) d[4 * x + 3] = s[x];
+        t->alpha_row = row;
+    } else {
+        return kx::word(obj);
+    }
+    if (t->colour_row != row || (t->alpha && t->alpha_row != row)) return kx::word(obj);
+    return KxSendMsg(t->image.file, KxFM_WRITE, KxFA_Buffer, t->buffer, KxFA_Length, t->row_bytes,
+                     KxTAG_END)
+               ? kx::word(obj)
+               : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Attributes and the dispatcher
+
+void put(KxTAG *tag, KxTAGDATA value) {
+    if (tag->value) *reinterpret_cast<KxTAGDATA *>(tag->value) = value;
+}
+
+KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) {
+    Tga *t = data_of(cl, obj);
+    if (msg == KxRM_SET)
+        return kx::walk_attrs(cl, obj, msg, tags, [t](KxTAG *tag) {
+            if (tag->ident != KxTGAA_Alpha) return false;
+            t->alpha = tag->value != 0;
+            return true;
+        });
+    return kx::walk_attrs(cl, obj, msg, tags, [t](KxTAG *tag) {
+        switch (tag->ident) {
+        case KxIDA_Components: put(tag, t->group == kColour ? 3 : 1); return true;
+        case KxIDA_SampleType: put(tag, KxSAMPLE_BYTE); return true;
+        // The alpha group of pixels without alpha is left as it was.
+        case KxIDA_FillsRow: put(tag, t->group == kColour || (t->group == kAlpha && t->alpha)); return true;
+        case KxTGAA_Alpha: put(tag, kx::word(t->alpha)); return true;
+        default: return false;
+        }
+    });
+}
+
+KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                     KxTAG *tags) {
+    KxTAGDATA answer;
+    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer))
+        return answer;
+    void *arg = tags;
+    switch (msg) {
+    case KxRM_DELETE:
+        release_buffers(data_of(cl, obj));
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    case KxRM_SET:
+    case KxRM_GET: return KxSetGet(cl, obj, msg, tags);
+    case KxIDM_BEGIN: return KxBegin(cl, obj, p1, p2, tags);
+    case KxIDM_END: return KxEnd(cl, obj, p1, p2, tags);
+    case KxIDM_SETROWRAW: return KxSetRowRaw(cl, obj, p1, arg);
+    case KxIDM_GETROWRAW: return KxGetRowRaw(cl, obj, p1, arg);
+    case KxTGAM_SELECTCHANNEL:
+        data_of(cl, obj)->group = static_cast<KxLONG>(kx::word(arg));
+        return 1;
+    default: return KxInheritA(cl, obj, msg, p1, p2, tags);
+    }
+}
+
+} // namespace
+
+extern "C" KX_PLUGIN_EXPORT int KxRegisterTGAClass(KxAPP *app) {
+    return kx::plugin::register_image_file_class(
+        registration, app, KxTGA_CLID, error_texts, [](KxLOCALESTR *) {
+            return KxClassCreate(KxDTFILE_CLID, KxTGA_CLID, KxDispatch, sizeof(Tga), KxTAG_END);
+        });
+}

@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+"""Targa and PPM files against independent readers and writers.
+
+Ours read as ours by netpbm's tgatoppm, ImageMagick 6, Pillow and ffmpeg;
+theirs (Pillow, ImageMagick, netpbm, ffmpeg) loaded as theirs by the
+plug-ins, through tools/imgtool.  ImageMagick 6 ignores the Targa origin:
+it reads with -auto-orient and writes with -orient TopLeft.
+
+Run with Debian's python3 (it has Pillow): test_image_interop.py IMGTOOL
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+IMGTOOL = None
+WIDTH, HEIGHT = 67, 23  # odd and not square, so that an origin or a row length shows
+
+
+def reference():
+    """Every byte value in every channel, alpha included."""
+    im = Image.new("RGBA", (WIDTH, HEIGHT))
+    im.putdata([(i % 256, (i * 7 + 85) % 256, (i * 13 + 170) % 256, (255 - i) % 256)
+                for i in range(WIDTH * HEIGHT)])
+    return im
+
+
+def run(*args, stdin=None, stdout=None):
+    subprocess.run(args, check=True, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
+
+
+class Interop(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.ref = reference()
+        self.rgb = self.ref.convert("RGB")
+        self.ref.save(self.path("ref.png"))
+        self.ref.save(self.path("ref.tga"))  # our tool's input, read through the loader list
+        self.rgb.save(self.path("ref.ppm"))
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def ours(self, name, *options):
+        """The reference saved through a plug-in."""
+        run(IMGTOOL, "save", *options, self.path("ref.tga"), self.path(name))
+        return self.path(name)
+
+    def loaded(self, name):
+        """A file loaded through the plug-ins: its colour and alpha pixels."""
+        out, alpha = self.path(name + ".out.ppm"), self.path(name + ".out.pgm")
+        run(IMGTOOL, "load", self.path(name), out, "--alpha", alpha)
+        return list(Image.open(out).getdata()), list(Image.open(alpha).getdata())
+
+    def assertPixels(self, got, want, what):
+        self.assertEqual(len(got), len(want), what)
+        bad = [i for i, (g, w) in enumerate(zip(got, want)) if g != w]
+        self.assertFalse(bad, "%s: %d pixels differ, the first at %s" % (what, len(bad), bad[:1]))
+
+    def rgba_of_raw(self, data):
+        return [tuple(data[i:i + 4]) for i in range(0, len(data), 4)]
+
+    def test_our_targa_files_read_by_others(self):
+        want_rgba = list(self.ref.getdata())
+        want_rgb = list(self.rgb.getdata())
+        want_alpha = [p[3] for p in want_rgba]
+        for depth, options in ((32, ("--format", "tga", "--alpha")), (24, ("--format", "tga"))):
+            with self.subTest(depth=depth):
+                f = self.ours("ours%d.tga" % depth, *options)
+                with open(f, "rb") as t:
+                    header = t.read(18)
+                self.assertEqual(header[16], depth)
+                self.assertEqual(header[17], 0x20)
+                self.assertEqual(os.path.getsize(f), 18 + WIDTH * HEIGHT * depth // 8)
+                # netpbm
+                with open(self.path("tgatoppm.ppm"), "wb") as out:
+                    run("tgatoppm", "-alphaout=" + self.path("alpha.pgm"), f, stdout=out)
+                self.assertPixels(list(Image.open(self.path("tgatoppm.ppm")).getdata()), want_rgb,
+                                  "tgatoppm")
+                if depth == 32:
+                    self.assertPixels(list(Image.open(self.path("alpha.pgm")).getdata()),
+                                      want_alpha, "tgatoppm -alphaout")
+                # ImageMagick 6
+                run("convert-im6.q16", f, "-auto-orient", self.path("im.png"))
+                mode = "RGBA" if depth == 32 else "RGB"
+                self.assertPixels(list(Image.open(self.path("im.png")).convert(mode).getdata()),
+                                  want_rgba if depth == 32 else want_rgb, "ImageMagick")
+                # Pillow
+                self.assertPixels(list(Image.open(f).convert(mode).getdata()),
+                                  want_rgba if depth == 32 else want_rgb, "Pillow")
+                # ffmpeg
+                run("ffmpeg", "-loglevel", "error", "-y", "-i", f, "-f", "rawvideo",
+                    "-pix_fmt", "rgba", self.path("ff.rgba"))
+                with open(self.path("ff.rgba"), "rb") as raw:
+                    got = self.rgba_of_raw(raw.read())
+                self.assertPixels(got, want_rgba if depth == 32 else
+                                  [p[:3] + (255,) for p in want_rgba], "ffmpeg")
+
+    def test_our_ppm_files_read_by_others(self):
+        want = list(self.rgb.getdata())
+        for name, options in (("p6.ppm", ("--format", "ppm", "--p6")),
+                              ("p3.ppm", ("--format", "ppm", "--p3"))):
+            with self.subTest(name=name):
+                f = self.ours(name, *options)
+                with open(self.path("netpbm.ppm"), "wb") as out:
+                    run("pnmtopnm", f, stdout=out)
+                self.assertPixels(list(Image.open(self.path("netpbm.ppm")).getdata()), want,
+                                  "netpbm")
+                run("convert-im6.q16", f, self.path("im.png"))
+                self.assertPixels(list(Image.open(self.path("im.png")).convert("RGB").getdata()),
+                                  want, "ImageMagick")
+                self.assertPixels(list(Image.open(f).convert("RGB").getdata()), want, "Pillow")
+                run("ffmpeg", "-loglevel", "error", "-y", "-i", f, "-f", "rawvideo",
+                    "-pix_fmt", "rgb24", self.path("ff.rgb"))
+                with open(self.path("ff.rgb"), "rb") as raw:
+                    data = raw.read()
+                self.assertPixels([tuple(data[i:i + 3]) for i in range(0, len(data), 3)], want,
+                                  "ffmpeg")
+
+    def test_files_of_others_load_as_theirs(self):
+        ref, rgb = self.ref, self.rgb
+        ref.save(self.path("pil_raw.tga"))
+        ref.save(self.path("pil_raw_top.tga"), orientation=1)
+        ref.save(self.path("pil_rle.tga"), compression="tga_rle")
+        ref.save(self.path("pil_rle_top.tga"), compression="tga_rle", orientation=1)
+        rgb.save(self.path("pil_rle24.tga"), compression="tga_rle")
+        png, ppm = self.path("ref.png"), self.path("ref.ppm")
+        run("convert-im6.q16", png, "-orient", "TopLeft", self.path("im.tga"))
+        run("convert-im6.q16", png, "-orient", "TopLeft", "-compress", "RLE", self.path("im_rle.tga"))
+        run("convert-im6.q16", png, "-alpha", "off", self.path("im.ppm"))
+        with open(ppm, "rb") as i, open(self.path("pamtotga.tga"), "wb") as o:
+            run("pamtotga", "-rgb", stdin=i, stdout=o)
+        with open(self.path("pnm6.ppm"), "wb") as o:
+            run("pnmtopnm", ppm, stdout=o)
+        with open(self.path("pnm3.ppm"), "wb") as o:
+            run("pnmtopnm", "-plain", ppm, stdout=o)
+        run("ffmpeg", "-loglevel", "error", "-y", "-i", png, self.path("ff.tga"))
+        run("ffmpeg", "-loglevel", "error", "-y", "-i", png, "-pix_fmt", "rgb24", self.path("ff.ppm"))
+
+        want_rgb = list(rgb.getdata())
+        want_alpha = [p[3] for p in ref.getdata()]
+        opaque = [255] * len(want_alpha)
+        cases = {"pil_raw.tga": want_alpha, "pil_raw_top.tga": want_alpha,
+                 "pil_rle.tga": want_alpha, "pil_rle_top.tga": want_alpha,
+                 "pil_rle24.tga": opaque, "im.tga": want_alpha, "im_rle.tga": want_alpha,
+                 "im.ppm": opaque, "pamtotga.tga": opaque, "pnm6.ppm": opaque,
+                 "pnm3.ppm": opaque, "ff.tga": want_alpha, "ff.ppm": opaque}
+        for name, alpha in cases.items():
+            with self.subTest(name=name):
+                got_rgb, got_alpha = self.loaded(name)
+                self.assertPixels(got_rgb, want_rgb, name)
+                self.assertPixels(got_alpha, alpha, name + " alpha")
+
+    def test_a_named_pamtotga_file_carries_an_id_and_is_refused(self):
+        with open(self.path("named.tga"), "wb") as o:
+            run("pamtotga", "-rgb", self.path("ref.ppm"), stdout=o)
+        with open(self.path("named.tga"), "rb") as t:
+            self.assertNotEqual(t.read(1), b"\0", "an image ID")
+        result = subprocess.run([IMGTOOL, "load", self.path("named.tga"), self.path("x.ppm")],
+                                stderr=subprocess.PIPE, text=True)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("This is not a Targa file", result.stderr)
+
+
+if __name__ == "__main__":
+    IMGTOOL = sys.argv.pop(1)
+    unittest.main()

@@ -1,0 +1,270 @@
+// The PPM plug-in: its library's initialisation, reading headers and
+// samples of both forms, saving, and refusing bad files.
+#include "../image_host.h"
+#include "kxppm.h"
+
+using imagetest::attr;
+using imagetest::bytes_of;
+using imagetest::error_string;
+using imagetest::every_byte;
+using imagetest::Picture;
+using imagetest::send;
+
+namespace {
+
+class PpmTest : public imagetest::ImageHost {
+  protected:
+    void SetUp() override {
+        ImageHost::SetUp();
+        open_plugin("libkxppm.so");
+    }
+
+    Picture load_picture(const std::string &bytes, KxULONG *error = nullptr) {
+        kxtest::write_file("in.ppm", bytes);
+        KxOBJ obj = load("in.ppm", error);
+        Picture p;
+        if (!obj) return p;
+        EXPECT_TRUE(read_all(obj, &p));
+        KxObjectDelete(obj);
+        return p;
+    }
+
+    static KxOBJ create_for_writing(const char *type, int max, int w, int h) {
+        return KxObjectCreate(KxPPM_CLID, KxPPMA_Type, type, KxPPMA_Maximum, max, KxDFA_Mode, 1,
+                              KxIDA_Width, w, KxIDA_Height, h, KxDFA_Name, "out.ppm", KxTAG_END);
+    }
+
+    std::string save(const Picture &p, const char *type, int max) {
+        KxOBJ obj = create_for_writing(type, max, p.width, p.height);
+        EXPECT_NE(obj, nullptr);
+        if (!obj) return {};
+        EXPECT_TRUE(write_all(obj, p, [](KxOBJ, int) {}));
+        KxObjectDelete(obj);
+        return kxtest::read_file("out.ppm");
+    }
+};
+
+// Four pixels of one row, as bytes.
+const std::string kPixels = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c";
+
+} // namespace
+
+// Headers of every form that the readers of the format write.
+TEST_F(PpmTest, ReadsHeadersWithCommentsAnywhereBeforeTheMaximum) {
+    const std::string long_comment = "#" + std::string(200, 'c') + "\n";
+    const std::string headers[] = {
+        "P6\n# made by hand\n4 1\n255\n",
+        "P6 4 1 255\n",
+        "P6 4 1#after the values\n255\n",
+        "P6\n4 #between\n1\n255\n",
+        "P6#right after the magic\n4 1 255\n",
+        "P6\n" + long_comment + "4\t1\r\n255\n",
+        // Written with a blank before the line break: the samples follow the
+        // line break.
+        "P6 4 1 255 \n",
+    };
+    for (const std::string &h : headers) {
+        SCOPED_TRACE(h);
+        Picture p = load_picture(h + kPixels);
+        EXPECT_EQ(p.width, 4);
+        EXPECT_EQ(p.height, 1);
+        EXPECT_EQ(bytes_of(p.rgb), kPixels);
+    }
+    // After the one white-space character the samples begin, whatever they
+    // are: a blank and a line break here are the first samples.
+    Picture p = load_picture(std::string("P6 2 1 255 ") + "\n\x01\x02\x03\x04\x05");
+    EXPECT_EQ(bytes_of(p.rgb), "\n\x01\x02\x03\x04\x05");
+}
+
+TEST_F(PpmTest, RefusesBadFilesWithTheirErrorNumber) {
+    struct Case {
+        const char *what;
+        std::string bytes;
+        KxULONG error;
+    } cases[] = {
+        {"another magic", "P5 4 1 255\n" + kPixels, KxPPMERR_MAGIC},
+        {"no magic", "XY 4 1 255\n" + kPixels, KxPPMERR_MAGIC},
+        {"two bytes", "P6", KxPPMERR_MAGIC},
+        {"an empty file", "", KxPPMERR_MAGIC},
+        {"zero width", "P6 0 1 255\n", KxPPMERR_CORRUPT},
+        {"zero maximum", "P6 4 1 0\n" + kPixels, KxPPMERR_CORRUPT},
+        {"no maximum", "P6 4 1", KxPPMERR_CORRUPT},
+        {"a comment to the end", "P6 4 1 # 255\n", KxPPMERR_CORRUPT},
+        {"a value above 2^31 - 1", "P6 2147483648 1 255\n" + kPixels, KxPPMERR_CORRUPT},
+        {"the largest value without samples", "P6 2147483647 2147483647 255\n", KxPPMERR_CORRUPT},
+        {"a sign", "P6 -4 1 255\n" + kPixels, KxPPMERR_CORRUPT},
+        {"letters in a value", "P6 4x1 255\n" + kPixels, KxPPMERR_CORRUPT},
+        {"two-byte samples", "P6 4 1 65535\n" + kPixels + kPixels, KxPPMERR_CORRUPT},
+        {"short samples", "P6 4 1 255\n" + kPixels.substr(1), KxPPMERR_CORRUPT},
+        {"nothing after the maximum", "P6 4 1 255", KxPPMERR_CORRUPT},
+        {"text above 65535", "P3 1 1 65536\n1 2 3\n", KxPPMERR_CORRUPT},
+        {"too little text", "P3 2 1 255\n1 2 3 4\n", KxPPMERR_CORRUPT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kxtest::write_file("bad.ppm", c.bytes);
+        KxULONG error = 0;
+        EXPECT_EQ(KxObjectCreate(KxPPM_CLID, KxDFA_Name, "bad.ppm", KxRA_Error, &error, KxTAG_END),
+                  nullptr);
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(error_string(KxPPMERR_NOTPPM), "This is not a PPM file: \n %s");
+    EXPECT_EQ(error_string(KxPPMERR_MAGIC), "This is not a PPM file: \n %s");
+    EXPECT_EQ(error_string(KxPPMERR_CORRUPT), "The PPM file seems to be corrupted: \n %s");
+}
+
+// Samples scale to bytes rounded to the nearest; samples above the maximum
+// read as the maximum.
+TEST_F(PpmTest, ScalesSamplesToBytes) {
+    struct Case {
+        std::string file;
+        std::vector<std::uint8_t> want;
+    } cases[] = {
+        {"P6 1 1 100\n" + std::string("\x64\x32\x00", 3), {255, 128, 0}},
+        {"P3 1 1 100\n100 50 0\n", {255, 128, 0}},
+        {"P6 1 1 100\n" + std::string("\xc8\x65\x01", 3), {255, 255, 3}},
+        {"P3 1 1 255\n300 256 99999999999\n", {255, 255, 255}},
+        {"P3 2 1 65535\n65535 32768 0 257 1 128\n", {255, 128, 0, 1, 0, 0}},
+        {"P3 1 1 1\n1 0 1", {255, 0, 255}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(load_picture(c.file).rgb, c.want);
+    }
+}
+
+TEST_F(PpmTest, AnswersItsLayout) {
+    kxtest::write_file("in.ppm", "P3 1 1 1000\n1 2 3\n");
+    KxOBJ obj = load("in.ppm");
+    ASSERT_NE(obj, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(attr(obj, KxPPMA_Type)), "P3");
+    EXPECT_EQ(attr(obj, KxPPMA_Maximum), 1000u);
+    EXPECT_EQ(attr(obj, KxIDA_Components), 3u);
+    EXPECT_EQ(attr(obj, KxIDA_SampleType), KxTAGDATA{KxSAMPLE_U16IN32});
+    EXPECT_EQ(attr(obj, KxIDA_Maximum), 1000u);
+    KxObjectDelete(obj);
+}
+
+TEST_F(PpmTest, RowsComeInAnyOrder) {
+    const Picture want = every_byte(5, 4, false);
+    for (const char *type : {"P3", "P6"}) {
+        SCOPED_TRACE(type);
+        kxtest::write_file("in.ppm", save(want, type, 255));
+        KxOBJ obj = load("in.ppm");
+        ASSERT_NE(obj, nullptr);
+        ASSERT_TRUE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
+        for (int y : {2, 0, 3, 3, 1}) {
+            std::vector<std::uint8_t> row(15);
+            ASSERT_TRUE(send(obj, KxIDM_GETROW, y, 3, row.data()));
+            EXPECT_TRUE(std::equal(row.begin(), row.end(), want.rgb.begin() + y * 15)) << y;
+        }
+        std::vector<std::uint8_t> row(15);
+        EXPECT_FALSE(send(obj, KxIDM_GETROW, 4, 3, row.data()));
+        KxObjectDelete(obj);
+    }
+}
+
+// A text row that runs out of samples fails; the rows before it read.
+TEST_F(PpmTest, TextRowsFailWhereTheirSamplesEnd) {
+    kxtest::write_file("in.ppm", "P3 2 2 255\n1 2 3 4 5 6\n7 8 9 x 0 0\n");
+    KxOBJ obj = load("in.ppm");
+    ASSERT_NE(obj, nullptr);
+    ASSERT_TRUE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
+    std::vector<std::uint8_t> row(6);
+    EXPECT_FALSE(send(obj, KxIDM_GETROW, 1, 3, row.data()));
+    EXPECT_TRUE(send(obj, KxIDM_GETROW, 0, 3, row.data()));
+    EXPECT_EQ(row, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+    KxObjectDelete(obj);
+}
+
+TEST_F(PpmTest, WritesOneHeaderLineAndTheSamples) {
+    Picture p{2, 1, {255, 0, 0, 0, 255, 0}, {}};
+    EXPECT_EQ(save(p, "P3", 255), "P3 2 1 255\n255 0 0 0 255 0 \n");
+    EXPECT_EQ(save(p, "P6", 255), std::string("P6 2 1 255\n\xff\0\0\0\xff\0", 17));
+    // Samples scaled to the maximum, rounded.
+    EXPECT_EQ(save(p, "P3", 1000), "P3 2 1 1000\n1000 0 0 0 1000 0 \n");
+    Picture grey{1, 1, {128, 1, 2}, {}};
+    EXPECT_EQ(save(grey, "P3", 100), "P3 1 1 100\n50 0 1 \n");
+}
+
+// The caller's row is not changed by the scaling.
+TEST_F(PpmTest, ScalingLeavesTheCallersRowAlone) {
+    const std::vector<std::uint8_t> row = {255, 128, 0};
+    std::vector<std::uint8_t> given = row;
+    KxOBJ obj = create_for_writing("P6", 100, 1, 1);
+    ASSERT_NE(obj, nullptr);
+    ASSERT_TRUE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
+    ASSERT_TRUE(send(obj, KxIDM_SETROW, 0, 3, given.data()));
+    ASSERT_TRUE(send(obj, KxIDM_END, 0, 0, nullptr));
+    KxObjectDelete(obj);
+    EXPECT_EQ(given, row);
+    EXPECT_EQ(kxtest::read_file("out.ppm"), std::string("P6 1 1 100\n\x64\x32\x00", 14));
+}
+
+TEST_F(PpmTest, EveryByteValueSurvivesASaveAndLoad) {
+    const Picture want = every_byte(64, 4, false);
+    for (auto [type, max] : {std::pair{"P6", 255}, std::pair{"P3", 255}, std::pair{"P3", 1000},
+                             std::pair{"P3", 65535}}) {
+        SCOPED_TRACE(testing::Message() << type << " " << max);
+        EXPECT_EQ(load_picture(save(want, type, max)), want);
+    }
+}
+
+TEST_F(PpmTest, BeginRefusesMaximaItCannotWrite) {
+    for (auto [type, max] : {std::pair{"P6", 256}, std::pair{"P6", 0}, std::pair{"P3", 65536},
+                             std::pair{"P3", -1}}) {
+        KxOBJ obj = create_for_writing(type, max, 2, 2);
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(send(obj, KxIDM_BEGIN, 0, 0, nullptr), 0u) << type << " " << max;
+        KxObjectDelete(obj);
+    }
+}
+
+// Loading and saving with each kernel allocation failing in turn.
+TEST_F(PpmTest, LoadAndSaveSurviveShortMemory) {
+    std::vector<int> runs;
+    const Picture want = every_byte(5, 4, false);
+    for (const char *type : {"P3", "P6"}) {
+        kxtest::write_file("in.ppm", save(want, type, 100));
+        runs.push_back(kxtest::each_allocation_failing([&] {
+            KxOBJ obj = load("in.ppm");
+            if (!obj) return false;
+            Picture got;
+            const bool ok = read_all(obj, &got);
+            KxObjectDelete(obj);
+            return ok && got.width == 5;
+        }));
+        runs.push_back(kxtest::each_allocation_failing([&] {
+            KxOBJ obj = create_for_writing(type, 1000 / (type[1] == '6' ? 4 : 1), 5, 4);
+            if (!obj) return false;
+            const bool ok = write_all(obj, want, [](KxOBJ, int) {});
+            KxObjectDelete(obj);
+            return ok;
+        }));
+    }
+    // Each operation allocates several blocks, each made to fail once.
+    for (int r : runs) EXPECT_GT(r, 3);
+}
+
+// ---------------------------------------------------------------------------
+// The library's initialisation
+
+TEST_F(PpmTest, RegistersAndAnnouncesItsClass) {
+    KxCLASS *cl = KxClassFind(KxPPM_CLID);
+    ASSERT_NE(cl, nullptr);
+    const char *name = nullptr, *description = nullptr;
+    KxTAGDATA version = 0;
+    KxGetClassAttrs(KxPPM_CLID, KxRCA_Name, &name, KxRCA_Description, &description, KxRCA_Version,
+                    &version, KxTAG_END);
+    EXPECT_STREQ(name, "kxppm");
+    EXPECT_STREQ(description, "PPM file format");
+    EXPECT_EQ(version, 1u);
+    KxDTRECORD r;
+    ASSERT_TRUE(KxDtRecordAt(KxIMAGELOADER_CLID, 0, &r));
+    EXPECT_EQ(r.argument, KxTAGDATA{KxPPM_CLID});
+    ASSERT_TRUE(KxDtRecordAt(KxCLASSCATALOGUE_CLID, 0, &r));
+    EXPECT_EQ(r.msg, KxCCM_ADDOUTPUTFORMAT);
+    EXPECT_EQ(r.p1, 576u);
+    EXPECT_STREQ(r.text, "PPM");
+    EXPECT_EQ(KxLocaleOpenCount("kxppm", "plugin"), 1);
+}
