@@ -586,10 +586,14 @@ extern "C" void KxAppSetRoot(KxAPP *app, KxOBJ obj) { app->root = obj; }
 extern "C" void KxAppSetMainWindow(KxAPP *app, KxOBJ obj) { app->window = obj; }
 extern "C" void KxAppSetInfo(KxAPP *app, KxOBJ obj) { app->info = obj; }
 
+// The new copy is made before the old one goes: a copy that fails keeps the
+// old extension (and answers null), and text may be the current copy itself.
 extern "C" const char *KxAppSetDefaultExtension(KxAPP *app, const char *text) {
+    char *copy = nullptr;
+    if (text && !(copy = KxStrDup(text))) return nullptr;
     KxStrFree(app->default_extension);
-    app->default_extension = KxStrDup(text);
-    return app->default_extension;
+    app->default_extension = copy;
+    return copy;
 }
 
 extern "C" const char *KxAppDefaultExtension(KxAPP *app) {

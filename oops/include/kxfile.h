@@ -55,7 +55,7 @@ KX_BEGIN_DECLS
 
 /* Attributes: creation tags, KxRM_SET/KxRM_GET and message arguments. */
 #define KxFA_Name 5501       /* create: path (backslashes become slashes in place); get */
-#define KxFA_Mode 5502       /* create: fopen mode; 'c' or 's' first: a socket */
+#define KxFA_Mode 5502       /* create: fopen mode; 'c' or 's' first: a socket (below) */
 #define KxFA_Length 5503     /* message argument */
 #define KxFA_Buffer 5504     /* message argument */
 #define KxFA_Whence 5505     /* 0 start, 1 current, 2 end */
@@ -63,10 +63,16 @@ KX_BEGIN_DECLS
 #define KxFA_SearchPath 5507 /* create: directories separated by ';' */
 #define KxFA_FullPath 5508   /* create: buffer of KxFILE_PATHSIZE bytes for the path opened */
 #define KxFA_ScanArg 5509
-#define KxFA_Host 5510
-#define KxFA_Port 5511
-#define KxFA_Service 5512
-#define KxFA_Socket 5513
+/* Sockets.  A creation with a host, or with a mode beginning with 'c' or
+ * 's', makes a socket object: mode 'c' or 'w' (or any mode but 's' with a
+ * host) a client connected to the host, 's' a server listening on every
+ * address (KxFM_ACCEPTSOCKET waits for a peer).  Bytes travel in blocks of
+ * a 32-bit length and at most 65536 ByteRun1-packed bytes; written bytes
+ * wait in a buffer until it is full or KxFM_FLUSH sends them. */
+#define KxFA_Host 5510    /* client: host name or dotted address */
+#define KxFA_Port 5511    /* TCP port; a server given 0 gets a free one (get it back) */
+#define KxFA_Service 5512 /* service name for "tcp", in place of the port */
+#define KxFA_Socket 5513  /* a descriptor to adopt (a client uses it as it is); -1 none */
 #define KxFA_Actual 5514 /* KxULONG *: count moved */
 
 /* Error numbers (the attribute numbers 5500 to 5508 double as them) and

@@ -13,8 +13,9 @@
  *     every idle-queue call, which takes and gives back the idle lock),
  *     KxSleepMs, the semaphore's KxSMM_SET, the task's KxTKM_WAIT, a message
  *     port's KxMPM_PUT, the X lock's XMutexUnlock (and so KxAppFlush);
- *   - the runtime's select and sleep, which every socket read, write and
- *     accept of the file class goes through;
+ *   - the runtime's select and sleep, which every wait of a socket of the
+ *     file class goes through: connect, accept, read, write, flush (also
+ *     the flush at deletion);
  *   - KxProcessEventsA, which waits whenever it has nothing to do;
  *   - any dispatcher or callback that calls one of these: a send is a plain
  *     call on the caller's thread and yields only where its receiver does.
@@ -44,6 +45,8 @@
 #include "kxcoordsys.h"
 #include "kxnoise.h"
 #include "kxcolor.h"
+#include "kxpackrow.h"
+#include "kxconfig.h"
 #include "kxwidget.h"
 #include "kxgadget.h"
 #include "kxdc.h"

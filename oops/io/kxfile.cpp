@@ -2,6 +2,7 @@
 // behind one set of messages, typed values most significant byte first,
 // error numbers for failures, a search path and a few path operations.
 #include "kxfile_int.h"
+#include "kxconfig_int.h"
 #include "kxerrdb.h"
 #include "kxmemory.h"
 #include "kxroot.h"
@@ -54,11 +55,6 @@ void put(KxTAG *item, KxTAGDATA value) {
     if (item->value) *reinterpret_cast<KxTAGDATA *>(item->value) = value;
 }
 
-void to_unix_path(char *path) {
-    if (!path) return;
-    for (char *p = path; (p = std::strchr(p, '\\')); ++p) *p = '/';
-}
-
 // Copies source into a buffer of KxFILE_PATHSIZE bytes; false when it does
 // not fit.
 bool copy_path(char *destination, const char *source) {
@@ -94,7 +90,7 @@ size_t kx_read(KxFILEDATA *fd, void *buffer, size_t size, size_t count) {
     if (size == 0 || count == 0) return 0;
     if (fd->is_socket) {
         if (count > SIZE_MAX / size) return errno = EINVAL, 0;
-        return kx::socket_read(fd, buffer, size * count) ? count : 0;
+        return kx::socket_read(fd, buffer, size * count) / size;
     }
     if (!fd->stream) return errno = EBADF, 0;
     return std::fread(buffer, size, count, fd->stream);
@@ -104,11 +100,12 @@ size_t kx_write(KxFILEDATA *fd, const void *buffer, size_t size, size_t count) {
     if (size == 0 || count == 0) return 0;
     if (fd->is_socket) {
         if (count > SIZE_MAX / size) return errno = EINVAL, 0;
-        if (kx::socket_write(fd, buffer, size * count)) return count;
+        size_t moved = kx::socket_write(fd, buffer, size * count);
+        if (moved == size * count) return count;
         int e = errno; // the report must not replace the failure's own number
         KX_ERROR(kModule, "FATAL SOCKET");
         errno = e;
-        return 0;
+        return moved / size;
     }
     if (!fd->stream) return errno = EBADF, 0;
     return std::fwrite(buffer, size, count, fd->stream);
@@ -449,9 +446,15 @@ OpenArgs open_args(KxTAG *tags) {
         case KxFA_SearchPath: a.searchpath = ptr<const char>(t->value); break;
         case KxFA_FullPath: a.fullpath = ptr<char>(t->value); break;
         case KxFA_Host: a.socket.host = ptr<const char>(t->value); break;
-        case KxFA_Port: a.socket.port = static_cast<int>(t->value); break;
+        // Values outside a port's or a descriptor's range are refused by
+        // the socket side, never cut down to one in range.
+        case KxFA_Port: a.socket.port = t->value <= 65535 ? static_cast<int>(t->value) : -1; break;
         case KxFA_Service: a.socket.service = ptr<const char>(t->value); break;
-        case KxFA_Socket: a.socket.adopt = static_cast<int>(t->value); break;
+        case KxFA_Socket: {
+            auto v = static_cast<intptr_t>(t->value);
+            a.socket.adopt = v >= -1 && v <= INT_MAX ? static_cast<int>(v) : -2;
+            break;
+        }
         case KxRA_Error: a.errword = ptr<KxULONG>(t->value); break;
         default: break;
         }
@@ -497,7 +500,7 @@ bool open_on_search_path(KxFILEDATA *fd, const OpenArgs &a) {
             std::memcpy(fd->path, entry, len);
             if (slash) fd->path[len++] = '/';
             std::memcpy(fd->path + len, base, baselen + 1);
-            to_unix_path(fd->path);
+            kx::convert_slashes(fd->path);
             if (open_path(fd, a.mode, a.fullpath)) return true;
         } else {
             errno = ENAMETOOLONG;
@@ -519,7 +522,7 @@ KxTAGDATA KxFileOpen(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *
     if (!obj) return 0;
     KxFILEDATA *fd = data_of(cl, obj);
     OpenArgs a = open_args(tags);
-    to_unix_path(a.name);
+    kx::convert_slashes(a.name);
 
     if (wants_socket(a)) {
         errno = 0;
@@ -723,6 +726,6 @@ extern "C" char *KxDirectoryOfPath(const char *path, char *destination) {
     } else {
         std::strcpy(destination, ".");
     }
-    to_unix_path(destination);
+    kx::convert_slashes(destination);
     return destination;
 }

@@ -23,6 +23,7 @@ struct KxFILEDATA {
     KxUBYTE *write_buffer;       // data not yet sent
     KxULONG write_fill;
     KxUBYTE *packed_buffer;      // one block as it travels
+    KxULONG is_server;           // 1 when socket is a listening socket
 };
 
 namespace kx {
@@ -39,16 +40,24 @@ struct SocketArgs {
     int adopt; // an open descriptor to take over, or -1
     const char *mode;
 };
+// A failed open closes what it created; a descriptor it was given to adopt
+// stays the caller's.
 bool socket_open(KxFILEDATA *fd, const SocketArgs &args);
-// Moves exactly n bytes; false when that is not possible.
-bool socket_read(KxFILEDATA *fd, void *buffer, size_t n);
-bool socket_write(KxFILEDATA *fd, const void *buffer, size_t n);
+// Move n bytes on the connection in use and answer how many were moved: n,
+// or fewer with errno set.  Bytes written count as moved once the block that
+// holds them has been sent (or is still pending).
+size_t socket_read(KxFILEDATA *fd, void *buffer, size_t n);
+size_t socket_write(KxFILEDATA *fd, const void *buffer, size_t n);
 // Sends the pending block: the number of bytes that were pending, 0 when
-// none were or the send failed.
+// none were or the send failed (which records the error number in fd).
 KxTAGDATA socket_flush(KxFILEDATA *fd);
+// Flushes and closes an accepted connection still open, then waits for the
+// next one.
 bool socket_accept(KxFILEDATA *fd, KxULONG *errword);
+// Sends the pending block, then shuts the accepted connection down and
+// closes it; its unread bytes are dropped.
 void socket_close_accepted(KxFILEDATA *fd);
-// Closes every descriptor and frees the buffers.
+// Sends the pending block, closes every descriptor and frees the buffers.
 void socket_close(KxFILEDATA *fd);
 
 } // namespace kx

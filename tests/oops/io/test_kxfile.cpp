@@ -301,17 +301,6 @@ TEST_F(FileTest, MissingModeReads) {
     KxObjectDelete(f);
 }
 
-// Sockets come with their own module; until then a socket creation fails
-// cleanly with an error number.
-TEST_F(FileTest, SocketCreationFailsWithAnErrorNumber) {
-    KxULONG error = 0;
-    EXPECT_EQ(KxObjectCreate(KxFILE_CLID, KxFA_Mode, "server", KxFA_Port, 0, KxRA_Error, &error,
-                             KxTAG_END),
-              nullptr);
-    EXPECT_EQ(error, KxFERR_UNKNOWN);
-    EXPECT_EQ(KxClassFind(KxFILE_CLID)->total_instances, 0u);
-}
-
 TEST_F(FileTest, AttributesAndTheLastUnhandledTag) {
     write_file("x", "");
     KxOBJ f = open("x", "r");
