@@ -6,8 +6,6 @@
 #include "ilbm_bytes.h"
 #include "kxdtiff.h"
 
-#include <dlfcn.h>
-
 using ifftest::chunk;
 using ifftest::group;
 using ifftest::Ilbm;
@@ -231,28 +229,13 @@ TEST_F(DtIffTest, RefusesFilesWithItsErrorNumber) {
 
 namespace {
 
-class DtIffLibraryTest : public FileTest {
+class DtIffLibraryTest : public imagetest::LibraryTest {
   protected:
-    void *handle = nullptr;
-    KxLIBRARYINIT init = nullptr;
-    KxLIBRARYFREE free = nullptr;
-    int (*register_iff)(KxAPP *) = nullptr;
-
     void SetUp() override {
-        FileTest::SetUp();
-        handle = dlopen(KX_PLUGIN_DIR "/libkxiff.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        init = reinterpret_cast<KxLIBRARYINIT>(dlsym(handle, "KxLibraryInit"));
-        free = reinterpret_cast<KxLIBRARYFREE>(dlsym(handle, "KxLibraryFree"));
-        register_iff = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, "KxRegisterDTIFFClass"));
-        ASSERT_TRUE(init && free && register_iff);
+        LibraryTest::SetUp();
+        open_library("libkxiff.so", "KxRegisterDTIFFClass");
     }
 };
-
-KxTAGDATA foreign_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                           KxTAG *tags) {
-    return KxInheritA(cl, obj, msg, p1, p2, tags);
-}
 
 } // namespace
 
@@ -276,20 +259,9 @@ TEST_F(DtIffLibraryTest, RegistersTheClassAndAnnouncesItAsALoader) {
 }
 
 TEST_F(DtIffLibraryTest, WithoutTheImageBaseNothingRegisters) {
-    EXPECT_EQ(init(&app), 1);
-    EXPECT_EQ(KxClassFind(KxDTIFF_CLID), nullptr);
-    EXPECT_EQ(KxClassFind(KxDTFILE_CLID), nullptr);
-    EXPECT_EQ(free(&app), 1);
+    expect_nothing_without_the_image_base(KxDTIFF_CLID);
 }
 
 TEST_F(DtIffLibraryTest, AFailedRegistrationIsTriedAgain) {
-    ASSERT_EQ(KxDtSetup(&app), 1);
-    KxCLASS *other = KxClassCreate(KxROOT_CLID, KxDTIFF_CLID, foreign_dispatch, 0, KxTAG_END);
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(register_iff(&app), 0);
-    EXPECT_EQ(init(&app), 0);
-    ASSERT_NE(KxClassReplace(KxDTIFF_CLID, 9585, foreign_dispatch, 0, KxTAG_END), nullptr);
-    app.lookup[KxDTIFF_CLID] = nullptr;
-    EXPECT_EQ(register_iff(&app), 1);
-    EXPECT_NE(KxClassFind(KxDTIFF_CLID), other);
+    expect_failed_registration_retried(KxDTIFF_CLID, 9585);
 }
