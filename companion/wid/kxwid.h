@@ -47,6 +47,9 @@ typedef struct KxWIDLOG {
 /* The stand-in's window only. */
 #define KxWNA_CreationTags 20598  /* get: the creation items, a list ended by END */
 #define KxWNM_TESTEXPOSE 20099    /* an expose: the window sends itself KxWNM_REDRAW */
+#define KxWNA_XWindow 20597       /* get: the X window made at realize (0 before, or no display) */
+/* The stand-in's splitter only. */
+#define KxSPM_TESTDRAG 284099     /* a drag by the pixels in the place of the tag list */
 
 /* Pens of a new window, until set otherwise. */
 #define KxWID_BACKGROUND_PEN 1

@@ -124,8 +124,32 @@ KxTAGDATA logged_dispatch(kx::ClassRegistration &registration, KxCLASS *cl, KxOB
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
+// Registers a class of the stand-in under the window class (which is
+// registered first), as every register function of it does.
+inline int register_window_subclass(kx::ClassRegistration &registration, KxAPP *app, KxCLID id,
+                                    KxDISPATCHER dispatch, KxULONG size, const char *name) {
+    if (registration.registered()) return 1;
+    if (!KxRegisterWindowClass(app)) return 0;
+    return registration.create(app,
+                               [&](KxLOCALESTR *) {
+                                   return KxClassCreate(KxWINDOW_CLID, id, dispatch, size,
+                                                        KxRCA_Name, name, KxRCA_Organization,
+                                                        "Tarnwell", KxTAG_END);
+                               })
+               ? 1
+               : 0;
+}
+
 int register_twin_class(KxAPP *app);
 int register_dc_class(KxAPP *app);
+
+// The twin stands for window from now on.
+void twin_attach(KxOBJ twin, KxOBJ window);
+// The window is being realized: the twin makes its X window, when the
+// application has a display.
+void twin_realize(KxOBJ twin);
+// The twin's X window, 0 before it is realized or without a display.
+unsigned long twin_xwindow(KxOBJ twin);
 
 } // namespace kxwid
 

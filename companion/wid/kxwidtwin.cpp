@@ -1,12 +1,108 @@
 // The toolkit-side twin of a stand-in window (its extension, 41539): it
-// records every item the widget base sets on it, in order.
+// records every item the widget base sets on it, in order, and, once its
+// window is realized in an application with a display, keeps an X window
+// with the window's geometry and visibility: made inside the X window of
+// the nearest ancestor window (a top-level one without), moved, resized,
+// mapped and unmapped as the widget base tells it.  X has no window of width
+// or height 0: a size below 1 unmaps it.  Every X call is made under the X
+// lock, since the X thread runs the toolkit's loop meanwhile.
 #include "kxwidlog.h"
+#include "kxwindow.h"
+
+#include <X11/Intrinsic.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <vector>
+
+extern "C" void XMutexLock(void);
+extern "C" void XMutexUnlock(void);
 
 namespace {
 
 kx::ClassRegistration registration;
 
-// Every item is taken: the twin stands for whatever the toolkit makes of it.
+struct Twin {
+    kxwid::Logged logged; // first: the log helpers take the part as a Logged
+    KxOBJ window;         // the window it stands for; no reference
+    Display *display;
+    ::Window xwin;        // 0 until realized
+    ::Window xparent;     // the X window it was made in
+    KxLONG x, y, width, height;
+    bool visible;
+    bool mapped;
+};
+
+// The twins that have an X window: a window destroyed takes its X children
+// with it, and their twins must not destroy them again.
+std::vector<Twin *> &realized() {
+    static std::vector<Twin *> twins;
+    return twins;
+}
+
+class XLocked {
+  public:
+    XLocked() { XMutexLock(); }
+    ~XLocked() { XMutexUnlock(); }
+    XLocked(const XLocked &) = delete;
+    XLocked &operator=(const XLocked &) = delete;
+};
+
+Twin *part_of(KxOBJ twin) {
+    return static_cast<Twin *>(kx::part_of(registration.record(), twin));
+}
+
+bool shows(const Twin *t) {
+    return t->visible && t->width >= 1 && t->height >= 1;
+}
+
+// Brings the X window to the geometry and visibility last told.
+void sync(Twin *t) {
+    if (!t->xwin) return;
+    XLocked lock;
+    if (t->width >= 1 && t->height >= 1)
+        XMoveResizeWindow(t->display, t->xwin, t->x, t->y, static_cast<unsigned>(t->width),
+                          static_cast<unsigned>(t->height));
+    else
+        XMoveWindow(t->display, t->xwin, t->x, t->y);
+    if (shows(t) && !t->mapped)
+        XMapWindow(t->display, t->xwin);
+    else if (!shows(t) && t->mapped)
+        XUnmapWindow(t->display, t->xwin);
+    t->mapped = shows(t);
+    XFlush(t->display);
+}
+
+// The twin and those made inside its X window, at any depth, forget theirs.
+void forget(Twin *t) {
+    const ::Window gone = t->xwin;
+    auto &all = realized();
+    all.erase(std::remove(all.begin(), all.end(), t), all.end());
+    t->xwin = 0;
+    t->mapped = false;
+    for (bool found = true; found;) {
+        found = false;
+        for (Twin *c : all)
+            if (c->xparent == gone) {
+                forget(c);
+                found = true;
+                break;
+            }
+    }
+}
+
+void destroy(Twin *t) {
+    if (!t->xwin) return;
+    const ::Window xwin = t->xwin;
+    Display *d = t->display;
+    forget(t);
+    XLocked lock;
+    XDestroyWindow(d, xwin);
+    XFlush(d);
+}
+
+// Every item is recorded: the twin stands for whatever the toolkit makes of
+// it.  The geometry and visibility also go to the X window.
 bool record_set(kxwid::Log *log, KxULONG msg, KxTAG *tags, KxTAGDATA *answer) {
     if (msg != KxRM_SET) return false;
     for (KxTAG *t : kx::Tags(tags))
@@ -15,10 +111,69 @@ bool record_set(kxwid::Log *log, KxULONG msg, KxTAG *tags, KxTAGDATA *answer) {
     return true;
 }
 
+void take_geometry(Twin *t, KxTAG *tags) {
+    bool changed = false;
+    for (KxTAG *item : kx::Tags(tags)) {
+        const auto v = static_cast<KxLONG>(item->value);
+        switch (item->ident) {
+        case KxWGA_X:
+            t->x = v;
+            break;
+        case KxWGA_Y:
+            t->y = v;
+            break;
+        case KxWGA_Width:
+            t->width = v;
+            break;
+        case KxWGA_Height:
+            t->height = v;
+            break;
+        case KxWGA_Visible:
+            t->visible = item->value != 0;
+            break;
+        default:
+            continue;
+        }
+        changed = true;
+    }
+    if (changed) sync(t);
+}
+
 KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    return kxwid::logged_dispatch(registration, cl, obj, msg, p1, p2, tags,
-                                  [](kxwid::Log *log, KxULONG m, KxTAGDATA, KxTAGDATA, KxTAG *t,
-                                     KxTAGDATA *answer) { return record_set(log, m, t, answer); });
+    const bool instance = !KxIsClassRecord(obj);
+    if (instance && msg == KxRM_SET) take_geometry(static_cast<Twin *>(KxInstData(cl, obj)), tags);
+    if (instance && msg == KxRM_DELETE) destroy(static_cast<Twin *>(KxInstData(cl, obj)));
+    KxTAGDATA r = kxwid::logged_dispatch(registration, cl, obj, msg, p1, p2, tags,
+                                         [](kxwid::Log *log, KxULONG m, KxTAGDATA, KxTAGDATA,
+                                            KxTAG *t, KxTAGDATA *answer) {
+                                             return record_set(log, m, t, answer);
+                                         });
+    if (instance && msg == KxRM_COPY && r) {
+        // A copy stands for no window until one takes it as its twin.
+        auto *c = static_cast<Twin *>(KxInstData(cl, reinterpret_cast<KxOBJ>(r)));
+        c->window = nullptr;
+        c->display = nullptr;
+        c->xwin = c->xparent = 0;
+        c->mapped = false;
+    }
+    return r;
+}
+
+KxTAGDATA word_of(KxOBJ obj, KxULONG tag) {
+    KxTAGDATA v = 0;
+    KxGetAttrs(obj, tag, &v, KxTAG_END);
+    return v;
+}
+
+// The X window of the nearest ancestor window that has one, or 0.
+::Window parent_xwindow(KxOBJ window) {
+    for (auto a = reinterpret_cast<KxOBJ>(word_of(window, KxWGA_Parent)); a;
+         a = reinterpret_cast<KxOBJ>(word_of(a, KxWGA_Parent))) {
+        if (!KxObjectIsOfKind(a, KxWINDOW_CLID)) continue;
+        if (Twin *t = part_of(reinterpret_cast<KxOBJ>(word_of(a, KxWGA_Extension))))
+            if (t->xwin) return t->xwin;
+    }
+    return 0;
 }
 
 } // namespace
@@ -30,12 +185,53 @@ int register_twin_class(KxAPP *app) {
     return registration.create(app,
                                [](KxLOCALESTR *) {
                                    return KxClassCreate(KxROOT_CLID, KxWIDTWIN_CLASS, dispatch,
-                                                        sizeof(kxwid::Logged), KxRCA_Name,
-                                                        "kxwidtwin", KxRCA_Organization, "Tarnwell",
-                                                        KxTAG_END);
+                                                        sizeof(Twin), KxRCA_Name, "kxwidtwin",
+                                                        KxRCA_Organization, "Tarnwell", KxTAG_END);
                                })
                ? 1
                : 0;
+}
+
+void twin_attach(KxOBJ twin, KxOBJ window) {
+    if (Twin *t = part_of(twin)) t->window = window;
+}
+
+void twin_realize(KxOBJ twin) {
+    Twin *t = part_of(twin);
+    if (!t || !t->window || t->xwin) return;
+    KxAPP *app = registration.app();
+    auto shell = static_cast<Widget>(app ? KxAppTopLevel(app) : nullptr);
+    if (!shell) return;
+    // The window as the widget base would have told it.
+    KxTAGDATA g[7] = {};
+    KxGetAttrs(t->window, KxWGA_X, &g[0], KxWGA_Y, &g[1], KxWGA_Width, &g[2], KxWGA_Height, &g[3],
+               KxWGA_Visible, &g[4], KxWGA_ExtOffsetX, &g[5], KxWGA_ExtOffsetY, &g[6],
+               KxTAG_END);
+    t->x = static_cast<KxLONG>(g[0]) - static_cast<KxLONG>(g[5]);
+    t->y = static_cast<KxLONG>(g[1]) - static_cast<KxLONG>(g[6]);
+    t->width = static_cast<KxLONG>(g[2]);
+    t->height = static_cast<KxLONG>(g[3]);
+    t->visible = g[4] != 0;
+    const ::Window parent = parent_xwindow(t->window);
+    {
+        XLocked lock;
+        t->display = XtDisplay(shell);
+        t->xparent = parent ? parent : DefaultRootWindow(t->display);
+        const int screen = DefaultScreen(t->display);
+        t->xwin = XCreateSimpleWindow(t->display, t->xparent, t->x, t->y,
+                                      static_cast<unsigned>(std::max<KxLONG>(t->width, 1)),
+                                      static_cast<unsigned>(std::max<KxLONG>(t->height, 1)), 0,
+                                      BlackPixel(t->display, screen),
+                                      WhitePixel(t->display, screen));
+    }
+    if (!t->xwin) return;
+    realized().push_back(t);
+    sync(t);
+}
+
+unsigned long twin_xwindow(KxOBJ twin) {
+    Twin *t = part_of(twin);
+    return t ? t->xwin : 0;
 }
 
 } // namespace kxwid

@@ -138,6 +138,9 @@ KxTAGDATA window_get(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
         case KxWNA_CreationTags:
             put(t, w(win->tags));
             return true;
+        case KxWNA_XWindow:
+            put(t, static_cast<KxTAGDATA>(kxwid::twin_xwindow(win->twin)));
+            return true;
         case KxWGA_Font:
         case KxWGA_MessagePort:
             // Below the top the widget base asks the parent.
@@ -193,6 +196,7 @@ template <class Fill> bool make_part(KxCLASS *cl, KxOBJ obj, KxULONG count, Fill
     win->dc = KxObjectCreate(KxWIDDC_CLASS, KxTAG_END);
     win->twin = KxObjectCreate(KxWIDTWIN_CLASS, KxTAG_END);
     if (!win->dc || !win->twin) return false;
+    kxwid::twin_attach(win->twin, obj);
     KxSetAttrs(obj, KxWGA_Extension, win->twin, KxTAG_END);
     return true;
 }
@@ -308,6 +312,10 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     case KxWIDM_CLEARLOG:
         if (win->log) win->log->clear();
         return 1;
+    case KxRealize:
+        // The window's own X window first: its children's go inside it.
+        kxwid::twin_realize(win->twin);
+        break;
     default:
         break;
     }

@@ -51,5 +51,8 @@
 #include "kxgadget.h"
 #include "kxdc.h"
 #include "kxwindow.h"
+#include "kxpacker.h"
+#include "kxrowcol.h"
+#include "kxplacer.h"
 
 #endif

@@ -95,6 +95,26 @@ class ClassRegistration {
     KxCLASS *cl_ = nullptr;
 };
 
+// A class record has no instance part: a dispatcher that finds one in the
+// object's place answers its class's own messages (id * 1000 to
+// id * 1000 + 499) with 0 and hands every other message up unchanged.
+inline KxTAGDATA record_message(KxCLASS *cl, KxOBJ rec, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                                KxTAG *tags) {
+    const KxCLID id = cl->object.clid;
+    if (msg >= KxMSGNUM(id, 0) && msg < KxATTRNUM(id, 0)) return 0;
+    return KxInheritA(cl, rec, msg, p1, p2, tags);
+}
+
+// The part of obj that belongs to the level of cls, when obj is an instance
+// of cls or of one of its subclasses; otherwise (a class record, another
+// object, null) null.
+inline void *part_of(const KxCLASS *cls, KxOBJ obj) {
+    if (!obj || !cls || KxIsClassRecord(obj)) return nullptr;
+    for (const KxCLASS *c = obj->kxclass; c; c = c->super)
+        if (c == cls) return KxInstData(cls, obj);
+    return nullptr;
+}
+
 } // namespace kx
 
 #endif

@@ -56,8 +56,21 @@ typedef struct KxWNSIZE {
 #define KxWNCA_TopShadowColor 20580
 #define KxWNCA_BottomShadowColor 20581
 
-/* The window library's register function: nonzero when class 20 exists. */
+/* The frame (37): a window drawn around a manager's slaves.  It answers its
+ * insets (41522 to 41525), the offsets of its origin (41509, 41510) and the
+ * minimum width it was created with (41505, the room its title needs). */
+#define KxFRAME_CLID 37
+
+/* The splitter (284): a thin window between two slaves of a placer.  A drag
+ * leaves its displacement in 284501 and hands it on with KxWidgetDoMap
+ * (p1 = 284501); the placer sets back the part it did not apply. */
+#define KxSPLITTER_CLID 284
+#define KxSPA_Displacement 284501    /* signed pixels not yet applied */
+
+/* The window library's register functions: nonzero when the class exists. */
 KX_EXPORT int KxRegisterWindowClass(struct KxAPP *app);
+KX_EXPORT int KxRegisterFrameClass(struct KxAPP *app);
+KX_EXPORT int KxRegisterSplitterClass(struct KxAPP *app);
 
 KX_END_DECLS
 

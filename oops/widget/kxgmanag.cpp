@@ -2,7 +2,8 @@
 // row-column and the placer.  It tells each inserted or removed slave who
 // manages it, keeps the manager that holds it as a slave, and turns refresh
 // into one layout: a refresh that arrives while the layout runs is dropped.
-#include "kxwidget.h"
+#include "kxgmanag_int.h"
+#include "kxmemory.h"
 #include "kxregister.h"
 #include "kxroot.h"
 
@@ -43,9 +44,7 @@ KX_HANDLER KxTAGDATA KxGmanagerGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
 
 // Insert and remove: the slave named by 24500 learns its manager.
 KxTAGDATA tell_slave(KxOBJ obj, KxTAG *tags, KxOBJ manager) {
-    KxTAGDATA slave = 0;
-    if (KxTagGet(tags, KxGMA_Slave, &slave, KxTAG_END) && slave)
-        KxSetAttrs(reinterpret_cast<KxOBJ>(slave), KxWGA_GManager, manager, KxTAG_END);
+    if (KxOBJ slave = kxw::slave_of(tags)) KxSetAttrs(slave, KxWGA_GManager, manager, KxTAG_END);
     return w(obj);
 }
 
@@ -85,12 +84,14 @@ KxTAGDATA KxGmanagerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
-    // A record has no instance part: its own messages answer 0.
-    if (KxIsClassRecord(obj))
-        return (msg >= KxMSGNUM(KxGMANAGER_CLID, 0) && msg < KxATTRNUM(KxGMANAGER_CLID, 0))
-                   ? 0
-                   : KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     switch (msg) {
+    case KxRM_COPY: {
+        // A copy is held by no manager and lays nothing out yet.
+        auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+        if (copy) *own(cl, copy) = Manager{};
+        return w(copy);
+    }
     case KxRM_SET:
         return KxGmanagerSet(cl, obj, tags);
     case KxRM_GET:
@@ -106,6 +107,10 @@ KxTAGDATA KxGmanagerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
     case KxSetInsertParams:
     case KxGetInsertParams:
         return w(obj);
+    case KxEnumGadgets:
+        // A manager without gadgets of its own (the placer) is walked past:
+        // the enumeration of the manager holding it goes on.
+        return 1;
     case KxWGM_REFRESH:
         return KxGmanagerRefresh(obj, own(cl, obj));
     default:
@@ -114,6 +119,60 @@ KxTAGDATA KxGmanagerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
 }
 
 } // namespace
+
+namespace kxw {
+
+KxOBJ manager_owner(KxOBJ manager) {
+    if (!registration.registered() || !manager || KxIsClassRecord(manager)) return nullptr;
+    return own(registration.record(), manager)->owner;
+}
+
+void hold(KxOBJ &field, KxOBJ obj) {
+    KxOBJ old = field;
+    if (obj) KxSendMsgA(obj, KxRM_REF, 0, 0, nullptr);
+    field = obj;
+    if (old) KxSendMsgA(old, KxRM_UNREF, 0, 0, nullptr);
+}
+
+void release_slave(KxOBJ manager, KxOBJ slave) {
+    if (!slave) return;
+    if (attr(slave, KxWGA_GManager) == w(manager))
+        KxSetAttrs(slave, KxWGA_GManager, 0, KxTAG_END);
+    if (is_manager(slave) && manager_owner(slave) == manager)
+        KxSetAttrs(slave, KxGMA_Owner, 0, KxTAG_END);
+    KxSendMsgA(slave, KxRM_UNREF, 0, 0, nullptr);
+}
+
+bool manages_itself(KxOBJ manager, KxOBJ slave) {
+    if (!slave) return false;
+    // The chain of managers above manager, each named by the one below it.
+    KxOBJ m = manager;
+    for (int depth = 0; m && depth < 100000; ++depth) {
+        if (m == slave) {
+            KX_ERROR("kxgmanag", "A geometry manager cannot lay out itself");
+            return true;
+        }
+        m = obj_of(attr(m, KxWGA_GManager));
+    }
+    return false;
+}
+
+Insets read_insets(KxOBJ frame) {
+    KxTAGDATA l = 0, t = 0, r = 0, b = 0;
+    KxGetAttrs(frame, KxWGA_InsetLeft, &l, KxWGA_InsetTop, &t, KxWGA_InsetRight, &r,
+               KxWGA_InsetBottom, &b, KxTAG_END);
+    return {long_of(l), long_of(t), long_of(r), long_of(b)};
+}
+
+KxTAGDATA shown(KxOBJ manager, bool frozen, KxTAGDATA v) {
+    if (!v) return 0;
+    if (frozen) return 0;
+    if (KxOBJ owner = manager_owner(manager))
+        return KxSendMsgA(owner, KxGMM_ISVISIBLE, 0, 0, nullptr);
+    return v;
+}
+
+} // namespace kxw
 
 extern "C" int KxRegisterGmanagerClass(KxAPP *app) {
     if (registration.registered()) return 1;

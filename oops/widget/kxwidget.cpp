@@ -739,11 +739,7 @@ KxTAGDATA KxWidgetDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
         break;
     }
     // The rest work on an instance's own part, which a class record has not.
-    // A record has no instance part: its own messages answer 0.
-    if (KxIsClassRecord(obj))
-        return (msg >= KxMSGNUM(KxWIDGET_CLID, 0) && msg < KxATTRNUM(KxWIDGET_CLID, 0))
-                   ? 0
-                   : KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     Widget *wp = own(cl, obj);
     const KxTAGDATA arg = w(tags);
     switch (msg) {
@@ -820,11 +816,7 @@ KxCLASS *widget_class() {
 }
 
 Widget *part(KxOBJ obj) {
-    KxCLASS *wc = registration.record();
-    if (!obj || !wc || KxIsClassRecord(obj)) return nullptr;
-    for (KxCLASS *c = obj->kxclass; c; c = c->super)
-        if (c == wc) return static_cast<Widget *>(KxInstData(wc, obj));
-    return nullptr;
+    return static_cast<Widget *>(kx::part_of(registration.record(), obj));
 }
 
 } // namespace kxw

@@ -101,6 +101,9 @@ const ClassCase kClasses[] = {
     {"kxcolor", KxCOLOR_CLID, KxRegisterColorClass},
     {"kxwidget", KxWIDGET_CLID, KxRegisterWidgetClass},
     {"kxgmanager", KxGMANAGER_CLID, KxRegisterGmanagerClass},
+    {"kxpacker", KxPACKER_CLID, KxRegisterPackerClass},
+    {"kxrowcol", KxROWCOL_CLID, KxRegisterRowColClass},
+    {"kxplacer", KxPLACER_CLID, KxRegisterPlacerClass},
     {"kxgadget", KxGADGET_CLID, KxRegisterGadgetClass},
     {"kxspgadget", KxSPGADGET_CLID, KxRegisterSPGadgetClass},
     {"kxdc", KxDC_CLID, KxRegisterDrawContextClass},
@@ -120,6 +123,8 @@ const ClassCase kClasses[] = {
     {"kxwindow", KxWINDOW_CLID, KxRegisterWindowClass},
     {"kxwidtwin", KxWIDTWIN_CLASS, KxRegisterWindowClass},
     {"kxwiddc", KxWIDDC_CLASS, KxRegisterWindowClass},
+    {"kxframe", KxFRAME_CLID, KxRegisterFrameClass},
+    {"kxsplitter", KxSPLITTER_CLID, KxRegisterSplitterClass},
     // libkxdtype
     {"KxImageData", KxIMAGEDATA_CLID, KxRegisterImageDataClass},
     {"KxDtFile", KxDTFILE_CLID, KxRegisterDtFileClass,
@@ -144,6 +149,8 @@ const ClassCase kClasses[] = {
                                plugins({fixture(KX_FIXTURES_WIDGET, "kxtest_widgets")}))},
     {"kxtesttarget", 9601, both(KxRegisterGadgetClass,
                                 plugins({fixture(KX_FIXTURES_WIDGET, "kxtest_widgets")}))},
+    {"kxtestframe", 9602, both(KxRegisterGadgetClass,
+                               plugins({fixture(KX_FIXTURES_WIDGET, "kxtest_widgets")}))},
 };
 
 // The case's name in test names and messages.

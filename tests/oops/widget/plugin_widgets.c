@@ -13,6 +13,7 @@
 
 #define LABEL_CLID 9600
 #define TARGET_CLID 9601
+#define FRAME_CLID 9602
 #define TARGET_VALUE KxATTRNUM(TARGET_CLID, 0)
 #define TARGET_NOTICE KxMSGNUM(TARGET_CLID, 0)
 
@@ -105,12 +106,42 @@ static KxTAGDATA target_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA 
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
+/* ---- a frame: insets of 2 left and right, 1 top and bottom, no title */
+
+static KxTAGDATA frame_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                                KxTAG *tags) {
+    if (!KxIsClassRecord(obj) && msg == KxRM_GET) {
+        KxTAG *cursor[2] = {tags, NULL}, *t;
+        KxTAGDATA last = 0;
+        while ((t = KxTagNext(cursor)) != NULL) {
+            KxTAG one[2];
+            switch (t->ident) {
+            case KxWGA_InsetLeft:
+            case KxWGA_InsetRight: *(KxTAGDATA *)t->value = 2; continue;
+            case KxWGA_InsetTop:
+            case KxWGA_InsetBottom: *(KxTAGDATA *)t->value = 1; continue;
+            case KxWGA_MinWidth: *(KxTAGDATA *)t->value = 0; continue;
+            default: break;
+            }
+            one[0] = *t;
+            one[1].ident = KxTAG_END;
+            one[1].value = 0;
+            if (KxInheritA(cl, obj, msg, 0, 0, one)) last = W(t);
+        }
+        return last;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
 KX_PLUGIN_EXPORT int KxLibraryInit(KxAPP *app) {
-    if (!KxRegisterGadgetClass(app)) return 0;
+    if (!KxRegisterGadgetClass(app) || !KxRegisterPackerClass(app)) return 0;
     label_class = KxClassCreate(KxGADGET_CLID, LABEL_CLID, label_dispatch, sizeof(Label),
                                 W(KxRCA_Name), W("kxtestlabel"), W(KxTAG_END));
-    return label_class && KxClassCreate(KxROOT_CLID, TARGET_CLID, target_dispatch, sizeof(Target),
-                                        W(KxRCA_Name), W("kxtesttarget"), W(KxTAG_END));
+    return label_class &&
+           KxClassCreate(KxROOT_CLID, TARGET_CLID, target_dispatch, sizeof(Target),
+                         W(KxRCA_Name), W("kxtesttarget"), W(KxTAG_END)) &&
+           KxClassCreate(KxWIDGET_CLID, FRAME_CLID, frame_dispatch, 0, W(KxRCA_Name),
+                         W("kxtestframe"), W(KxTAG_END));
 }
 
 KX_PLUGIN_EXPORT int KxLibraryFree(KxAPP *app) {
@@ -145,6 +176,59 @@ static int lists(KxOBJ parent, KxOBJ child) {
 
 /* Runs every check; answers the number that failed and describes the first
  * in failure. */
+static KxOBJ sized(KxTAGDATA width, KxTAGDATA height) {
+    return KxObjectCreate(KxWIDGET_CLID, W(KxWGA_MinWidth), width, W(KxWGA_MinHeight), height,
+                          W(KxTAG_END));
+}
+
+/* The packer: two slaves in a row inside a frame. */
+static void packer_contract(KxAPP *app) {
+    KxOBJ frame, packer, a, b;
+    CHECK(KxRegisterPackerClass(app) != 0);
+    frame = KxObjectCreate(FRAME_CLID, W(KxTAG_END));
+    packer = KxObjectCreate(KxPACKER_CLID, W(KxPKA_Orientation), W(1), W(KxGMA_Frame), W(frame),
+                            W(KxTAG_END));
+    a = sized(40, 20);
+    b = sized(60, 30);
+    CHECK(frame && packer && a && b);
+    if (!frame || !packer || !a || !b) return;
+    CHECK(KxSendMsg(packer, KxGMM_INSERT, W(KxGMA_Slave), W(a), W(KxPKA_Flags), W(KxPKF_EXPAND),
+                    W(KxPKA_Anchor), W(KxPK_CENTER), W(KxTAG_END)) == W(packer));
+    CHECK(KxSendMsg(packer, KxGMM_INSERT, W(KxGMA_Slave), W(b), W(KxPKA_Flags), W(KxPKF_EXPAND),
+                    W(KxTAG_END)) == W(packer));
+    CHECK(get(a, KxWGA_GManager) == W(packer));
+
+    /* Its minimum size covers the slaves and the frame's insets. */
+    CHECK(get(packer, KxWGA_MinWidth) == 104 && get(packer, KxWGA_MinHeight) == 32);
+    CHECK(get(packer, KxWGA_AlignX) == 0 && get(packer, KxWGA_AlignY) == 0);
+
+    /* It takes its geometry and lays the slaves out in the frame's space:
+     * 30 spare pixels each. */
+    KxSetAttrs(packer, W(KxWGA_X), W(10), W(KxWGA_Y), W(5), W(KxWGA_Width), W(164),
+               W(KxWGA_Height), W(52), W(KxTAG_END));
+    CHECK(get(packer, KxWGA_X) == 10 && get(packer, KxWGA_Y) == 5);
+    CHECK(get(packer, KxWGA_Width) == 164 && get(packer, KxWGA_Height) == 52);
+    CHECK(KxSendMsg(packer, KxWGM_REFRESH, W(KxTAG_END)) == W(packer));
+    CHECK(get(frame, KxWGA_X) == 10 && get(frame, KxWGA_Width) == 164);
+    CHECK(get(a, KxWGA_X) == 17 && get(a, KxWGA_Y) == 16);
+    CHECK(get(a, KxWGA_Width) == 40 && get(a, KxWGA_Height) == 20);
+    CHECK(get(b, KxWGA_X) == 87 && get(b, KxWGA_Y) == 11);
+
+    /* New insert parameters: top left in its cell. */
+    CHECK(KxSendMsg(packer, KxSetInsertParams, W(KxGMA_Slave), W(a), W(KxPKA_Anchor),
+                    W(KxPK_TOPLEFT), W(KxTAG_END)) == W(packer));
+    KxSendMsg(packer, KxWGM_REFRESH, W(KxTAG_END));
+    CHECK(get(a, KxWGA_X) == 2 && get(a, KxWGA_Y) == 1);
+
+    /* Hidden, it hides the frame and the slaves. */
+    KxSetAttrs(packer, W(KxWGA_Visible), W(0), W(KxTAG_END));
+    CHECK(get(frame, KxWGA_Visible) == 0 && get(a, KxWGA_Visible) == 0);
+    CHECK(get(b, KxWGA_Visible) == 0);
+
+    KxObjectDelete(packer);
+    CHECK(KxClassFind(KxWIDGET_CLID)->instances == 0);
+}
+
 KX_PLUGIN_EXPORT int kxtest_widget_contract(KxAPP *app, char *failure, int size) {
     KxOBJ window, gadget, target;
     Target *seen;
@@ -236,5 +320,7 @@ KX_PLUGIN_EXPORT int kxtest_widget_contract(KxAPP *app, char *failure, int size)
     KxObjectDelete(window);
     CHECK(KxClassFind(LABEL_CLID)->instances == 0);
     KxObjectDelete(target);
+
+    packer_contract(app);
     return failures;
 }
