@@ -54,5 +54,8 @@
 #include "kxpacker.h"
 #include "kxrowcol.h"
 #include "kxplacer.h"
+#include "kxmx.h"
+#include "kxseparg.h"
+#include "kxcompas.h"
 
 #endif

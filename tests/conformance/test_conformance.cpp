@@ -77,6 +77,7 @@ std::string fixture(const char *dir, const char *name) {
 }
 
 KxULONG iff_form = KxIFF_FORM;
+const char *const kChoices[] = {"one", "two", nullptr};
 
 template <class T> KxTAGDATA w(T v) { return kx::word(v); }
 
@@ -108,13 +109,19 @@ const ClassCase kClasses[] = {
     {"kxspgadget", KxSPGADGET_CLID, KxRegisterSPGadgetClass},
     {"kxdc", KxDC_CLID, KxRegisterDrawContextClass},
     {"kxcanvas", KxCANVAS_CLID, KxRegisterCanvasClass},
+    {"kxmx", KxMX_CLID, KxRegisterMxClass},
+    {"kxeasymx", KxEASYMX_CLID, both(KxRegisterOSGadgetClass, KxRegisterEasyMxClass),
+     {{KxCHA_Labels, w(kChoices)}, {KxGDA_Label, w("title")}}},
+    {"kxseparg", KxSEPARATOR_CLID, KxRegisterSeparatorGadgetClass},
+    {"kxmxbutto", KxMXBUTTON_CLID, KxRegisterMxButtonClass, {{KxCHA_Labels, w(kChoices)}}},
+    {"kxcompas", KxCOMPASS_CLID, KxRegisterCompassClass},
     // libkxsystem
     {"kxtask", KxTASK_CLASS, KxRegisterTaskClass},
     {"kxsemaphore", KxSEMAPHORE_CLASS, KxRegisterSemaphoreClass},
     {"kxcursor", KxCURSOR_CLASS, KxRegisterCursorClass},
     {"kxmsgport", KxMSGPORT_CLASS, KxRegisterMsgPortClass},
     {"kxtimer", KxTIMER_CLASS, KxRegisterTimerClass},
-    {"kxicon", KxICON_CLASS, KxRegisterIconClass},
+    {"kxicon", KxICON_CLASS, KxRegisterIconClass, {{KxIMA_Name, w("icon.xpm")}}},
     // libkxsupp
     {"kxmpool", KxMPOOL_CLID, KxRegisterMPoolClass, {{KxMPA_ElementSize, 16}}},
     {"kxrememb", KxREMEMBER_CLID, KxRegisterRememberClass},
@@ -125,6 +132,10 @@ const ClassCase kClasses[] = {
     {"kxwiddc", KxWIDDC_CLASS, KxRegisterWindowClass},
     {"kxframe", KxFRAME_CLID, KxRegisterFrameClass},
     {"kxsplitter", KxSPLITTER_CLID, KxRegisterSplitterClass},
+    {"kxosgadget", KxOSGADGET_CLID, KxRegisterOSGadgetClass},
+    {"kxlabel", KxLABEL_CLID, KxRegisterOSGadgetClass},
+    {"kxmenu", KxMENU_CLID, KxRegisterOSGadgetClass},
+    {"kxfont", KxFONT_CLID, KxRegisterOSGadgetClass},
     // libkxdtype
     {"KxImageData", KxIMAGEDATA_CLID, KxRegisterImageDataClass},
     {"KxDtFile", KxDTFILE_CLID, KxRegisterDtFileClass,
