@@ -13,6 +13,7 @@
 #include "kxfile.h"
 #include "kxdc.h"
 #include "kxcineon.h"
+#include "kxdtiff.h"
 #include "kxdtype.h"
 #include "kxfrio.h"
 #include "kxgadget.h"
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -56,6 +58,21 @@ Register plugins(std::vector<std::string> files) {
 // classes they extend).
 Register both(Register first, Register then) {
     return [first, then](KxAPP *app) { return first(app) && then(app) ? 1 : 0; };
+}
+
+// An ILBM picture of two pixels in one plane in the current folder: an ILBM
+// image is made only from a picture it can read.
+int write_ilbm_instance(KxAPP *) {
+    static const unsigned char ilbm[] = {
+        'F', 'O', 'R', 'M', 0, 0, 0, 56, 'I', 'L', 'B', 'M',          // the form
+        'B', 'M', 'H', 'D', 0, 0, 0, 20, 0, 2, 0, 1, 0, 0, 0, 0, 1, 0, // 2 x 1, 1 plane,
+        0, 0, 0, 0, 10, 11, 0, 2, 0, 1,                                // stored
+        'C', 'M', 'A', 'P', 0, 0, 0, 6, 255, 0, 0, 0, 0, 255,          // two colours
+        'B', 'O', 'D', 'Y', 0, 0, 0, 2, 0x80, 0};                      // one plane row
+    FILE *f = std::fopen("instance.ilbm", "wb");
+    if (!f) return 0;
+    bool written = std::fwrite(ilbm, 1, sizeof ilbm, f) == sizeof ilbm;
+    return std::fclose(f) == 0 && written ? 1 : 0;
 }
 // A plug-in of the plug-in folder: plugins({plugin("kxtga")}).
 [[maybe_unused]] std::string plugin(const char *name) {
@@ -168,6 +185,9 @@ const ClassCase kClasses[] = {
      {{KxOA_FileName, w("instance.ppm")}, {KxOPPMA_Type, 1}}},
     {"FLC", KxOFLC_CLID, both(image_and_output, plugins({plugin("kxflc")})),
      {{KxOA_FileName, w("instance.flc")}, {KxOFLCA_Speed, 12}}},
+    {"kxdtiff", KxDTIFF_CLID,
+     both(write_ilbm_instance, both(KxDtSetup, plugins({plugin("kxiff")}))),
+     {{KxDFA_Name, w("instance.ilbm")}}},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,
