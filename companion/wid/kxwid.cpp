@@ -6,6 +6,7 @@
 // goes through the idle queue, so the shut-down runs in its order.
 #include "kxwid.h"
 #include "kxdtype.h"
+#include "kxfrio.h"
 #include "kxidle.h"
 #include "kxorvo.h"
 #include "kxplugins.h"
@@ -158,8 +159,10 @@ void start_signal_watch(Tarnwell *tw) {
 
 KxTAGDATA run(KxOBJ obj) {
     Tarnwell *tw = part(obj);
-    // The image library's classes are what the image plug-ins look for.
+    // The image and output libraries' classes are what the image plug-ins
+    // look for.
     KxDtSetup(app);
+    KxFrioSetup(app);
     if (tw->options && tw->options->plugins_dir)
         KxRegisterExternalClasses(app, tw->options->plugins_dir);
     start_signal_watch(tw);

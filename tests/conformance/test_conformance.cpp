@@ -12,11 +12,17 @@
 #include "kxsupp.h"
 #include "kxfile.h"
 #include "kxdc.h"
+#include "kxcineon.h"
 #include "kxdtiff.h"
 #include "kxdtype.h"
+#include "kxfrio.h"
 #include "kxgadget.h"
 #include "kxiff.h"
+#include "kxocine.h"
+#include "kxoflc.h"
 #include "kxoops.h"
+#include "kxoppm.h"
+#include "kxotga.h"
 #include "kxppm.h"
 #include "kxtga.h"
 #include "kxwid.h"
@@ -77,9 +83,13 @@ std::string fixture(const char *dir, const char *name) {
 }
 
 KxULONG iff_form = KxIFF_FORM;
+const char *const kChoices[] = {"one", "two", nullptr};
+
+// The image and output libraries' set-ups, as the host runs them before it
+// loads the plug-ins.
+int image_and_output(KxAPP *app) { return KxDtSetup(app) && KxFrioSetup(app) ? 1 : 0; }
 // A descriptor whose name an attribute object copies.
 const KxTAGNAME width = {"Width", 4242, KxTID_INTEGER, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 0, 0};
-const char *const kChoices[] = {"one", "two", nullptr};
 
 template <class T> KxTAGDATA w(T v) { return kx::word(v); }
 
@@ -149,11 +159,32 @@ const ClassCase kClasses[] = {
     {"kximgldr", KxIMAGELOADER_CLID, KxRegisterImageLoaderClass},
     {"kxclasscatalogue", KxCLASSCATALOGUE_CLID, KxRegisterClassCatalogueClass},
     {"kxsettingswindows", KxSETTINGSWINDOWS_CLID, KxRegisterSettingsWindowsClass},
+    {"KxRawImage", KxRAWIMAGE_CLID, KxRegisterRawImageClass,
+     {{KxIDA_Width, 2}, {KxIDA_Height, 2}, {KxRIA_Layers, 1}}},
+    // libkxfrio
+    {"KxChannel", KxCHANNEL_CLID, KxRegisterChannelClass},
+    {"Color", KxCOLORCHANNEL_CLID, KxRegisterColorChannelClass},
+    {"Alpha", KxALPHACHANNEL_CLID, KxRegisterAlphaChannelClass},
+    {"KxOutput", KxOUTPUT_CLID, KxRegisterOutputClass,
+     {{KxOA_FileName, w("instance.img")}, {KxOA_Width, 2}, {KxOA_Height, 2}}},
+    {"KxAnimOutputSettings", KxANIMOUTPUT_CLID, KxRegisterAnimOutputSettingsClass},
+    {"KxRawImageSettings", KxRAWIMAGESETTINGS_CLID, KxRegisterRawImageSettingsClass},
     // the image plug-ins, on the image library's classes
     {"kxtga", KxTGA_CLID, both(KxDtSetup, plugins({plugin("kxtga")})),
      {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
     {"kxppm", KxPPM_CLID, both(KxDtSetup, plugins({plugin("kxppm")})),
      {{KxDFA_Name, w("instance.ppm")}, {KxDFA_Mode, 1}}},
+    {"kxcineon", KxCINEON_CLID, both(KxDtSetup, plugins({plugin("kxcineon")})),
+     {{KxDFA_Name, w("instance.cin")}, {KxDFA_Mode, 1}, {KxCINA_BWChannels, 1}}},
+    // the output settings, on the image and output libraries' classes
+    {"kxocine", KxOCINE_CLID, both(image_and_output, plugins({plugin("kxcineon")})),
+     {{KxOA_FileName, w("instance.cin")}, {KxOCINEA_BWChannels, 1}}},
+    {"kxotga", KxOTGA_CLID, both(image_and_output, plugins({plugin("kxtga")})),
+     {{KxOA_FileName, w("instance.tga")}, {KxOTGAA_Alpha, 1}}},
+    {"kxoppm", KxOPPM_CLID, both(image_and_output, plugins({plugin("kxppm")})),
+     {{KxOA_FileName, w("instance.ppm")}, {KxOPPMA_Type, 1}}},
+    {"FLC", KxOFLC_CLID, both(image_and_output, plugins({plugin("kxflc")})),
+     {{KxOA_FileName, w("instance.flc")}, {KxOFLCA_Speed, 12}}},
     {"kxdtiff", KxDTIFF_CLID,
      both(write_ilbm_instance, both(KxDtSetup, plugins({plugin("kxiff")}))),
      {{KxDFA_Name, w("instance.ilbm")}}},
