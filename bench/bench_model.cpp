@@ -90,10 +90,8 @@ BENCHMARK(BM_Bracket10k);
 
 int main(int argc, char **argv) {
     start_kernel();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     kxbench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
     kxbench::print_ratios(reporter, "model ratios",
                           {{"Sync64", "BM_Sync64", "BM_Plain64", 1.5},
                            {"Bracket10k", "BM_Bracket10k", "BM_Bracket1k", 15}});

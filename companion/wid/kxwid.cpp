@@ -7,6 +7,7 @@
 #include "kxwid.h"
 #include "kxcode.h"
 #include "kxdtype.h"
+#include "kxfrio.h"
 #include "kxlayer.h"
 #include "kxobj.h"
 #include "kxraytr.h"
@@ -173,6 +174,7 @@ KxTAGDATA run(KxOBJ obj) {
     Tarnwell *tw = part(obj);
     // The companion libraries' classes are what the plug-ins look for.
     KxDtSetup(app);
+    KxFrioSetup(app);
     KxObjSetup(app);
     KxCodeSetup(app);
     KxLayerSetup(app);

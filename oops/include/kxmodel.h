@@ -4,7 +4,11 @@
  * p2 the dependent's data word, the changed tag's ident in the place of the
  * tag list), at once or from the idle queue of the model thread.  Changes
  * announced inside an atomary bracket are collected, duplicates dropped, and
- * delivered when the outermost bracket closes. */
+ * delivered when the outermost bracket closes.
+ *
+ * An update from the idle queue runs after the change: its value may point
+ * at storage that is gone by then, so a dependent reads what it needs from
+ * the model, not through the value. */
 #ifndef KXMODEL_H
 #define KXMODEL_H
 
