@@ -5,8 +5,12 @@
 // ready (there is no renderer here: it reports what it loaded).  Every quit
 // goes through the idle queue, so the shut-down runs in its order.
 #include "kxwid.h"
+#include "kxcode.h"
 #include "kxdtype.h"
 #include "kxfrio.h"
+#include "kxlayer.h"
+#include "kxobj.h"
+#include "kxraytr.h"
 #include "kxidle.h"
 #include "kxorvo.h"
 #include "kxplugins.h"
@@ -128,6 +132,15 @@ void report_loaded(const Tarnwell *tw) {
         separator = ", ";
     }
     std::printf("\n");
+    // The scene formats of the format list, likewise.
+    std::printf("scene formats:");
+    separator = " ";
+    KxFILERROW row;
+    for (int i = 0; KxFilerRowAt(i, &row); ++i) {
+        std::printf("%s%s (%s)", separator, row.name, row.readable ? "read" : "write");
+        separator = ", ";
+    }
+    std::printf("\n");
     if (const KxORVOOPTIONS *o = tw->options) {
         auto text = [](const char *s) { return s ? s : "(null)"; };
         std::printf("options: tpaths=%s file=%s ccol=%s waitcursor=%s plugins=%s lang=%s "
@@ -159,10 +172,13 @@ void start_signal_watch(Tarnwell *tw) {
 
 KxTAGDATA run(KxOBJ obj) {
     Tarnwell *tw = part(obj);
-    // The image and output libraries' classes are what the image plug-ins
-    // look for.
+    // The companion libraries' classes are what the plug-ins look for.
     KxDtSetup(app);
     KxFrioSetup(app);
+    KxObjSetup(app);
+    KxCodeSetup(app);
+    KxLayerSetup(app);
+    KxRaytrSetup(app);
     if (tw->options && tw->options->plugins_dir)
         KxRegisterExternalClasses(app, tw->options->plugins_dir);
     start_signal_watch(tw);

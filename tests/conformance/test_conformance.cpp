@@ -10,6 +10,11 @@
 #include "alloc_failure.h"
 #include "kxerrdb.h"
 #include "kxsupp.h"
+#include "kxcode.h"
+#include "kxlayer.h"
+#include "kxobj.h"
+#include "kxraytr.h"
+#include "kxv3io.h"
 #include "kxfile.h"
 #include "kxdc.h"
 #include "kxcineon.h"
@@ -36,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -88,6 +94,16 @@ const char *const kChoices[] = {"one", "two", nullptr};
 // The image and output libraries' set-ups, as the host runs them before it
 // loads the plug-ins.
 int image_and_output(KxAPP *app) { return KxDtSetup(app) && KxFrioSetup(app) ? 1 : 0; }
+KxVECTOR a_vector = {1, 2, 3};
+KxCOLOR a_colour = {0.25, 0.5, 0.75, 0};
+
+// The scene host's classes, and a version-3 scene file for an importer to
+// open (the test runs in a scratch folder).
+int scene_host(KxAPP *app) {
+    std::ofstream("instance.v3", std::ios::binary)
+        << std::string("FORM\0\0\0\x04ORVO", 12);
+    return KxObjSetup(app) && KxCodeSetup(app) && KxLayerSetup(app) && KxRaytrSetup(app);
+}
 // A descriptor whose name an attribute object copies.
 const KxTAGNAME width = {"Width", 4242, KxTID_INTEGER, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 0, 0};
 
@@ -169,6 +185,28 @@ const ClassCase kClasses[] = {
      {{KxOA_FileName, w("instance.img")}, {KxOA_Width, 2}, {KxOA_Height, 2}}},
     {"KxAnimOutputSettings", KxANIMOUTPUT_CLID, KxRegisterAnimOutputSettingsClass},
     {"KxRawImageSettings", KxRAWIMAGESETTINGS_CLID, KxRegisterRawImageSettingsClass},
+    // libkxobj: the scene object recorders
+    {"KxObject", KxOBJECT_CLID, KxRegisterObjectClass,
+     {{KxTYPEDTAG('V', 1), w(&a_vector)}, {KxTYPEDTAG('S', 2), w("text")}}},
+    {"KxPrimitive", KxPRIMITIVE_CLID, KxRegisterPrimitiveClass,
+     {{KxPRA_Flags, 8}, {KxTYPEDTAG('C', KxPRA_Color), w(&a_colour)}}},
+    {"KxLevel", KxLEVEL_CLID, KxRegisterLevelClass, {{KxLVA_Kind, 1}}},
+    {"kxmatprim", KxMATPRIM_CLID, KxRegisterMatPrimClass, {{KxMPA_MaterialText, w("m")}}},
+    {"kxattrprim", KxATTRPRIM_CLID, KxRegisterAttrPrimClass, {{KxAPA_Value, 0}}},
+    {"kxpolygon", KxPOLYGON_CLID, KxRegisterPolygonClass, {{KxPGA_Count, 3}}},
+    {"kxpolyhedron", KxPOLYHEDRON_CLID, KxRegisterPolyhedronClass, {{KxPHA_Apex, w(&a_vector)}}},
+    {"kxpolymid", KxPOLYMID_CLID, KxRegisterPolymidClass, {{KxPMA_Apex, w(&a_vector)}}},
+    // libkxcode
+    {"KxFiler", KxFILER_CLID, KxRegisterFilerClass},
+    {"KxImportExport", KxIMPORTEXPORT_CLID, KxRegisterImportExportClass},
+    // libkxlayer
+    {"kxcontainer", KxCONTAINER_CLID, KxRegisterContainerClass},
+    {"kxlayer", KxLAYER_CLID, KxRegisterLayerClass},
+    {"kxscene", KxSCENE_CLID, KxRegisterSceneClass},
+    {"kxtime", KxTIME_CLID, KxRegisterTimeClass},
+    {"kxinfo", KxINFO_CLID, KxRegisterInfoClass},
+    // libkxraytr
+    {"kxprogress", KxPROGRESS_CLID, KxRegisterProgressClass},
     // the image plug-ins, on the image library's classes
     {"kxtga", KxTGA_CLID, both(KxDtSetup, plugins({plugin("kxtga")})),
      {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
@@ -188,6 +226,9 @@ const ClassCase kClasses[] = {
     {"kxdtiff", KxDTIFF_CLID,
      both(write_ilbm_instance, both(KxDtSetup, plugins({plugin("kxiff")}))),
      {{KxDFA_Name, w("instance.ilbm")}}},
+    // the version-3 scene reader, on the scene host's classes
+    {"V3IO", KxV3IO_CLID, both(scene_host, plugins({plugin("kxv3io")})),
+     {{KxIEA_Name, w("instance.v3")}, {KxIEA_Direction, KxIE_READ}}},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,

@@ -171,6 +171,16 @@ TEST_F(OrvoTest, RenderListsTheImagePlugins) {
     EXPECT_NE(out.find("\nimage formats: Cineon, PPM, Targa\n"), std::string::npos) << out;
 }
 
+// The version-3 scene reader finds the scene host's classes and announces
+// its format.
+TEST_F(OrvoTest, RenderListsTheSceneReader) {
+    fs::copy_file(fs::path(KX_PLUGIN_DIR) / "libkxv3io.so", dir + "/plugins/libkxv3io.so");
+    Child r = start({"-render", "-plugins", "plugins"});
+    ASSERT_TRUE(r.wait(30)) << r.err();
+    EXPECT_TRUE(r.exited_with(0)) << r.err();
+    EXPECT_NE(r.out().find("\nscene formats: V3 (read)\n"), std::string::npos) << r.out();
+}
+
 TEST_F(OrvoTest, OptionDefaultsAndTheSameValuesFromAResourceFile) {
     Child r = start({"-render"});
     ASSERT_TRUE(r.wait(30)) << r.err();
