@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -542,21 +543,53 @@ template <int Bytes> void store(KxUBYTE *p, KxULONG v) {
     }
 }
 
+// Pixels of one word each, N channels known at compile time (0: any).
+// Locals throughout: a store through out may otherwise be taken to change
+// the object's fields.
+template <int Bytes, bool Swapped, int N> void unpack_words(Cineon *c) {
+    const KxUBYTE *p = c->packed;
+    KxULONG *out = c->row;
+    const KxLONG width = c->width;
+    KxLONG shift[kMaxChannels];
+    KxULONG mask[kMaxChannels];
+    for (int k = 0; k < c->channels; ++k) {
+        shift[k] = c->shift[k];
+        mask[k] = c->mask[k];
+    }
+    if constexpr (N > 0) {
+        [&]<int... K>(std::integer_sequence<int, K...>) {
+            const KxLONG sh[] = {shift[K]...};
+            const KxULONG m[] = {mask[K]...};
+            for (KxLONG x = 0; x < width; ++x, p += Bytes, out += N) {
+                const KxULONG w = load<Bytes, Swapped>(p);
+                ((out[K] = (w >> sh[K]) & m[K]), ...);
+            }
+        }(std::make_integer_sequence<int, N>{});
+    } else {
+        const int n = c->channels;
+        for (KxLONG x = 0; x < width; ++x, p += Bytes) {
+            const KxULONG w = load<Bytes, Swapped>(p);
+            for (int k = 0; k < n; ++k) *out++ = (w >> shift[k]) & mask[k];
+        }
+    }
+}
+
 template <int Bytes, bool Swapped> void unpack(Cineon *c) {
     const KxUBYTE *p = c->packed;
     KxULONG *out = c->row;
     const int n = c->channels;
     if (c->one_word) {
-        for (KxLONG x = 0; x < c->width; ++x, p += Bytes) {
-            const KxULONG w = load<Bytes, Swapped>(p);
-            for (int k = 0; k < n; ++k) *out++ = (w >> c->shift[k]) & c->mask[k];
+        switch (n) {
+        case 1: return unpack_words<Bytes, Swapped, 1>(c);
+        case 3: return unpack_words<Bytes, Swapped, 3>(c);
+        case 4: return unpack_words<Bytes, Swapped, 4>(c);
+        default: return unpack_words<Bytes, Swapped, 0>(c);
         }
-        return;
     }
     const int wb = Bytes * 8;
     KxULONG word = 0;
     int pos = wb;
-    for (KxLONG x = 0; x < c->width; ++x) {
+    for (KxLONG x = 0, width = c->width; x < width; ++x) {
         if (!c->continuous) pos = wb;
         for (int k = 0; k < n; ++k) {
             const int b = c->channel_bits[k];
@@ -576,9 +609,15 @@ template <int Bytes> void pack(Cineon *c) {
     const KxULONG *in = c->row;
     const int n = c->channels;
     if (c->one_word) {
-        for (KxLONG x = 0; x < c->width; ++x, p += Bytes) {
+        KxLONG shift[kMaxChannels];
+        KxULONG mask[kMaxChannels];
+        for (int k = 0; k < n; ++k) {
+            shift[k] = c->shift[k];
+            mask[k] = c->mask[k];
+        }
+        for (KxLONG x = 0, width = c->width; x < width; ++x, p += Bytes) {
             KxULONG w = 0;
-            for (int k = 0; k < n; ++k) w |= (*in++ & c->mask[k]) << c->shift[k];
+            for (int k = 0; k < n; ++k) w |= (*in++ & mask[k]) << shift[k];
             store<Bytes>(p, w);
         }
         return;
@@ -586,7 +625,7 @@ template <int Bytes> void pack(Cineon *c) {
     const int wb = Bytes * 8;
     std::uint64_t word = 0;
     int pos = 0;
-    for (KxLONG x = 0; x < c->width; ++x) {
+    for (KxLONG x = 0, width = c->width; x < width; ++x) {
         for (int k = 0; k < n; ++k) {
             const int b = c->channel_bits[k];
             if (pos + b > wb) {
@@ -677,7 +716,22 @@ template <class T> void to_raw(const Cineon *c, const Group &g, void *out) {
     T *d = static_cast<T *>(out);
     const KxULONG *s = c->row;
     const int n = g.components;
-    for (KxLONG x = 0; x < c->width; ++x, s += c->channels) {
+    // The common picture: a colour group of three channels of one size.
+    if constexpr (!std::is_same_v<T, double>) {
+        if (n == 3 && pl.slot[0] >= 0 && pl.slot[1] >= 0 && pl.slot[2] >= 0 &&
+            pl.shift[0] == pl.shift[1] && pl.shift[1] == pl.shift[2]) {
+            const KxLONG r = pl.slot[0], gr = pl.slot[1], b = pl.slot[2], stride = c->channels;
+            const int sh = pl.shift[0];
+            for (KxLONG x = 0, width = c->width; x < width; ++x, s += stride, d += 3) {
+                d[0] = static_cast<T>(s[r] << sh);
+                d[1] = static_cast<T>(s[gr] << sh);
+                d[2] = static_cast<T>(s[b] << sh);
+            }
+            return;
+        }
+    }
+    const KxLONG stride = c->channels;
+    for (KxLONG x = 0, width = c->width; x < width; ++x, s += stride) {
         for (int i = 0; i < n; ++i) {
             const KxLONG k = pl.slot[i];
             if constexpr (std::is_same_v<T, double>)
@@ -693,7 +747,8 @@ template <class T> void from_raw(Cineon *c, const Group &g, const void *in) {
     const T *s = static_cast<const T *>(in);
     KxULONG *d = c->row;
     const int n = g.components;
-    for (KxLONG x = 0; x < c->width; ++x, d += c->channels, s += n) {
+    const KxLONG stride = c->channels;
+    for (KxLONG x = 0, width = c->width; x < width; ++x, d += stride, s += n) {
         for (int i = 0; i < n; ++i) {
             const KxLONG k = pl.slot[i];
             if (k < 0) continue;

@@ -11,6 +11,7 @@
 namespace {
 
 namespace settings = kx::plugin::settings;
+using settings::put;
 
 struct CineonSettings {
     KxOBJ file;      // the Cineon file object of the running output, or null
@@ -32,10 +33,6 @@ settings::ChannelNames names;
 
 CineonSettings *data_of(KxCLASS *cl, KxOBJ obj) {
     return static_cast<CineonSettings *>(KxInstData(cl, obj));
-}
-
-void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
 }
 
 KxLONG clamp(std::intptr_t v, KxLONG lo, KxLONG hi) {
@@ -216,68 +213,29 @@ KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) 
         case KxOCINEA_Bits: put(t, kx::word(s->bits)); return true;
         case KxOCINEA_ColourGroups: put(t, kx::word(s->colour)); return true;
         case KxOCINEA_BWChannels: put(t, kx::word(s->bw)); return true;
-        case KxRA_Error: put(t, s->error); return true;
-        case KxOA_FileObject: put(t, kx::word(s->file)); return true;
         case KxOA_SubChannelNames: put(t, s->selector < 0 ? 0 : names.sub_names); return true;
         case KxOA_Components: put(t, s->selector < 0 ? 1 : 3); return true;
         case KxOA_Selected: put(t, static_cast<KxTAGDATA>(static_cast<std::intptr_t>(s->selector))); return true;
         case KxOA_SampleType: put(t, data_type(s, s->selector)); return true;
-        default: return false;
+        default: return settings::output_attribute(s, t);
         }
     });
 }
 
 // Stored behind the base's part: colour groups, black-and-white channels,
 // bits, three 32-bit values, kept within their ranges when read.
-KX_HANDLER KxTAGDATA KxWrite(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    if (!settings::base_part(cl, obj, KxRM_WRITE, p1, p2, tags)) return 0;
-    const CineonSettings *s = data_of(cl, obj);
-    KxOBJ f = settings::stored_file(tags);
-    return KxFileCall(f, KxFM_WRITELONG, s->colour) && KxFileCall(f, KxFM_WRITELONG, s->bw) &&
-                   KxFileCall(f, KxFM_WRITELONG, s->bits)
-               ? 1
-               : 0;
-}
-
-KX_HANDLER KxTAGDATA KxRead(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    if (!settings::base_part(cl, obj, KxRM_READ, p1, p2, tags)) return 0;
-    KxOBJ f = settings::stored_file(tags);
-    KxLONG colour = 0, bw = 0, bits = 0;
-    if (!KxFileCall(f, KxFM_READLONG, &colour) || !KxFileCall(f, KxFM_READLONG, &bw) ||
-        !KxFileCall(f, KxFM_READLONG, &bits))
-        return 0;
+KX_HANDLER KxTAGDATA KxStored(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     CineonSettings *s = data_of(cl, obj);
-    set_colour(s, colour);
-    set_bw(s, bw);
-    set_bits(s, bits);
-    return 1;
-}
-
-KX_HANDLER KxTAGDATA KxDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    settings::drop_file(&data_of(cl, obj)->file);
-    return KxInheritA(cl, obj, KxRM_DELETE, p1, p2, tags);
-}
-
-// An output in progress is never shared: the copy holds no file object.
-KX_HANDLER KxTAGDATA KxCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
-    if (copy) {
-        data_of(cl, copy)->file = nullptr;
-        data_of(cl, copy)->error = 0;
-    }
-    return kx::word(copy);
-}
-
-KX_HANDLER KxTAGDATA KxAssign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    KxTAGDATA same = KxInheritA(cl, obj, KxRM_ASSIGN, p1, p2, tags);
-    if (same != 1) return same;
-    CineonSettings *s = data_of(cl, obj);
-    const CineonSettings *from = data_of(cl, reinterpret_cast<KxOBJ>(tags));
-    s->bits = from->bits;
-    s->colour = from->colour;
-    s->bw = from->bw;
-    s->selector = from->selector;
-    return same;
+    return settings::stored_fields(cl, obj, msg, p1, p2, tags, [s](KxOBJ f, bool reading, KxULONG) {
+        KxLONG colour = s->colour, bw = s->bw, bits = s->bits;
+        if (!settings::move_long(f, reading, &colour) || !settings::move_long(f, reading, &bw) ||
+            !settings::move_long(f, reading, &bits))
+            return false;
+        set_colour(s, colour);
+        set_bw(s, bw);
+        set_bits(s, bits);
+        return true;
+    });
 }
 
 KX_HANDLER KxTAGDATA KxBeginOutput(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
@@ -293,18 +251,16 @@ KX_HANDLER KxTAGDATA KxBeginOutput(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDA
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     KxTAGDATA answer;
-    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer))
+    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer) ||
+        settings::shared_messages<CineonSettings>(cl, obj, msg, p1, p2, tags, &answer))
         return answer;
     CineonSettings *s = data_of(cl, obj);
     const KxTAGDATA arg = kx::word(tags);
     switch (msg) {
-    case KxRM_DELETE: return KxDelete(cl, obj, p1, p2, tags);
     case KxRM_SET:
     case KxRM_GET: return KxSetGet(cl, obj, msg, tags);
-    case KxRM_READ: return KxRead(cl, obj, p1, p2, tags);
-    case KxRM_WRITE: return KxWrite(cl, obj, p1, p2, tags);
-    case KxRM_COPY: return KxCopy(cl, obj, p1, p2, tags);
-    case KxRM_ASSIGN: return KxAssign(cl, obj, p1, p2, tags);
+    case KxRM_READ:
+    case KxRM_WRITE: return KxStored(cl, obj, msg, p1, p2, tags);
     case KxOM_SELECTCHANNEL: return select(obj, s, static_cast<KxLONG>(static_cast<std::intptr_t>(arg)));
     case KxOM_SELECTCHANNELBYNAME: return KxSelectByName(obj, s, reinterpret_cast<const char *>(arg));
     case KxOM_ENUMCHANNELS: return KxEnumerate(s, reinterpret_cast<KxOBJ>(p1), static_cast<KxULONG>(arg));

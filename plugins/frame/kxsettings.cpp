@@ -66,6 +66,18 @@ bool base_part(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, 
     return msg != KxRM_READ || KxVersionForClid(cl->object.clid, tags) <= (cl->version & 0xFFFFu);
 }
 
+bool move_long(KxOBJ file, bool reading, KxLONG *v) {
+    return (reading ? KxFileCall(file, KxFM_READLONG, v) : KxFileCall(file, KxFM_WRITELONG, *v)) != 0;
+}
+
+bool move_word(KxOBJ file, bool reading, KxUWORD *v) {
+    if (!reading) return KxFileCall(file, KxFM_WRITEWORD, *v) != 0;
+    KxWORD w = 0;
+    if (!KxFileCall(file, KxFM_READWORD, &w)) return false;
+    *v = static_cast<KxUWORD>(w);
+    return true;
+}
+
 void notify(KxOBJ obj, KxULONG tag, KxTAGDATA value) {
     KxTAG notice[] = {{tag, value}, {KxTAG_END, 0}};
     KxSendMsgA(obj, KxMM_CHANGED, 0, 0, notice);

@@ -7,7 +7,9 @@
 #define KXSETTINGS_H
 
 #include "kxframe.h"
+#include "kxfile.h"
 #include "kxfrio.h"
+#include "kxobjio.h"
 
 #include <cstddef>
 
@@ -53,6 +55,37 @@ KxOBJ stored_file(KxTAG *tags);
 // without a file object, when the base fails, or (reading) when the class's
 // fields were stored by a newer version than the class's.
 bool base_part(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags);
+
+// The root messages that every settings class answers alike, for a part
+// that holds the file object of the running output (file) and the error
+// number its file objects report into (error): delete takes the file
+// object with it, a copy holds none (an output is never shared), assign
+// takes the other's settings and keeps its own output.  True, with the
+// answer, when msg was one of them.
+template <class Part>
+bool shared_messages(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                     KxTAG *tags, KxTAGDATA *answer);
+
+// Read and write: the base's part (base_part), then the class's fields,
+// moved by transfer(file, reading, the version stored for the class), which
+// answers whether all moved.
+template <class Transfer>
+KxTAGDATA stored_fields(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                        KxTAG *tags, Transfer transfer);
+
+// A get's answer through the item's address.
+inline void put(KxTAG *t, KxTAGDATA value) {
+    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
+}
+
+// One stored field: read into *v, or written from it; 32 bits, or 16 (the
+// word read as unsigned).  False when it did not move.
+bool move_long(KxOBJ file, bool reading, KxLONG *v);
+bool move_word(KxOBJ file, bool reading, KxUWORD *v);
+
+// The output attributes every settings class answers from its part: the
+// error number and the file object.  False for any other tag.
+template <class Part> bool output_attribute(const Part *s, KxTAG *t);
 
 // Change notices to the object's dependents (KxMM_CHANGED).
 void notify(KxOBJ obj, KxULONG tag, KxTAGDATA value);
@@ -103,6 +136,57 @@ KxTAGDATA begin_output(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGD
     if (!*file) *file = make(name);
     if (!*file) return 0;
     return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+template <class Part>
+bool shared_messages(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                     KxTAG *tags, KxTAGDATA *answer) {
+    Part *s = static_cast<Part *>(KxInstData(cl, obj));
+    switch (msg) {
+    case KxRM_DELETE:
+        drop_file(&s->file);
+        *answer = KxInheritA(cl, obj, msg, p1, p2, tags);
+        return true;
+    case KxRM_COPY: {
+        auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+        if (copy) {
+            Part *c = static_cast<Part *>(KxInstData(cl, copy));
+            c->file = nullptr;
+            c->error = 0;
+        }
+        *answer = kx::word(copy);
+        return true;
+    }
+    case KxRM_ASSIGN:
+        *answer = KxInheritA(cl, obj, msg, p1, p2, tags);
+        if (*answer == 1) {
+            const KxOBJ file = s->file;
+            const KxULONG error = s->error;
+            *s = *static_cast<const Part *>(KxInstData(cl, reinterpret_cast<KxOBJ>(tags)));
+            s->file = file;
+            s->error = error;
+        }
+        return true;
+    default: return false;
+    }
+}
+
+template <class Transfer>
+KxTAGDATA stored_fields(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                        KxTAG *tags, Transfer transfer) {
+    if (!base_part(cl, obj, msg, p1, p2, tags)) return 0;
+    return transfer(stored_file(tags), msg == KxRM_READ, KxVersionForClid(cl->object.clid, tags)) ? 1 : 0;
+}
+
+template <class Part> bool output_attribute(const Part *s, KxTAG *t) {
+    KxTAGDATA value;
+    switch (t->ident) {
+    case KxRA_Error: value = s->error; break;
+    case KxOA_FileObject: value = kx::word(s->file); break;
+    default: return false;
+    }
+    put(t, value);
+    return true;
 }
 
 } // namespace kx::plugin::settings

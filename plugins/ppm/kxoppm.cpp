@@ -11,6 +11,7 @@
 namespace {
 
 namespace settings = kx::plugin::settings;
+using settings::put;
 
 // A byte file holds samples up to this.
 constexpr KxUWORD kByteMaximum = 255;
@@ -26,10 +27,6 @@ kx::ClassRegistration registration;
 settings::Naming naming{"PPM", ".ppm", true, 0};
 
 PpmSettings *data_of(KxCLASS *cl, KxOBJ obj) { return static_cast<PpmSettings *>(KxInstData(cl, obj)); }
-
-void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
-}
 
 KxUWORD maximum_of(std::intptr_t v) { return static_cast<KxUWORD>(v < 1 ? 1 : v > 65535 ? 65535 : v); }
 
@@ -61,51 +58,23 @@ KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) 
         switch (t->ident) {
         case KxOPPMA_Type: put(t, s->type); return true;
         case KxOPPMA_Maximum: put(t, s->maximum); return true;
-        case KxRA_Error: put(t, s->error); return true;
-        case KxOA_FileObject: put(t, kx::word(s->file)); return true;
-        default: return false;
+        default: return settings::output_attribute(s, t);
         }
     });
 }
 
 // Stored behind the base's part as two 16-bit words; scenes of the first
 // version have none, and keep the defaults.
-KX_HANDLER KxTAGDATA KxWrite(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    if (!settings::base_part(cl, obj, KxRM_WRITE, p1, p2, tags)) return 0;
-    const PpmSettings *s = data_of(cl, obj);
-    KxOBJ f = settings::stored_file(tags);
-    return KxFileCall(f, KxFM_WRITEWORD, s->type) && KxFileCall(f, KxFM_WRITEWORD, s->maximum) ? 1 : 0;
-}
-
-KX_HANDLER KxTAGDATA KxRead(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    if (!settings::base_part(cl, obj, KxRM_READ, p1, p2, tags)) return 0;
-    if (KxVersionForClid(cl->object.clid, tags) == 0) return 1;
-    KxOBJ f = settings::stored_file(tags);
-    KxWORD type = 0, maximum = 0;
-    if (!KxFileCall(f, KxFM_READWORD, &type) || !KxFileCall(f, KxFM_READWORD, &maximum)) return 0;
+KX_HANDLER KxTAGDATA KxStored(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     PpmSettings *s = data_of(cl, obj);
-    s->type = type != 0;
-    s->maximum = maximum_of(static_cast<KxUWORD>(maximum));
-    return 1;
-}
-
-KX_HANDLER KxTAGDATA KxCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
-    if (copy) {
-        data_of(cl, copy)->file = nullptr;
-        data_of(cl, copy)->error = 0;
-    }
-    return kx::word(copy);
-}
-
-KX_HANDLER KxTAGDATA KxAssign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    KxTAGDATA same = KxInheritA(cl, obj, KxRM_ASSIGN, p1, p2, tags);
-    if (same != 1) return same;
-    PpmSettings *s = data_of(cl, obj);
-    const PpmSettings *from = data_of(cl, reinterpret_cast<KxOBJ>(tags));
-    s->type = from->type;
-    s->maximum = from->maximum;
-    return same;
+    return settings::stored_fields(cl, obj, msg, p1, p2, tags, [s](KxOBJ f, bool reading, KxULONG version) {
+        if (reading && version == 0) return true;
+        KxUWORD type = s->type, maximum = s->maximum;
+        if (!settings::move_word(f, reading, &type) || !settings::move_word(f, reading, &maximum)) return false;
+        s->type = type != 0;
+        s->maximum = maximum_of(maximum);
+        return true;
+    });
 }
 
 KX_HANDLER KxTAGDATA KxBeginOutput(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
@@ -124,19 +93,15 @@ KX_HANDLER KxTAGDATA KxBeginOutput(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDA
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     KxTAGDATA answer;
-    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer))
+    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer) ||
+        settings::shared_messages<PpmSettings>(cl, obj, msg, p1, p2, tags, &answer))
         return answer;
     PpmSettings *s = data_of(cl, obj);
     switch (msg) {
-    case KxRM_DELETE:
-        settings::drop_file(&s->file);
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
     case KxRM_SET:
     case KxRM_GET: return KxSetGet(cl, obj, msg, tags);
-    case KxRM_READ: return KxRead(cl, obj, p1, p2, tags);
-    case KxRM_WRITE: return KxWrite(cl, obj, p1, p2, tags);
-    case KxRM_COPY: return KxCopy(cl, obj, p1, p2, tags);
-    case KxRM_ASSIGN: return KxAssign(cl, obj, p1, p2, tags);
+    case KxRM_READ:
+    case KxRM_WRITE: return KxStored(cl, obj, msg, p1, p2, tags);
     case KxOM_BEGIN: return KxBeginOutput(cl, obj, p1, p2, tags);
     case KxOM_END: return settings::end_output(cl, obj, msg, p1, p2, tags, &s->file);
     default: return KxInheritA(cl, obj, msg, p1, p2, tags);

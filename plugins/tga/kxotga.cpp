@@ -9,6 +9,7 @@
 namespace {
 
 namespace settings = kx::plugin::settings;
+using settings::put;
 
 struct TgaSettings {
     KxLONG alpha;    // 0 or 1
@@ -22,10 +23,6 @@ settings::Naming naming{"Targa", ".tga", true, 0};
 settings::ChannelNames names;
 
 TgaSettings *data_of(KxCLASS *cl, KxOBJ obj) { return static_cast<TgaSettings *>(KxInstData(cl, obj)); }
-
-void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
-}
 
 bool set_own(TgaSettings *s, const KxTAG *t) {
     if (t->ident != KxOTGAA_Alpha) return false;
@@ -115,46 +112,23 @@ KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) 
         const bool colour = s->selected == KxCOLORCHANNEL_CLID;
         switch (t->ident) {
         case KxOTGAA_Alpha: put(t, kx::word(s->alpha)); return true;
-        case KxRA_Error: put(t, s->error); return true;
-        case KxOA_FileObject: put(t, kx::word(s->file)); return true;
         case KxOA_SubChannelNames: put(t, colour ? names.sub_names : 0); return true;
         case KxOA_Components: put(t, colour ? 3 : 1); return true;
         case KxOA_Selected: put(t, kx::word(s->selected)); return true;
-        default: return false;
+        default: return settings::output_attribute(s, t);
         }
     });
 }
 
-KX_HANDLER KxTAGDATA KxWrite(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    if (!settings::base_part(cl, obj, KxRM_WRITE, p1, p2, tags)) return 0;
-    return KxFileCall(settings::stored_file(tags), KxFM_WRITELONG, data_of(cl, obj)->alpha) ? 1 : 0;
-}
-
-KX_HANDLER KxTAGDATA KxRead(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    if (!settings::base_part(cl, obj, KxRM_READ, p1, p2, tags)) return 0;
-    KxLONG alpha = 0;
-    if (!KxFileCall(settings::stored_file(tags), KxFM_READLONG, &alpha)) return 0;
-    data_of(cl, obj)->alpha = alpha != 0;
-    return 1;
-}
-
-KX_HANDLER KxTAGDATA KxCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
-    if (copy) {
-        data_of(cl, copy)->file = nullptr;
-        data_of(cl, copy)->error = 0;
-    }
-    return kx::word(copy);
-}
-
-KX_HANDLER KxTAGDATA KxAssign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    KxTAGDATA same = KxInheritA(cl, obj, KxRM_ASSIGN, p1, p2, tags);
-    if (same != 1) return same;
+// Stored behind the base's part: alpha, one 32-bit value.
+KX_HANDLER KxTAGDATA KxStored(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     TgaSettings *s = data_of(cl, obj);
-    const TgaSettings *from = data_of(cl, reinterpret_cast<KxOBJ>(tags));
-    s->alpha = from->alpha;
-    s->selected = from->selected;
-    return same;
+    return settings::stored_fields(cl, obj, msg, p1, p2, tags, [s](KxOBJ f, bool reading, KxULONG) {
+        KxLONG alpha = s->alpha;
+        if (!settings::move_long(f, reading, &alpha)) return false;
+        s->alpha = alpha != 0;
+        return true;
+    });
 }
 
 KX_HANDLER KxTAGDATA KxBeginOutput(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
@@ -169,21 +143,17 @@ KX_HANDLER KxTAGDATA KxBeginOutput(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDA
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     KxTAGDATA answer;
-    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer))
+    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer) ||
+        settings::shared_messages<TgaSettings>(cl, obj, msg, p1, p2, tags, &answer))
         return answer;
     TgaSettings *s = data_of(cl, obj);
     const KxTAGDATA arg = kx::word(tags);
     const auto *name = reinterpret_cast<const char *>(arg);
     switch (msg) {
-    case KxRM_DELETE:
-        settings::drop_file(&s->file);
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
     case KxRM_SET:
     case KxRM_GET: return KxSetGet(cl, obj, msg, tags);
-    case KxRM_READ: return KxRead(cl, obj, p1, p2, tags);
-    case KxRM_WRITE: return KxWrite(cl, obj, p1, p2, tags);
-    case KxRM_COPY: return KxCopy(cl, obj, p1, p2, tags);
-    case KxRM_ASSIGN: return KxAssign(cl, obj, p1, p2, tags);
+    case KxRM_READ:
+    case KxRM_WRITE: return KxStored(cl, obj, msg, p1, p2, tags);
     case KxOM_SELECTCHANNEL: return select(obj, s, arg > 0xFFFFFFFFu ? 0 : static_cast<KxCLID>(arg));
     case KxOM_SELECTCHANNELBYNAME: return select(obj, s, channel_named(s, name));
     case KxOM_ENUMCHANNELS: return KxEnumerate(s, reinterpret_cast<KxOBJ>(p1), static_cast<KxULONG>(arg));

@@ -1,0 +1,106 @@
+// The font (11) of the window-library stand-in: the metrics of the X
+// server's "fixed" font, a character cell font.  It answers the width of a
+// text (11000), its height (11501) and the baseline offset (11504).
+#include "kxosgadget.h"
+#include "kxfailhook.h"
+
+#include <X11/Xlib.h>
+
+#include <cstring>
+
+namespace {
+
+kx::ClassRegistration registration;
+kxstandin::FailCreation fail;
+
+struct Metrics {
+    KxLONG width = KxFONT_FALLBACK_WIDTH;   // of one character
+    KxLONG height = KxFONT_FALLBACK_HEIGHT; // ascent and descent
+    KxLONG ascent = KxFONT_FALLBACK_ASCENT;
+};
+
+// Asked of the server once, on a connection of its own; without a server
+// the usual metrics of "fixed" stand.
+const Metrics &metrics() {
+    static const Metrics m = [] {
+        Metrics r;
+        Display *d = XOpenDisplay(nullptr);
+        if (!d) return r;
+        if (XFontStruct *fs = XLoadQueryFont(d, "fixed")) {
+            r.width = fs->max_bounds.width;
+            r.ascent = fs->ascent;
+            r.height = fs->ascent + fs->descent;
+            XFreeFont(d, fs);
+        }
+        XCloseDisplay(d);
+        return r;
+    }();
+    return m;
+}
+
+KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    switch (msg) {
+    case KxRM_CREATE:
+        if (fail.fails()) return 0;
+        metrics();
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    case KxRM_SETCLATTR:
+        return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) { return fail.set(t); });
+    case KxRCM_FREECLASS:
+        if (registration.registered() && obj == &registration.record()->object) fail.clear();
+        registration.free_class(obj);
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    default:
+        break;
+    }
+    if (KxIsClassRecord(obj))
+        return msg == KxFNM_TEXTWIDTH ? 0 : KxInheritA(cl, obj, msg, p1, p2, tags);
+    switch (msg) {
+    case KxFNM_TEXTWIDTH: {
+        return static_cast<KxTAGDATA>(kxwid::text_width(reinterpret_cast<const char *>(tags)));
+    }
+    case KxRM_GET:
+        return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) {
+            KxLONG v;
+            if (t->ident == KxFNA_Height)
+                v = metrics().height;
+            else if (t->ident == KxFNA_Baseline)
+                v = metrics().ascent;
+            else
+                return false;
+            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = static_cast<KxTAGDATA>(v);
+            return true;
+        });
+    default:
+        break;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+namespace kxwid {
+
+KxLONG text_width(const char *text) {
+    return text ? static_cast<KxLONG>(std::strlen(text)) * metrics().width : 0;
+}
+KxLONG text_height() {
+    return metrics().height;
+}
+KxLONG text_ascent() {
+    return metrics().ascent;
+}
+
+int register_font_class(KxAPP *app) {
+    if (registration.registered()) return 1;
+    return registration.create(app,
+                               [](KxLOCALESTR *) {
+                                   return KxClassCreate(KxROOT_CLID, KxFONT_CLID, dispatch, 0,
+                                                        KxRCA_Name, "kxfont", KxRCA_Organization,
+                                                        "Tarnwell", KxTAG_END);
+                               })
+               ? 1
+               : 0;
+}
+
+} // namespace kxwid
