@@ -63,42 +63,144 @@ Window window_of(KxLONG size) {
 }
 
 // ---------------------------------------------------------------------------
-// Across
+// Straight runs, the hot loops: built for the plain instruction set and for
+// AVX2, chosen when the library is loaded.  Both give the same results bit
+// for bit: the same operations in the same order, nothing contracted.
 
-// P and S of the values e of one row, W pixels of n values, in blocks of w
-// pixels.
-void block_sums(const double *e, double *P, double *S, long W, int n, long w) {
-    for (long x0 = 0; x0 < W; x0 += w) {
-        const long x1 = x0 + w < W ? x0 + w : W;
-        const long first = x0 * n, end = x1 * n;
-        for (long i = first; i < first + n; ++i) P[i] = e[i];
-        for (long i = first + n; i < end; ++i) P[i] = P[i - n] + e[i];
-        for (long i = end - n; i < end; ++i) S[i] = e[i];
-        for (long i = end - n; i-- > first;) S[i] = e[i] + S[i + n];
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KX_RUN_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KX_RUN_CLONES
+#endif
+
+// out[i] = (S[i] + P[i + span]) / count, the means of whole windows, which
+// also enter the running sums down: acc[i] becomes out[i], or acc[i] +
+// out[i] after the first row of a block.
+KX_RUN_CLONES void means_run(const double *S, const double *P, double *out, double *acc, bool first,
+                             long from, long to, long span, double count) {
+    if (first) {
+        for (long i = from; i < to; ++i) acc[i] = out[i] = (S[i] + P[i + span]) / count;
+    } else {
+        for (long i = from; i < to; ++i) {
+            const double v = (S[i] + P[i + span]) / count;
+            out[i] = v;
+            acc[i] = acc[i] + v;
+        }
     }
 }
 
-// The window sums of a row into out, per pixel and component, and for each
-// pixel its window's first and last pixel (a, b).
-template <class Put> void window_sums(const double *P, const double *S, long W, int n, const Window &g,
-                                      Put put) {
-    long a = 0, a_block = 0;
-    for (long x = 0; x < W; ++x) {
-        long want = x + g.lo_x;
-        if (want > a) {
-            a = want;
-            if (a == a_block + g.w) a_block = a;
+// to[i] = base[i] + row[i], or row[i] without a base.
+KX_RUN_CLONES void add_run(const double *base, const double *row, double *to, long n) {
+    if (base)
+        for (long i = 0; i < n; ++i) to[i] = base[i] + row[i];
+    else
+        for (long i = 0; i < n; ++i) to[i] = row[i];
+}
+
+// out[i] = (s[i] + p[i]) * inv, or s[i] * inv without p, or p[i] * inv
+// without s.
+KX_RUN_CLONES void scaled_run(const double *s, const double *p, double *out, long n, double inv) {
+    if (s && p)
+        for (long i = 0; i < n; ++i) out[i] = (s[i] + p[i]) * inv;
+    else if (s)
+        for (long i = 0; i < n; ++i) out[i] = s[i] * inv;
+    else
+        for (long i = 0; i < n; ++i) out[i] = p[i] * inv;
+}
+
+// ---------------------------------------------------------------------------
+// Across.  A line's values are N doubles per pixel (N a constant, so that
+// the running sums stay in registers and the loops become vector code).
+
+// P and S of the values e of one row of W pixels, in blocks of w pixels.
+// The sums of a block, P forward and S backward, and those of the next
+// block are independent: they run in one loop, two blocks at a time.
+template <int N> void block_sums(const double *e, double *P, double *S, long W, long w) {
+    long x0 = 0;
+    for (; x0 + 2 * w <= W; x0 += 2 * w) {
+        double p[2][N], s[2][N];
+        for (int k = 0; k < 2; ++k)
+            for (int c = 0; c < N; ++c) {
+                const long f = (x0 + k * w) * N + c, b = (x0 + k * w + w - 1) * N + c;
+                P[f] = p[k][c] = e[f];
+                S[b] = s[k][c] = e[b];
+            }
+        for (long j = 1; j < w; ++j)
+            for (int k = 0; k < 2; ++k) {
+                const long f = (x0 + k * w + j) * N, b = (x0 + k * w + w - 1 - j) * N;
+                for (int c = 0; c < N; ++c) {
+                    P[f + c] = p[k][c] = p[k][c] + e[f + c];
+                    S[b + c] = s[k][c] = e[b + c] + s[k][c];
+                }
+            }
+    }
+    for (; x0 < W; x0 += w) {
+        const long last = (x0 + w < W ? x0 + w : W) - 1;
+        double p[N], s[N];
+        for (int c = 0; c < N; ++c) {
+            P[x0 * N + c] = p[c] = e[x0 * N + c];
+            S[last * N + c] = s[c] = e[last * N + c];
         }
-        const long b = x + g.hi_x < W ? x + g.hi_x : W - 1;
-        const long ia = a * n, ib = b * n;
-        if (a == a_block) {
-            put(x, a, b, [P, ib](int c) { return P[ib + c]; });
-        } else if (b >= a_block + g.w) {
-            put(x, a, b, [P, S, ia, ib](int c) { return S[ia + c] + P[ib + c]; });
-        } else {
-            put(x, a, b, [S, ia](int c) { return S[ia + c]; });
+        for (long j = 1; j <= last - x0; ++j) {
+            const long f = (x0 + j) * N, b = (last - j) * N;
+            for (int c = 0; c < N; ++c) {
+                P[f + c] = p[c] = p[c] + e[f + c];
+                S[b + c] = s[c] = e[b + c] + s[c];
+            }
         }
     }
+}
+
+// The sum of the window [a, b] (never longer than w) of a line in blocks
+// of w, from its P and S, into out.
+template <int N> inline void window_sum(const double *P, const double *S, long a, long b, long w,
+                                        double *out) {
+    if (a % w == 0) {
+        for (int c = 0; c < N; ++c) out[c] = P[b * N + c];
+    } else if (a / w != b / w) {
+        for (int c = 0; c < N; ++c) out[c] = S[a * N + c] + P[b * N + c];
+    } else {
+        for (int c = 0; c < N; ++c) out[c] = S[a * N + c];
+    }
+}
+
+// The means of a row's windows into H: sum / count; they enter the running
+// sums down in acc as means_run says.  The pixels whose window lies inside
+// the row, past a block's first, are one straight run of S[a] + P[a + w - 1]
+// each.
+template <int N> void window_means(const double *P, const double *S, double *H, double *acc,
+                                   bool first, long W, const Window &g) {
+    auto edge = [&](long x) {
+        const long a = x + g.lo_x > 0 ? x + g.lo_x : 0, b = x + g.hi_x < W ? x + g.hi_x : W - 1;
+        const double count = static_cast<double>(b - a + 1);
+        double sum[N];
+        window_sum<N>(P, S, a, b, g.w, sum);
+        for (int c = 0; c < N; ++c) {
+            const long i = x * N + c;
+            H[i] = sum[c] / count;
+            acc[i] = first ? H[i] : acc[i] + H[i];
+        }
+    };
+    // Whole windows: x from -lo_x to W - 1 - hi_x.
+    const long x0 = -g.lo_x, x1 = W - g.hi_x;
+    if (x1 <= x0) {
+        for (long x = 0; x < W; ++x) edge(x);
+        return;
+    }
+    for (long x = 0; x < x0; ++x) edge(x);
+    const double count = static_cast<double>(g.w);
+    const long span = (g.w - 1) * N, shift = g.lo_x * N;
+    for (long a = 0, a1 = x1 + g.lo_x; a < a1;) {
+        if (a % g.w == 0) {
+            edge(a - g.lo_x);
+            ++a;
+            continue;
+        }
+        const long end = (a / g.w + 1) * g.w < a1 ? (a / g.w + 1) * g.w : a1;
+        means_run(S, P, H - shift, acc - shift, first, a * N, end * N, span, count);
+        a = end;
+    }
+    for (long x = x1; x < W; ++x) edge(x);
 }
 
 // ---------------------------------------------------------------------------
@@ -127,14 +229,8 @@ struct Blurring {
     int *count_slot(long y) const { return counts + (y % g.w) * W; }
     double *s_slot(long y) const { return down_S + (y % g.w) * N; }
 
-    // The value row y enters the sums down with, at index i.
-    double entering(long y, long i) const {
-        if (!masked) return slot(y)[i];
-        return count_slot(y)[i / n] ? slot(y)[i] : -0.0;
-    }
-
     bool allocate();
-    void across(long y);
+    template <int C> void across(long y);
     void take(long y);
     void prepare_s(long a, long block);
     void down(long o);
@@ -143,7 +239,8 @@ struct Blurring {
 // The largest buffers first: an image too wide for memory fails at once.
 bool Blurring::allocate() {
     N = W * n;
-    const auto w_ = static_cast<size_t>(W), n_ = static_cast<size_t>(n), rows = static_cast<size_t>(g.w);
+    const auto w_ = static_cast<size_t>(W), n_ = static_cast<size_t>(n);
+    const auto rows = static_cast<size_t>(g.w);
     const size_t row = Render::count(1, w_, n_);
     if (!(ring = r.buffer<double>(Render::count(rows, w_, n_))) ||
         !(down_S = r.buffer<double>(Render::count(rows, w_, n_))) ||
@@ -156,42 +253,56 @@ bool Blurring::allocate() {
            (threshold_row = r.buffer<double>(Render::count(1, w_, static_cast<size_t>(tn))));
 }
 
-void Blurring::across(long y) {
-    double *H = slot(y);
+// Row y (in the scratch row), blurred across, into its ring slot.
+template <int C> void Blurring::across(long y) {
+    double *out = slot(y);
     if (!masked) {
-        block_sums(scratch, P, S, W, n, g.w);
-        window_sums(P, S, W, n, g, [H, this](long x, long a, long b, auto sum) {
-            const double count = static_cast<double>(b - a + 1);
-            for (int c = 0; c < n; ++c) H[x * n + c] = sum(c) / count;
-        });
+        block_sums<C>(scratch, P, S, W, g.w);
+        window_means<C>(P, S, out, down_P, y % g.w == 0, W, g);
         return;
     }
     int *count = count_slot(y);
     prefix[0] = 0;
     for (long x = 0; x < W; ++x) {
         prefix[x + 1] = prefix[x] + mask[x];
-        for (int c = 0; c < n; ++c) E[x * n + c] = mask[x] ? scratch[x * n + c] : -0.0;
+        for (int c = 0; c < C; ++c) E[x * C + c] = mask[x] ? scratch[x * C + c] : -0.0;
     }
-    block_sums(E, P, S, W, n, g.w);
-    window_sums(P, S, W, n, g, [H, count, this](long x, long a, long b, auto sum) {
+    block_sums<C>(E, P, S, W, g.w);
+    for (long x = 0; x < W; ++x) {
         if (!mask[x]) {
-            for (int c = 0; c < n; ++c) H[x * n + c] = scratch[x * n + c];
+            for (int c = 0; c < C; ++c) out[x * C + c] = scratch[x * C + c];
             count[x] = 0;
-            return;
+            continue;
         }
-        for (int c = 0; c < n; ++c) H[x * n + c] = sum(c);
+        const long a = x + g.lo_x > 0 ? x + g.lo_x : 0, b = x + g.hi_x < W ? x + g.hi_x : W - 1;
+        window_sum<C>(P, S, a, b, g.w, out + x * C);
         count[x] = prefix[b + 1] - prefix[a];
-    });
+    }
 }
 
-// Row y, blurred across, enters the running P of its block.
-void Blurring::take(long y) {
-    if (y % g.w == 0) {
-        for (long i = 0; i < N; ++i) down_P[i] = entering(y, i);
-    } else {
-        for (long i = 0; i < N; ++i) down_P[i] = down_P[i] + entering(y, i);
+// The values row y enters the sums down with, into to: added to base's
+// when there is one.  Masked, a row enters with -0.0 where its pixel's
+// count is 0.
+void entering(const Blurring &j, long y, double *to, const double *base) {
+    const double *row = j.slot(y);
+    const long N = j.N;
+    if (!j.masked) {
+        add_run(base, row, to, N);
+        return;
     }
+    const int *count = j.count_slot(y);
+    const int n = j.n;
+    for (long x = 0; x < j.W; ++x)
+        for (int c = 0; c < n; ++c) {
+            const long i = x * n + c;
+            const double v = count[x] ? row[i] : -0.0;
+            to[i] = base ? base[i] + v : v;
+        }
 }
+
+// Row y, blurred across, enters the running P of its block (masked; the
+// plain pass does it as it goes).
+void Blurring::take(long y) { entering(*this, y, down_P, y % g.w == 0 ? nullptr : down_P); }
 
 // S of the block that starts at row block, from its last row in the image
 // down to row a (the rows above a are not needed any more).
@@ -199,13 +310,8 @@ void Blurring::prepare_s(long a, long block) {
     if (s_block == block) return;
     s_block = block;
     const long last = block + g.w - 1 < H ? block + g.w - 1 : H - 1;
-    double *below = s_slot(last);
-    for (long i = 0; i < N; ++i) below[i] = entering(last, i);
-    for (long q = last - 1; q >= a; --q) {
-        double *s = s_slot(q);
-        for (long i = 0; i < N; ++i) s[i] = entering(q, i) + below[i];
-        below = s;
-    }
+    entering(*this, last, s_slot(last), nullptr);
+    for (long q = last - 1; q >= a; --q) entering(*this, q, s_slot(q), s_slot(q + 1));
 }
 
 // Output row o, blurred down, into the scratch row.
@@ -219,26 +325,27 @@ void Blurring::down(long o) {
         s = s_slot(a);
     }
     const bool both = a != block && b >= block + g.w;
-    auto sum = [this, s, both](long i) {
-        if (!s) return down_P[i];
-        return both ? s[i] + down_P[i] : s[i];
-    };
+    const double *p = down_P;
+    double *out = scratch;
+    const long count = N;
     if (!masked) {
-        const double inv = 1.0 / static_cast<double>(b - a + 1);
-        for (long i = 0; i < N; ++i) scratch[i] = sum(i) * inv;
+        scaled_run(s, !s || both ? p : nullptr, out, count, 1.0 / static_cast<double>(b - a + 1));
         return;
     }
     const double *own = slot(o);
     const int *own_count = count_slot(o);
     for (long x = 0; x < W; ++x) {
         if (!own_count[x]) {
-            for (int c = 0; c < n; ++c) scratch[x * n + c] = own[x * n + c];
+            for (int c = 0; c < n; ++c) out[x * n + c] = own[x * n + c];
             continue;
         }
         int total = 0;
         for (long q = a; q <= b; ++q) total += count_slot(q)[x];
         const double inv = 1.0 / static_cast<double>(total);
-        for (int c = 0; c < n; ++c) scratch[x * n + c] = sum(x * n + c) * inv;
+        for (int c = 0; c < n; ++c) {
+            const long i = x * n + c;
+            out[i] = (!s ? p[i] : both ? s[i] + p[i] : s[i]) * inv;
+        }
     }
 }
 
@@ -251,7 +358,8 @@ KxTAGDATA KxRender(kx::fx::Effect *own, Render &r) {
     if (!r.open()) return 0;
     if (r.empty()) return 1;
     r.begin();
-    Blurring job{r, window_of(b->size), r.width(), r.height(), 1, 1, b->threshold_channel != nullptr};
+    Blurring job{r, window_of(b->size), r.width(), r.height(), 1, 1,
+                 b->threshold_channel != nullptr};
     if (job.masked) {
         if (!r.choose(b->threshold_channel)) return 0;
         job.tn = r.components();
@@ -265,7 +373,8 @@ KxTAGDATA KxRender(kx::fx::Effect *own, Render &r) {
     for (long y = 0; y < H + delay; ++y) {
         if (r.stopped()) return 0;
         if (job.masked && y < H) {
-            if (!r.choose(b->threshold_channel) || !r.read(y, static_cast<int>(tn), job.threshold_row))
+            if (!r.choose(b->threshold_channel) ||
+                !r.read(y, static_cast<int>(tn), job.threshold_row))
                 return 0;
             const double t = b->threshold;
             for (long x = 0; x < W; ++x) {
@@ -277,8 +386,11 @@ KxTAGDATA KxRender(kx::fx::Effect *own, Render &r) {
         }
         if (y < H) {
             if (!r.read(y, static_cast<int>(n), job.scratch)) return 0;
-            job.across(y);
-            job.take(y);
+            if (n == 1)
+                job.across<1>(y);
+            else
+                job.across<3>(y);
+            if (job.masked) job.take(y);
         }
         if (y >= delay) {
             const long o = y - delay;
