@@ -158,6 +158,15 @@ TEST_F(BlurTest, NaNAndInfinityStayInTheirWindows) {
     }
 }
 
+// Size 10 with every pixel taking part: a window of 19 x 19 counts 361
+// pixels, which no byte holds.
+TEST_F(BlurTest, MaskedCountsOfWholeWindows) {
+    Values in(21 * 21), mask(21 * 21, 1.0);
+    for (size_t k = 0; k < in.size(); ++k) in[k] = static_cast<double>(k % 7);
+    const Values got = blur(10, 21, 21, in, mask), want = reference(10, 21, 21, 1, in, {}, 0);
+    for (size_t k = 0; k < got.size(); ++k) ASSERT_NEAR(got[k], want[k], 1e-12) << k;
+}
+
 // A window wider and taller than the image takes all of it.
 TEST_F(BlurTest, SizeTenOnAnImageNarrowerThanItsWindow) {
     const Values out = blur(10, 5, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
@@ -199,6 +208,13 @@ TEST_F(BlurTest, BadInputIsReported) {
              return i;
          },
          "Color", nullptr, 0},
+        {"a height of 2^31 - 1: rows beyond the layer are refused",
+         [&] {
+             KxOBJ i = image(2, 2, 1, in);
+             KxSetAttrs(i, KxIDA_Height, INT32_MAX, KxTAG_END);
+             return i;
+         },
+         "Color", nullptr, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,7 +224,7 @@ TEST_F(BlurTest, BadInputIsReported) {
                          KxBLA_ThresholdChannel, c.mask, KxBLA_Threshold, &t),
                   c.result);
         EXPECT_FALSE(reports().empty());
-        KxSetAttrs(i, KxIDA_Width, 2, KxTAG_END);
+        KxSetAttrs(i, KxIDA_Width, 2, KxIDA_Height, 2, KxTAG_END);
         EXPECT_TRUE(fxtest::same_bits(values(i), in));
     }
     reports().clear();
