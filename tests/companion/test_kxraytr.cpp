@@ -5,17 +5,14 @@
 #include "kxfrio.h"
 #include "kxobj.h"
 #include "kxraytr.h"
+#include "scene_trace.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> trace() {
-    std::vector<std::string> t;
-    for (int i = 0; i < KxObjTraceCount(); ++i) t.push_back(KxObjTraceLine(i));
-    return t;
-}
+std::vector<std::string> trace() { return kxtest::trace_lines(); }
 
 class RaytrTest : public OopsTest {
   protected:

@@ -15,6 +15,7 @@
 #include "kxfrio.h"
 #include "kxobj.h"
 #include "kxraytr.h"
+#include "scene_trace.h"
 #include "kxsystem.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,7 @@ inline bool same_bits(const Values &a, const Values &b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-inline std::vector<std::string> trace() {
-    std::vector<std::string> t;
-    for (int i = 0; i < KxObjTraceCount(); ++i) t.push_back(KxObjTraceLine(i));
-    return t;
-}
+inline std::vector<std::string> trace() { return kxtest::trace_lines(); }
 
 class EffectHost : public FileTest {
   protected:
