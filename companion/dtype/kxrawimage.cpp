@@ -5,7 +5,11 @@
 #include "kxregister.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -256,6 +260,23 @@ KxTAGDATA get_double_row(KxOBJ obj, const RawImage *r, KxTAGDATA row, KxTAGDATA 
     return kx::word(obj);
 }
 
+// A row of doubles into a layer of doubles.  The stores bypass the caches:
+// a filter writes each row once, and reading the layer's old row into the
+// cache first would only double the memory traffic of a large image.
+void store_row(KxUBYTE *to, const double *from, size_t count) {
+#if defined(__SSE2__)
+    size_t i = 0;
+    for (; i < count && reinterpret_cast<std::uintptr_t>(to + i * sizeof(double)) % 16; ++i)
+        std::memcpy(to + i * sizeof(double), from + i, sizeof(double));
+    for (; i + 2 <= count; i += 2)
+        _mm_stream_pd(reinterpret_cast<double *>(to + i * sizeof(double)), _mm_loadu_pd(from + i));
+    if (i < count) std::memcpy(to + i * sizeof(double), from + i, sizeof(double));
+    _mm_sfence();
+#else
+    std::memcpy(to, from, count * sizeof(double));
+#endif
+}
+
 KxTAGDATA set_double_row(KxOBJ obj, RawImage *r, KxTAGDATA row, KxTAGDATA m, const double *in) {
     KxUBYTE *raw = row_of(r, row);
     if (!raw || !in || !counts_fit(static_cast<int>(selected(r)->components), m)) return 0;
@@ -264,7 +285,7 @@ KxTAGDATA set_double_row(KxOBJ obj, RawImage *r, KxTAGDATA row, KxTAGDATA m, con
     const size_t n = static_cast<size_t>(s.components);
     if (m == n) {
         if (s.type == KxSAMPLE_DOUBLE) {
-            std::memcpy(raw, in, pixels * n * sizeof(double));
+            store_row(raw, in, pixels * n);
         } else {
             for (size_t i = 0; i < pixels * n; ++i) s.set(raw + i * step, in[i]);
         }
