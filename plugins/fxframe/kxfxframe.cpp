@@ -12,7 +12,9 @@ KxLONG canceled = 0;
 
 constexpr const char *kNoImage = "No image to render";
 
-RenderClass &table_of(KxCLASS *cl) { return *reinterpret_cast<RenderClass *>(cl->data); }
+// The class's table, kept as its data; null while the class is being made
+// (its creation tags reach the dispatcher before they are stored).
+RenderClass *table_of(KxCLASS *cl) { return reinterpret_cast<RenderClass *>(cl->data); }
 
 template <class T> T &field(Effect *own, const Attr &a) {
     return *reinterpret_cast<T *>(reinterpret_cast<unsigned char *>(own) + a.offset);
@@ -242,7 +244,9 @@ KX_HANDLER KxTAGDATA KxTransfer(const RenderClass &rc, KxCLASS *cl, KxOBJ obj, K
 }
 
 KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    RenderClass &rc = table_of(cl);
+    RenderClass *table = table_of(cl);
+    if (!table) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    RenderClass &rc = *table;
     switch (msg) {
     case KxRM_CREATE: return KxCreate(rc, cl, obj, p1, p2, tags);
     // The class answers this itself: only its own record closes its
