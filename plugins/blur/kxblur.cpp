@@ -218,7 +218,10 @@ struct Blurring {
     double *P = nullptr, *S = nullptr, *E = nullptr; // across: block sums, masked values
     double *ring = nullptr;    // w rows: row y blurred across, in slot y mod w
     double *down_P = nullptr;  // the running P of the block of the newest row
-    double *down_S = nullptr;  // S of the block s_block, rows in their ring slots
+    // S of the block s_block, rows in their slots: in the ring itself when
+    // plain (a row's own values are not needed again once its S is made),
+    // in a ring of their own when masked.
+    double *down_S = nullptr;
     long s_block = -1;
     KxUBYTE *mask = nullptr;   // masked: the row just read
     int *prefix = nullptr;     // masked: W + 1 running counts of the mask
@@ -227,7 +230,7 @@ struct Blurring {
 
     double *slot(long y) const { return ring + (y % g.w) * N; }
     int *count_slot(long y) const { return counts + (y % g.w) * W; }
-    double *s_slot(long y) const { return down_S + (y % g.w) * N; }
+    double *s_slot(long y) const { return (masked ? down_S : ring) + (y % g.w) * N; }
 
     bool allocate();
     template <int C> void across(long y);
@@ -243,12 +246,12 @@ bool Blurring::allocate() {
     const auto rows = static_cast<size_t>(g.w);
     const size_t row = Render::count(1, w_, n_);
     if (!(ring = r.buffer<double>(Render::count(rows, w_, n_))) ||
-        !(down_S = r.buffer<double>(Render::count(rows, w_, n_))) ||
         !(scratch = r.buffer<double>(row)) || !(P = r.buffer<double>(row)) ||
         !(S = r.buffer<double>(row)) || !(down_P = r.buffer<double>(row)))
         return false;
     if (!masked) return true;
-    return (counts = r.buffer<int>(Render::count(rows, w_, 1))) && (E = r.buffer<double>(row)) &&
+    return (down_S = r.buffer<double>(Render::count(rows, w_, n_))) &&
+           (counts = r.buffer<int>(Render::count(rows, w_, 1))) && (E = r.buffer<double>(row)) &&
            (mask = r.buffer<KxUBYTE>(w_)) && (prefix = r.buffer<int>(w_ + 1)) &&
            (threshold_row = r.buffer<double>(Render::count(1, w_, static_cast<size_t>(tn))));
 }
@@ -310,7 +313,7 @@ void Blurring::prepare_s(long a, long block) {
     if (s_block == block) return;
     s_block = block;
     const long last = block + g.w - 1 < H ? block + g.w - 1 : H - 1;
-    entering(*this, last, s_slot(last), nullptr);
+    if (masked) entering(*this, last, s_slot(last), nullptr);
     for (long q = last - 1; q >= a; --q) entering(*this, q, s_slot(q), s_slot(q + 1));
 }
 
