@@ -23,6 +23,7 @@
 #include "kxfxframe.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -112,41 +113,72 @@ KX_RUN_CLONES void scaled_run(const double *s, const double *p, double *out, lon
 // Across.  A line's values are N doubles per pixel (N a constant, so that
 // the running sums stay in registers and the loops become vector code).
 
+// One pixel's N values, added as one: three as a pair and a single, so
+// that a sum of two values takes one instruction.
+template <int N> struct Px {
+    double v[N];
+    static Px at(const double *p) {
+        Px x;
+        for (int c = 0; c < N; ++c) x.v[c] = p[c];
+        return x;
+    }
+    void put(double *p) const {
+        for (int c = 0; c < N; ++c) p[c] = v[c];
+    }
+    Px operator+(const Px &o) const {
+        Px x;
+        for (int c = 0; c < N; ++c) x.v[c] = v[c] + o.v[c];
+        return x;
+    }
+};
+
+typedef double Pair __attribute__((vector_size(16)));
+
+template <> struct Px<3> {
+    Pair ab;
+    double c;
+    static Px at(const double *p) {
+        Px x;
+        std::memcpy(&x.ab, p, sizeof x.ab);
+        x.c = p[2];
+        return x;
+    }
+    void put(double *p) const {
+        std::memcpy(p, &ab, sizeof ab);
+        p[2] = c;
+    }
+    Px operator+(const Px &o) const { return {ab + o.ab, c + o.c}; }
+};
+
 // P and S of the values e of one row of W pixels, in blocks of w pixels.
 // The sums of a block, P forward and S backward, and those of the next
 // block are independent: they run in one loop, two blocks at a time.
 template <int N> void block_sums(const double *e, double *P, double *S, long W, long w) {
+    using X = Px<N>;
     long x0 = 0;
     for (; x0 + 2 * w <= W; x0 += 2 * w) {
-        double p[2][N], s[2][N];
-        for (int k = 0; k < 2; ++k)
-            for (int c = 0; c < N; ++c) {
-                const long f = (x0 + k * w) * N + c, b = (x0 + k * w + w - 1) * N + c;
-                P[f] = p[k][c] = e[f];
-                S[b] = s[k][c] = e[b];
-            }
+        X p[2], s[2];
+        for (int k = 0; k < 2; ++k) {
+            const long f = (x0 + k * w) * N, b = (x0 + k * w + w - 1) * N;
+            (p[k] = X::at(e + f)).put(P + f);
+            (s[k] = X::at(e + b)).put(S + b);
+        }
         for (long j = 1; j < w; ++j)
             for (int k = 0; k < 2; ++k) {
                 const long f = (x0 + k * w + j) * N, b = (x0 + k * w + w - 1 - j) * N;
-                for (int c = 0; c < N; ++c) {
-                    P[f + c] = p[k][c] = p[k][c] + e[f + c];
-                    S[b + c] = s[k][c] = e[b + c] + s[k][c];
-                }
+                (p[k] = p[k] + X::at(e + f)).put(P + f);
+                (s[k] = X::at(e + b) + s[k]).put(S + b);
             }
     }
     for (; x0 < W; x0 += w) {
         const long last = (x0 + w < W ? x0 + w : W) - 1;
-        double p[N], s[N];
-        for (int c = 0; c < N; ++c) {
-            P[x0 * N + c] = p[c] = e[x0 * N + c];
-            S[last * N + c] = s[c] = e[last * N + c];
-        }
+        X p = X::at(e + x0 * N), s = X::at(e + last * N);
+        p.put(P + x0 * N);
+        s.put(S + last * N);
         for (long j = 1; j <= last - x0; ++j) {
             const long f = (x0 + j) * N, b = (last - j) * N;
-            for (int c = 0; c < N; ++c) {
-                P[f + c] = p[c] = p[c] + e[f + c];
-                S[b + c] = s[c] = e[b + c] + s[c];
-            }
+            (p = p + X::at(e + f)).put(P + f);
+            (s = X::at(e + b) + s).put(S + b);
         }
     }
 }
