@@ -42,6 +42,30 @@ KX_BEGIN_DECLS
  * nonzero on success. */
 #define KxIDM_SETROWRAW 201006
 #define KxIDM_GETROWRAW 201011
+/* Rows of doubles, answered by the raw image (558) for its selected layer
+ * (the base answers 0): p1 the row, p2 the doubles per pixel of the
+ * caller's row (1 to 4), the row as argument -> the object, or 0.  A count
+ * other than the layer's follows the byte rows' rule: 1 from 3 reads the
+ * first component and writes all three, 3 from 1 reads three copies and
+ * writes the first; any other is refused.  A layer of another sample type
+ * reads as raw / maximum; written doubles are clamped to 0 to 1 and
+ * rounded (NaN becomes 0). */
+#define KxIDM_SETROWDOUBLE 201005
+#define KxIDM_GETROWDOUBLE 201010
+/* A pixel accessor of the selected layer, answered by the raw image (the
+ * base answers null): tags KxIDA_GetPixel and KxIDA_PutPixel, each the
+ * address of a function pointer that receives the accessor's get or put
+ * function (give only KxIDA_GetPixel for reading) -> the accessor, or null
+ * (no layer, no such layer's size, short memory).  The accessor keeps the
+ * layer it was made for, whatever is selected later.  get and put copy one
+ * pixel, as many doubles as the layer has components, with the conversion
+ * of the double rows; they answer 0 for a pixel outside the layer. */
+#define KxIDM_PIXELACCESSOR 201016
+/* Argument an accessor: releases it -> 1.  To an image or as a class
+ * message to the raw-image class; null does nothing. */
+#define KxIDM_FREEACCESSOR 201017
+typedef int (*KxPIXELGET)(void *accessor, double *pixel, KxLONG x, KxLONG y);
+typedef int (*KxPIXELPUT)(void *accessor, const double *pixel, KxLONG x, KxLONG y);
 
 #define KxIDA_Components 201501 /* 3 colour, 1 one channel; default 3 */
 #define KxIDA_SampleType 201502 /* KxSAMPLE_...; default KxSAMPLE_BYTE */
@@ -52,6 +76,8 @@ KX_BEGIN_DECLS
  * row writes every sample of the row, so that no filling is needed; 0 (the
  * base's answer) when it may leave samples as they were. */
 #define KxIDA_FillsRow 201506
+#define KxIDA_GetPixel 201510   /* KxIDM_PIXELACCESSOR: address of a KxPIXELGET */
+#define KxIDA_PutPixel 201511   /* KxIDM_PIXELACCESSOR: address of a KxPIXELPUT */
 
 #define KxSAMPLE_U16IN32 1 /* values up to 65535 in 32-bit words */
 #define KxSAMPLE_DOUBLE 2  /* doubles, 0 to 1 */
@@ -88,7 +114,8 @@ KX_BEGIN_DECLS
 /* p1 the index, the channel class as argument -> 1, or 0 (no such layer;
  * the selection stays). */
 #define KxLYM_SELECT 784003
-/* The layer's name as argument -> 1, or 0 (the selection stays). */
+/* The layer's name as argument -> 1, or 0 (the selection stays).  A layer
+ * added without a name goes by its channel class's name. */
 #define KxLYM_SELECTBYNAME 784004
 #define KxLYA_SubChannels 784500 /* the channel class's sub-channel list, kept */
 #define KxLYA_Name 784501        /* get: the selected layer's name, or null */

@@ -29,6 +29,9 @@
 #include "kxoppm.h"
 #include "kxotga.h"
 #include "kxppm.h"
+#include "kxblur.h"
+#include "kxdetedr.h"
+#include "kxdither.h"
 #include "kxtga.h"
 #include "kxwid.h"
 #include "kxwidget.h"
@@ -207,6 +210,14 @@ const ClassCase kClasses[] = {
     {"kxinfo", KxINFO_CLID, KxRegisterInfoClass},
     // libkxraytr
     {"kxprogress", KxPROGRESS_CLID, KxRegisterProgressClass},
+    {"KxEffect", KxEFFECT_CLID, KxRegisterEffectClass},
+    {"KxPostProcessor", KxPOSTPROC_CLID, KxRegisterPostProcessorClass},
+    {"KxRenderContext", KxRENDERCONTEXT_CLID, KxRegisterRenderContextClass},
+    {"KxPhaseSystem", KxPHASESYSTEM_CLID, KxRegisterPhaseSystemClass},
+    {"KxPhaseImageProcessing", KxPHASEIMAGEPROC_CLID, KxRegisterPhaseImageProcessingClass},
+    {"KxRaySample", KxRAYSAMPLE_CLID, KxRegisterRaySampleClass},
+    {"KxAttrTransfer", KxATTRXFER_CLID, KxRegisterAttrTransferClass},
+    {"KxEffectList", KxEFFECTLIST_CLID, KxRegisterEffectListClass},
     // the image plug-ins, on the image library's classes
     {"kxtga", KxTGA_CLID, both(KxDtSetup, plugins({plugin("kxtga")})),
      {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
@@ -229,6 +240,13 @@ const ClassCase kClasses[] = {
     // the version-3 scene reader, on the scene host's classes
     {"V3IO", KxV3IO_CLID, both(scene_host, plugins({plugin("kxv3io")})),
      {{KxIEA_Name, w("instance.v3")}, {KxIEA_Direction, KxIE_READ}}},
+    // the effect plug-ins, on the rendering library's classes
+    {"kxblur", KxBLUR_CLID, both(KxRaytrSetup, plugins({plugin("kxblur")})),
+     {{KxBLA_Channel, w("Color")}, {KxBLA_ThresholdChannel, w("Mask")}}},
+    {"kxdither", KxDITHER_CLID, both(KxRaytrSetup, plugins({plugin("kxdither")})),
+     {{KxDIA_Channel, w("Color")}}},
+    {"kxdetedr", KxEDGE_CLID, both(KxRaytrSetup, plugins({plugin("kxdetedg")})),
+     {{KxEDA_Input, w("Color")}, {KxEDA_Output, w("Edges")}}},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,

@@ -16,10 +16,13 @@
 //     groups take the picture's colour, black-and-white channels and the
 //     Targa alpha channel its alpha, opaque without one); the file object
 //     is ended (a one-frame animation for flc), then the output.
+//   imgtool [--plugins DIR] fx blur|dither|edge IN OUT [options]
+//     IN through one render effect (fxcommand.cpp).
 //
 // The plug-ins are those of the build's plug-in folder unless --plugins
 // names another.  Exit status 0, 1 on a failure (reported on standard
 // error), 2 for a wrong command line.
+#include "fxcommand.h"
 #include "kxcineon.h"
 #include "kxdtype.h"
 #include "kxerrdb.h"
@@ -58,7 +61,7 @@ int usage() {
                  "       imgtool [--plugins DIR] save --format tga|ppm|cin|flc [--alpha] "
                  "[--p3|--p6] [--max M]\n"
                  "               [--bits N] [--colour C] [--bw B] IN OUT\n");
-    return 2;
+    return fx_usage();
 }
 
 // The error database's text for a number, with the file name in it.
@@ -288,6 +291,11 @@ int main(int argc, char **argv) {
     if (args.empty()) return usage();
     const std::string command = args[0];
     args.erase(args.begin());
+    if (command == "fx") {
+        KxAPP app{};
+        app.kxerror = report;
+        return run_fx(&app, plugins.c_str(), args);
+    }
 
     std::string alpha_out;
     SaveOptions o;
