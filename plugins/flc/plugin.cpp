@@ -1,6 +1,6 @@
-// The FLC plug-in's entry points.  The FLC file class joins the first step
-// with its own register function.
+// The FLC plug-in's entry points.
 #include "kxframe.h"
+#include "kxdtflc.h"
 #include "kxdtype.h"
 #include "kxfrio.h"
 #include "kxoflc.h"
@@ -12,6 +12,7 @@ kx::plugin::Library library("kxflc", "kxflc", texts, 1);
 
 using namespace kx::plugin;
 const Step steps[] = {
+    probe_register(KxIMAGEDATA_CLID, KxRegisterDtFlcClass, 0),
     probe_register(KxOUTPUT_CLID, KxRegisterFlcSettingsClass, 0),
     require(KxCLASSCATALOGUE_CLID),
     open_catalogue(),
