@@ -353,6 +353,23 @@ TEST_F(FlcTest, FramesOutOfOrderOrAfterAFailureAreRefused) {
     EXPECT_EQ(write_end(nullptr), 0);
 }
 
+// The file size is a 32-bit field: a frame that would carry the file past
+// it is refused.
+TEST_F(FlcTest, AFrameBeyondTheLargestFileSizeIsRefused) {
+    KxOBJ file = open("out.flc", "wb");
+    KxFLC *flc = write_begin(file, "out.flc", 2, 1, 0);
+    const Bytes frame(2, 3), palette = a_palette();
+    ASSERT_EQ(write_frame(flc, 0, frame.data(), palette.data()), 1);
+    flc->written = 0xFFFFFFFFu - 16; // as if the file had grown that far
+    EXPECT_EQ(write_frame(flc, 1, frame.data(), palette.data()), 1) << "16 bytes still fit";
+    EXPECT_EQ(write_frame(flc, 2, frame.data(), palette.data()), 0);
+    EXPECT_EQ(flc->written, 0xFFFFFFFFu);
+    EXPECT_EQ(flc->frames, 2);
+    EXPECT_EQ(write_end(flc), 0);
+    KxFreeMem(flc, sizeof(KxFLC));
+    KxObjectDelete(file);
+}
+
 TEST_F(FlcTest, The65536thFrameIsRefused) {
     KxOBJ file = open("out.flc", "wb");
     KxFLC *flc = write_begin(file, "out.flc", 1, 1, 0);
