@@ -7,9 +7,9 @@
 #include "kxdtflc.h"
 #include "kxflc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
