@@ -1,7 +1,8 @@
-// The FLC plug-in's entry points.
+// The FLC plug-in's entry points.  The FLC file class joins the first step
+// with its own register function.
 #include "kxframe.h"
-#include "kxdtflc.h"
 #include "kxdtype.h"
+#include "kxdtflc.h"
 #include "kxfrio.h"
 #include "kxoflc.h"
 

@@ -216,6 +216,8 @@ const ClassCase kClasses[] = {
      {{KxDFA_Name, w("instance.ppm")}, {KxDFA_Mode, 1}}},
     {"kxcineon", KxCINEON_CLID, both(KxDtSetup, plugins({plugin("kxcineon")})),
      {{KxDFA_Name, w("instance.cin")}, {KxDFA_Mode, 1}, {KxCINA_BWChannels, 1}}},
+    {"kxdtflc", KxDTFLC_CLID, both(KxDtSetup, plugins({plugin("kxflc")})),
+     {{KxDFA_Name, w("instance.flc")}, {KxDFA_Mode, 1}, {KxDTFLCA_Speed, 12}}},
     // the output settings, on the image and output libraries' classes
     {"kxocine", KxOCINE_CLID, both(image_and_output, plugins({plugin("kxcineon")})),
      {{KxOA_FileName, w("instance.cin")}, {KxOCINEA_BWChannels, 1}}},
@@ -225,8 +227,6 @@ const ClassCase kClasses[] = {
      {{KxOA_FileName, w("instance.ppm")}, {KxOPPMA_Type, 1}}},
     {"FLC", KxOFLC_CLID, both(image_and_output, plugins({plugin("kxflc")})),
      {{KxOA_FileName, w("instance.flc")}, {KxOFLCA_Speed, 12}}},
-    {"kxdtflc", KxDTFLC_CLID, both(KxDtSetup, plugins({plugin("kxflc")})),
-     {{KxDFA_Name, w("instance.flc")}, {KxDFA_Mode, 1}, {KxDTFLCA_Speed, 12}}},
     {"kxdtiff", KxDTIFF_CLID,
      both(write_ilbm_instance, both(KxDtSetup, plugins({plugin("kxiff")}))),
      {{KxDFA_Name, w("instance.ilbm")}}},
