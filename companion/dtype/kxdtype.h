@@ -1,5 +1,6 @@
 /* Stand-in for the companion image library libkxdtype: the image data base
- * class KxImageData (201), the file image base KxDtFile (204), the raw image
+ * class KxImageData (201), the file image base KxDtFile (204), the animation
+ * file base KxDtAnimation (567), the raw image
  * KxRawImage (558), the image loader list kximgldr (541), and two registries
  * of the host that the image plug-ins announce themselves to: the catalogue
  * of selectable classes (62) and the list of settings windows (547).
@@ -20,6 +21,7 @@ KX_BEGIN_DECLS
 #define KxDTFILE_CLID 204
 #define KxIMAGELOADER_CLID 541
 #define KxRAWIMAGE_CLID 558
+#define KxDTANIMATION_CLID 567
 #define KxSETTINGSWINDOWS_CLID 547
 
 /* KxImageData (201).  Rows are numbered from 0 at the top.  A subclass keeps
@@ -96,6 +98,24 @@ typedef int (*KxPIXELPUT)(void *accessor, const double *pixel, KxLONG x, KxLONG 
 #define KxDFA_Name 204501
 #define KxDFA_Mode 204502       /* 1 write, anything else read */
 
+/* KxDtAnimation (567), under 204: a file image that takes an animation.
+ * The host sends KxDAM_BEGINANIMATION before the first frame and
+ * KxDAM_ENDANIMATION after the last, and sets KxDAA_Frame to the number of
+ * each frame (from 0) before it begins it; every frame is a begin, its rows
+ * and an end.  The base answers both messages with the object. */
+#define KxDAM_BEGINANIMATION 567000
+#define KxDAM_ENDANIMATION 567001
+#define KxDAA_Frame 567500
+
+/* Colour reduction (200): a host class that this library does not provide.
+ * Created without tags; get KxCRA_Colours gives its palette size;
+ * KxCRM_INDEX (p1 the address of three doubles red, green, blue in 0..1,
+ * p2 0, argument the address of a 32-bit integer) stores the palette index
+ * of that colour. */
+#define KxCOLORREDUCTION_CLID 200
+#define KxCRM_INDEX 200002
+#define KxCRA_Colours 200500
+
 /* KxRawImage (558), under 201: a picture in memory as layers, each the
  * pixels of one channel (a channel class and an index among the layers of
  * that class) in its own row layout.  Create with KxIDA_Width, KxIDA_Height
@@ -144,6 +164,7 @@ typedef int (*KxPIXELPUT)(void *accessor, const double *pixel, KxLONG x, KxLONG 
 
 KX_EXPORT int KxRegisterImageDataClass(KxAPP *app);
 KX_EXPORT int KxRegisterDtFileClass(KxAPP *app);
+KX_EXPORT int KxRegisterDtAnimationClass(KxAPP *app);
 KX_EXPORT int KxRegisterImageLoaderClass(KxAPP *app);
 KX_EXPORT int KxRegisterRawImageClass(KxAPP *app);
 KX_EXPORT int KxRegisterClassCatalogueClass(KxAPP *app);

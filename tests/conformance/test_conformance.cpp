@@ -175,6 +175,8 @@ const ClassCase kClasses[] = {
     {"KxImageData", KxIMAGEDATA_CLID, KxRegisterImageDataClass},
     {"KxDtFile", KxDTFILE_CLID, KxRegisterDtFileClass,
      {{KxDFA_Name, w("instance.img")}, {KxDFA_Mode, 1}}},
+    {"KxDtAnimation", KxDTANIMATION_CLID, KxRegisterDtAnimationClass,
+     {{KxDFA_Name, w("instance.anim")}, {KxDFA_Mode, 1}}},
     {"kximgldr", KxIMAGELOADER_CLID, KxRegisterImageLoaderClass},
     {"kxclasscatalogue", KxCLASSCATALOGUE_CLID, KxRegisterClassCatalogueClass},
     {"kxsettingswindows", KxSETTINGSWINDOWS_CLID, KxRegisterSettingsWindowsClass},
@@ -225,6 +227,8 @@ const ClassCase kClasses[] = {
      {{KxDFA_Name, w("instance.ppm")}, {KxDFA_Mode, 1}}},
     {"kxcineon", KxCINEON_CLID, both(KxDtSetup, plugins({plugin("kxcineon")})),
      {{KxDFA_Name, w("instance.cin")}, {KxDFA_Mode, 1}, {KxCINA_BWChannels, 1}}},
+    {"kxdtflc", KxDTFLC_CLID, both(KxDtSetup, plugins({plugin("kxflc")})),
+     {{KxDFA_Name, w("instance.flc")}, {KxDFA_Mode, 1}, {KxDTFLCA_Speed, 12}}},
     // the output settings, on the image and output libraries' classes
     {"kxocine", KxOCINE_CLID, both(image_and_output, plugins({plugin("kxcineon")})),
      {{KxOA_FileName, w("instance.cin")}, {KxOCINEA_BWChannels, 1}}},

@@ -234,9 +234,7 @@ TEST_F(SettingsTest, AFileObjectThatCannotBeMadeFailsBeginOutput) {
         KxOBJ s = output(f, "no/such/folder/out.img");
         EXPECT_EQ(send(s, begin_of(f), 0, 0, nullptr), 0u);
         EXPECT_EQ(file_of(s), nullptr);
-        // The FLC file class comes with the FLC file plug-in: without it
-        // the output cannot begin, and no error number is kept.
-        EXPECT_EQ(attr(s, KxRA_Error), f.animation ? 0u : KxTAGDATA{KxFERR_NOENT});
+        EXPECT_EQ(attr(s, KxRA_Error), KxTAGDATA{KxFERR_NOENT});
         KxObjectDelete(s);
     }
 }
