@@ -11,8 +11,10 @@
 #include "kxoppm.h"
 #include "kxotga.h"
 #include "kxppm.h"
+#include "kxsettings.h"
 #include "kxtga.h"
 
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -292,6 +294,25 @@ TEST_F(SettingsTest, SettingsSurviveShortMemory) {
             return back != nullptr;
         });
         EXPECT_GT(runs, 3);
+    }
+}
+
+// Channel names are the class's name, then with the index appended, and
+// are cut to their buffer: a long channel class name never runs past it.
+TEST(SettingsNames, AreIndexedAndCutToTheirBuffer) {
+    using kx::plugin::settings::indexed_name;
+    char b[12];
+    struct Case {
+        const char *base;
+        int index;
+        const char *name;
+    } cases[] = {{"Alpha", 0, "Alpha"}, {"Alpha", 12, "Alpha12"}, {"Alphabetical", 0, "Alphabe"},
+                 {"Alphabet", -7, "Alphabe"}, {"Alpha", -2147483647 - 1, "Alpha-2"}, {nullptr, 3, "3"}};
+    for (const Case &c : cases) {
+        std::memset(b, '#', sizeof b);
+        indexed_name(b, 8, c.base, c.index);
+        EXPECT_STREQ(b, c.name);
+        EXPECT_EQ(std::string(b + 8, 4), "####");
     }
 }
 
