@@ -5,7 +5,11 @@
 // ready (there is no renderer here: it reports what it loaded).  Every quit
 // goes through the idle queue, so the shut-down runs in its order.
 #include "kxwid.h"
+#include "kxcode.h"
 #include "kxdtype.h"
+#include "kxlayer.h"
+#include "kxobj.h"
+#include "kxraytr.h"
 #include "kxidle.h"
 #include "kxorvo.h"
 #include "kxplugins.h"
@@ -158,8 +162,12 @@ void start_signal_watch(Tarnwell *tw) {
 
 KxTAGDATA run(KxOBJ obj) {
     Tarnwell *tw = part(obj);
-    // The image library's classes are what the image plug-ins look for.
+    // The companion libraries' classes are what the plug-ins look for.
     KxDtSetup(app);
+    KxObjSetup(app);
+    KxCodeSetup(app);
+    KxLayerSetup(app);
+    KxRaytrSetup(app);
     if (tw->options && tw->options->plugins_dir)
         KxRegisterExternalClasses(app, tw->options->plugins_dir);
     start_signal_watch(tw);

@@ -5,6 +5,7 @@
 #include "kxapp.h"
 #include "kxmemory.h"
 #include "kxregister.h"
+#include "kxtypids.h"
 
 #include <cstdint>
 #include <cstring>
@@ -555,8 +556,12 @@ extern "C" KxTAGDATA KxRootDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDA
     }
     case KxRM_FINDTAGDESCR: return KxFindTagDescr(cl, obj, msg, p1, p2, tags);
     case KxRM_FINDTAGDESCRBYNAME: return KxFindTagDescrByName(cl, obj, msg, p1, p2, tags);
-    case KxRM_GETPUBATTR: return KxGetPubAttr(cl, obj, msg, p1, p2, tags);
-    case KxRM_SETPUBATTR: return KxSetPubAttr(cl, obj, msg, p1, p2, tags);
+    case KxRM_GETPUBATTR:
+        return w(KxGetPubAttr(cl, obj, reinterpret_cast<const char *>(p1),
+                              reinterpret_cast<KxTAGNAME *>(p2), tags));
+    case KxRM_SETPUBATTR:
+        return w(KxSetPubAttr(cl, obj, reinterpret_cast<const char *>(p1),
+                              reinterpret_cast<KxTAGNAME *>(p2), tags));
     case KxRM_FINDINDEXEDTAGDESCR: return KxFindIndexedTagDescr(cl, obj, msg, p1, p2, tags);
     case KxRM_NAMEFORINDEXEDTAG: return KxNameForIndexedTag(cl, obj, msg, p1, p2, tags);
     default: return undefined_method(obj, msg);

@@ -1,6 +1,7 @@
 // Handlers of root messages whose work lies in other modules of the kernel:
-// public attribute descriptors, the stored form of objects and attribute
-// paths.  Each takes the arguments of the dispatcher that routes to it.
+// public attribute descriptors and the stored form of objects.  Each takes
+// the arguments of the dispatcher that routes to it.  (Attribute paths are
+// exported functions of their own, declared in kxtypids.h.)
 #ifndef KXROOT_INT_H
 #define KXROOT_INT_H
 
@@ -21,8 +22,5 @@ KX_ROOT_HANDLER(KxNameForIndexedTag);
 KX_ROOT_HANDLER(KxReadMth);
 KX_ROOT_HANDLER(KxRootWrite);
 KX_ROOT_HANDLER(KxRootLoadObject);
-// Attribute paths.
-KX_ROOT_HANDLER(KxGetPubAttr);
-KX_ROOT_HANDLER(KxSetPubAttr);
 
 #endif

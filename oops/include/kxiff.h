@@ -26,6 +26,11 @@ KX_BEGIN_DECLS
 #define KxIFFA_Id 127500        /* KxULONG *: the outer chunk's id */
 #define KxIFFA_Type 127501      /* KxULONG *: the outer chunk's type, optional */
 #define KxIFFA_ByteOrder 127502 /* 1 (default): most significant byte first; 0 reversed */
+/* Get only: the bytes from the current position to the end of the innermost
+ * open chunk, 0 at or past that end.  With no chunk open, the bytes to the
+ * end of the file, 0 where the end is not known (a socket).  Readers check
+ * the counts and lengths they find inside a chunk against it. */
+#define KxIFFA_BytesLeft 127503
 
 /* Error numbers and their texts, the class's locale texts (catalogue
  * "kxkernel", section "kxiff"), each with the file's name as its argument. */

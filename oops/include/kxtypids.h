@@ -88,6 +88,39 @@ KX_EXPORT int KxAssignType(void *destination, const void *source, KxULONG type);
 KX_EXPORT int KxTidToStr(char *text, KxULONG type);
 KX_EXPORT int KxSubTidToStr(char *text, KxULONG type, int index);
 
+/* Attribute paths: dotted texts of public attribute names, indices, names of
+ * objects in list attributes and component names ("x" .. "w", "r" .. "a"),
+ * such as Next.Name or Pos.z.  The root class answers KxRM_GETPUBATTR and
+ * KxRM_SETPUBATTR (p1 the path, p2 the descriptor out, the value address in
+ * the place of the tag list) with the two operations below.
+ *
+ * The value address points at the value in its type's own form: a 32-bit
+ * integer for integers and truth values, a 16-bit word, a byte, a double, a
+ * string pointer, an object pointer, a vector, colour, axis or coordinate
+ * system; a single component is a double.  Index components are whole
+ * decimal numbers 0 to 2^31-1.  An element of an array attribute is read or
+ * written only when its item size is the size of that form.
+ *
+ * KxGetPubAttr stores the value and answers the object that holds the
+ * attribute, or for a path ending at an object attribute the object it
+ * refers to; KxSetPubAttr writes it and answers the holder.  Both answer
+ * null on failure; a failure writes nothing through the value address or
+ * into the descriptor out.  The descriptor out (or null) receives the
+ * descriptor reached; its name is null.  A path leads through at most 128
+ * objects.  cl is not used. */
+#define KxPARSENEXT_BUFSIZE 256
+/* Copies the component at *cursor (up to the next '.') into buffer (of
+ * KxPARSENEXT_BUFSIZE bytes), sets *last to 1 when it was the last one and
+ * to 0 when a '.' follows, moves *cursor past it and its '.' (after the last
+ * one, onto the terminating 0), and answers its length.  An empty
+ * component, or one that does not fit the buffer, answers 0 and changes
+ * nothing. */
+KX_EXPORT int KxParseNext(const char **cursor, char *buffer, int *last);
+KX_EXPORT KxOBJ KxGetPubAttr(struct KxCLASS *cl, KxOBJ obj, const char *path,
+                             KxTAGNAME *descriptor, void *value);
+KX_EXPORT KxOBJ KxSetPubAttr(struct KxCLASS *cl, KxOBJ obj, const char *path,
+                             KxTAGNAME *descriptor, void *value);
+
 KX_END_DECLS
 
 #endif

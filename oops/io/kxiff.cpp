@@ -351,8 +351,29 @@ KxTAGDATA KxIffDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG 
     return KxInheritA(cl, obj, KxRM_DELETE, p1, p2, tags);
 }
 
+// The bytes from the position to the innermost open chunk's end, or to the
+// end of the file when no chunk is open.
+KxTAGDATA bytes_left(KxIFFDATA *d, KxOBJ obj) {
+    const std::int64_t pos = tell(obj);
+    if (pos < 0) return 0;
+    std::int64_t end;
+    if (d->chunks.head->next) {
+        const auto *c = reinterpret_cast<const OpenChunk *>(d->chunks.head);
+        end = c->start + c->length;
+    } else {
+        end = file_size(obj);
+    }
+    return end > pos ? static_cast<KxTAGDATA>(end - pos) : 0;
+}
+
 KxTAGDATA KxIffSetGet(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAG *tags) {
-    return kx::walk_attrs(cl, obj, msg, tags, [d, msg](KxTAG *t) {
+    return kx::walk_attrs(cl, obj, msg, tags, [d, obj, msg](KxTAG *t) {
+        if (t->ident == KxIFFA_BytesLeft) {
+            // Get only: a set goes on up and is reported there.
+            if (msg == KxRM_SET) return false;
+            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = bytes_left(d, obj);
+            return true;
+        }
         if (t->ident != KxIFFA_ByteOrder) return false;
         if (msg == KxRM_SET)
             d->byte_order = static_cast<KxULONG>(t->value);

@@ -60,6 +60,8 @@ std::string fixture(const char *dir, const char *name) {
 }
 
 KxULONG iff_form = KxIFF_FORM;
+// A descriptor whose name an attribute object copies.
+const KxTAGNAME width = {"Width", 4242, KxTID_INTEGER, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 0, 0};
 
 template <class T> KxTAGDATA w(T v) { return kx::word(v); }
 
@@ -82,6 +84,10 @@ const ClassCase kClasses[] = {
      {{KxFA_Name, w("instance.iff")}, {KxFA_Mode, w("w+b")}, {KxIFFA_Id, w(&iff_form)}}},
     {"kxerrdb", KxERRDB_CLID, KxRegisterErrorDatabaseClass},
     {"kxcolor", KxCOLOR_CLID, KxRegisterColorClass},
+    {"kxmodel", KxMODEL_CLID, KxRegisterModelClass},
+    {"kxattrib", KxATTRIB_CLID, KxRegisterAttributeClass,
+     {{KxATA_Descriptor, w(&width)}, {KxATA_Value, 5}}},
+    {"kxprglng", KxPRGLNG_CLID, KxRegisterPrgLngClass, {{KxPLA_CurrentPath, w("Next.Name")}}},
     {"kxwidget", KxWIDGET_CLID, KxRegisterWidgetClass},
     {"kxgmanager", KxGMANAGER_CLID, KxRegisterGmanagerClass},
     {"kxpacker", KxPACKER_CLID, KxRegisterPackerClass},

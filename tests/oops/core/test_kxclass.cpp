@@ -550,8 +550,7 @@ TEST_F(OopsTest, FindTaskAsksTheTaskClass) {
 TEST_F(OopsTest, MessagesOfModulesStillToComeAnswerZero) {
     KxOBJ obj = KxObjectCreate(0, KxTAG_END);
     KxTAG none[] = {{KxTAG_END, 0}};
-    for (KxULONG msg : {KxRM_WRITE, KxRM_GETPUBATTR, KxRM_SETPUBATTR})
-        EXPECT_EQ(KxSendMsgA(obj, msg, 0, 0, none), 0u) << msg;
+    EXPECT_EQ(KxSendMsgA(obj, KxRM_WRITE, 0, 0, none), 0u);
     EXPECT_EQ(KxObjectSave(obj, KxTAG_END), 0u);
     EXPECT_EQ(KxObjectLoad(nullptr, KxTAG_END), nullptr);
     EXPECT_TRUE(reports().empty());

@@ -349,6 +349,43 @@ TEST_F(IffTest, SkipNeverGoesBackwards) {
     KxObjectDelete(f);
 }
 
+// The bytes left to the innermost open chunk's end, as a reader checks a
+// count against them: inside a chunk, past it, back in the FORM, and on a
+// plain stream the bytes to the end of the file.  It is not set.
+TEST_F(IffTest, BytesLeftToTheInnermostChunkEnd) {
+    write_file("left.iff", header("FORM", 4 + 8 + 6 + 8 + 2) + "TEST" + header("DATA", 6) +
+                               "abcdef" + header("NEXT", 2) + "gh");
+    KxULONG id, type, chunk;
+    KxOBJ f = create("left.iff", "rb", &id, &type);
+    ASSERT_NE(f, nullptr);
+    auto left = [f] {
+        KxTAGDATA n = 99;
+        EXPECT_EQ(KxGetAttrs(f, KxIFFA_BytesLeft, &n, KxTAG_END), 0u);
+        return n;
+    };
+    EXPECT_EQ(left(), 24u); // the FORM's data after its type
+    ASSERT_EQ(begin_read(f, &chunk), 1u);
+    EXPECT_EQ(left(), 6u);
+    read(f, 2);
+    EXPECT_EQ(left(), 4u);
+    read(f, 6); // past the chunk's end, into the next header
+    EXPECT_EQ(left(), 0u);
+    EXPECT_EQ(skip(f), 0u);
+    EXPECT_EQ(left(), 8u); // back in the FORM, 2 bytes into NEXT's header
+    KxTAGDATA n = 0;
+    EXPECT_NE(KxSetAttrs(f, KxIFFA_BytesLeft, 5, KxTAG_END), 0u);
+    EXPECT_EQ(texts().size(), 1u); // the set is refused as an undefined attribute
+    KxObjectDelete(f);
+
+    f = KxObjectCreate(KxIFF_CLID, KxFA_Name, "left.iff", KxFA_Mode, "rb", KxTAG_END);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(KxGetAttrs(f, KxIFFA_BytesLeft, &n, KxTAG_END), 0u);
+    EXPECT_EQ(n, 36u);
+    read(f, 32);
+    EXPECT_EQ(left(), 4u);
+    KxObjectDelete(f);
+}
+
 // A chunk longer than its header can hold is not ended with a wrong length
 // (a sparse file: nothing of it is written).
 TEST_F(IffTest, ChunkTooLongForItsHeader) {

@@ -1,0 +1,108 @@
+// Speed of the model class.
+//   Sync64      one change announced to a model with 64 synchronous
+//               dependents, against
+//   Plain64     a plain loop sending the same 64 objects KxRM_UPDATE.
+//   Bracket1k   an atomary bracket of 1 000 distinct changes (queued, checked
+//               for duplicates, delivered to one dependent), against
+//   Bracket10k  one of 10 000: the work per change must not grow with the
+//               bracket.
+// After the run the ratios are printed with their targets.
+#include "bench_ratios.h"
+#include "kxoops.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr KxCLID kDependent = 910;
+constexpr KxULONG kIdent = KxATTRNUM(kDependent, 0);
+
+KxAPP app;
+KxTAGDATA heard;
+
+KxTAGDATA dependent_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                             KxTAG *tags) {
+    if (msg == KxRM_UPDATE) {
+        heard += p1 + p2;
+        return 1;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+void start_kernel() {
+    if (!KxOopsInit(&app) || !KxRegisterRootClass(&app) || !KxRegisterModelClass(&app) ||
+        !KxClassCreate(0, kDependent, dependent_dispatch, 0, KxRCA_Name, "dependent",
+                       KxTAG_END)) {
+        std::fprintf(stderr, "cannot start the object system\n");
+        std::exit(1);
+    }
+}
+
+struct Fixture {
+    KxOBJ model = KxObjectCreate(KxMODEL_CLID, KxTAG_END);
+    std::vector<KxOBJ> dependents;
+
+    explicit Fixture(int n) {
+        for (int i = 0; i < n; ++i) {
+            KxOBJ d = KxObjectCreate(kDependent, KxTAG_END);
+            dependents.push_back(d);
+            KxSendMsgA(model, KxMM_ADDDEPENDENT, KxMDF_SYNC, static_cast<KxTAGDATA>(i),
+                       reinterpret_cast<KxTAG *>(d));
+        }
+    }
+    ~Fixture() { KxObjectDelete(model); } // the model's references were the only ones
+};
+
+void BM_Sync64(benchmark::State &state) {
+    Fixture f(64);
+    KxTAG change[] = {{kIdent, 1}, {KxTAG_END, 0}};
+    for (auto _ : state) benchmark::DoNotOptimize(KxSendMsgA(f.model, KxMM_CHANGED, 0, 0, change));
+}
+
+void BM_Plain64(benchmark::State &state) {
+    Fixture f(64);
+    auto *ident = reinterpret_cast<KxTAG *>(KxTAGDATA{kIdent});
+    for (auto _ : state) {
+        KxTAGDATA data = 0;
+        for (KxOBJ d : f.dependents) KxSendMsgA(d, KxRM_UPDATE, 1, data++, ident);
+        benchmark::ClobberMemory();
+    }
+}
+
+template <int N> void BM_Bracket(benchmark::State &state) {
+    Fixture f(1);
+    for (auto _ : state) {
+        KxSendMsgA(f.model, KxMM_BEGINATOMARYCHANGE, 0, 0, nullptr);
+        for (KxTAGDATA v = 0; v < N; ++v) {
+            KxTAG change[] = {{kIdent, v}, {KxTAG_END, 0}};
+            KxSendMsgA(f.model, KxMM_CHANGED, 0, 0, change);
+        }
+        KxSendMsgA(f.model, KxMM_ENDATOMARYCHANGE, 0, 0, nullptr);
+    }
+}
+void BM_Bracket1k(benchmark::State &state) { BM_Bracket<1000>(state); }
+void BM_Bracket10k(benchmark::State &state) { BM_Bracket<10000>(state); }
+
+BENCHMARK(BM_Sync64);
+BENCHMARK(BM_Plain64);
+BENCHMARK(BM_Bracket1k);
+BENCHMARK(BM_Bracket10k);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    start_kernel();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    kxbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    kxbench::print_ratios(reporter, "model ratios",
+                          {{"Sync64", "BM_Sync64", "BM_Plain64", 1.5},
+                           {"Bracket10k", "BM_Bracket10k", "BM_Bracket1k", 15}});
+    KxOopsFree(&app);
+    return heard == 0; // the dependents were told
+}

@@ -1,0 +1,70 @@
+/* Stand-in for the companion code library libkxcode: the import/export base
+ * KxImportExport (109) that scene readers and writers extend, and the list
+ * of scene file formats KxFiler (98) that they announce themselves to.  Both
+ * record what they are sent in the scene-host trace (kxobj.h); the format
+ * list keeps its rows for the host (and tests) to read. */
+#ifndef KXCODE_H
+#define KXCODE_H
+
+#include "kxoops.h"
+
+KX_BEGIN_DECLS
+
+#define KxFILER_CLID 98
+#define KxIMPORTEXPORT_CLID 109
+
+/* KxFiler (98): class messages (format name, 0, class that handles it),
+ * answered 1; each adds a row. */
+#define KxFLM_ADDWRITER 98005
+#define KxFLM_ADDREADER 98006
+
+/* KxImportExport (109), class version 1.  The host creates a reader or
+ * writer with the file name, the two targets, the direction and the scene,
+ * then sends it BEGINREAD, READOBJECTS (the replace flag in the place of the
+ * tag list), ENDREAD, or BEGINWRITE, WRITEOBJECT per object, ENDWRITE.  The
+ * base answers the begin and end messages with 1; reading and writing are
+ * its subclasses'. */
+#define KxIEM_WRITEOBJECT 109000
+#define KxIEM_READOBJECTS 109001
+#define KxIEM_BEGINREAD 109006
+#define KxIEM_ENDREAD 109007
+#define KxIEM_BEGINWRITE 109008
+#define KxIEM_ENDWRITE 109009
+
+/* Creation tags.  The base keeps the first name given, and opens a kernel
+ * file object on it ("rb" for reading, "wb" else) only when
+ * KxIEA_OpenFile is 1; a file that cannot be opened fails the creation.
+ * Get answers the direction, the file object (null when none was opened)
+ * and the scene. */
+#define KxIEA_Name 109500
+#define KxIEA_Objects 109501
+#define KxIEA_Materials 109502
+#define KxIEA_Direction 109503 /* 1 read, anything else write */
+#define KxIEA_File 109504
+#define KxIEA_Options 109505
+#define KxIEA_OpenFile 109508
+#define KxIEA_Scene 109509
+
+#define KxIE_READ 1
+
+KX_EXPORT int KxRegisterImportExportClass(KxAPP *app);
+KX_EXPORT int KxRegisterFilerClass(KxAPP *app);
+
+/* The library's set-up, made by the host before it loads the plug-ins: both
+ * classes.  1 when both are registered. */
+KX_EXPORT int KxCodeSetup(KxAPP *app);
+
+/* Stand-in only: the rows of the format list, in the order announced. */
+#define KxFILERROW_NAMESIZE 32
+typedef struct KxFILERROW {
+    char name[KxFILERROW_NAMESIZE]; /* a copy of the format name, cut to fit */
+    KxCLID clid;
+    KxULONG readable; /* 1 from ADDREADER, 0 from ADDWRITER */
+} KxFILERROW;
+KX_EXPORT int KxFilerRowCount(void);
+/* 1 and the row copied out, or 0 beyond the last. */
+KX_EXPORT int KxFilerRowAt(int index, KxFILERROW *row);
+
+KX_END_DECLS
+
+#endif

@@ -1,0 +1,104 @@
+// The containers of the layer stand-in: the container (75), whose contents
+// are its children on the recorder, and the layer (73), which adds scene
+// objects under its current parent.
+#include "kxlayer.h"
+#include "kxobj.h"
+#include "kxregister.h"
+
+namespace {
+
+kx::ClassRegistration container_reg, layer_reg;
+
+struct Layer {
+    KxOBJ current; // the current parent, not referenced
+};
+
+Layer *layer_of(KxCLASS *cl, KxOBJ obj) { return static_cast<Layer *>(KxInstData(cl, obj)); }
+
+void trace(KxULONG msg, KxOBJ obj, KxOBJ argument = nullptr) {
+    char self[KxOBJTRACE_LINESIZE / 2], arg[KxOBJTRACE_LINESIZE / 2];
+    KxObjDescribe(obj, self, sizeof self);
+    if (argument)
+        KxObjTrace("%u %s %s", static_cast<unsigned>(msg), self,
+                   KxObjDescribe(argument, arg, sizeof arg));
+    else
+        KxObjTrace("%u %s", static_cast<unsigned>(msg), self);
+}
+
+KxTAGDATA KxContainerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                              KxTAG *tags) {
+    if (msg == KxRCM_FREECLASS) container_reg.free_class(obj);
+    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    const auto argument = reinterpret_cast<KxOBJ>(tags);
+    switch (msg) {
+    case KxCNM_BEGINCHANGE:
+    case KxCNM_ENDCHANGE:
+    case KxCNM_BEGINBATCH:
+    case KxCNM_ENDBATCH: trace(msg, obj); return 1;
+    case KxCNM_CLEAR:
+        trace(msg, obj);
+        KxObjClearChildren(obj);
+        return 1;
+    case KxCNM_ADD: trace(msg, obj, argument); return KxObjAddChild(obj, argument);
+    case KxCNM_REMOVE: trace(msg, obj, argument); return KxObjRemoveChild(obj, argument);
+    default: return KxInheritA(cl, obj, msg, p1, p2, tags);
+    }
+}
+
+KxTAGDATA KxLayerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                          KxTAG *tags) {
+    if (msg == KxRCM_FREECLASS) layer_reg.free_class(obj);
+    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    Layer *l = layer_of(cl, obj);
+    switch (msg) {
+    case KxLYM_ADDOBJECT: {
+        const auto o = reinterpret_cast<KxOBJ>(tags);
+        trace(msg, obj, o);
+        return KxObjAddChild(l->current ? l->current : obj, o);
+    }
+    case KxRM_SET:
+    case KxRM_GET:
+        return kx::walk_attrs(cl, obj, msg, tags, [l, msg](KxTAG *t) {
+            if (t->ident != KxLYA_CurrentParent) return false;
+            if (msg == KxRM_SET)
+                l->current = reinterpret_cast<KxOBJ>(t->value);
+            else if (t->value)
+                *reinterpret_cast<KxTAGDATA *>(t->value) = kx::word(l->current);
+            return true;
+        });
+    // What the current parent points into is the original's, or gone.
+    case KxCNM_CLEAR: l->current = nullptr; break;
+    case KxRM_COPY: {
+        auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+        if (copy) layer_of(cl, copy)->current = nullptr;
+        return kx::word(copy);
+    }
+    case KxRM_ASSIGN: {
+        KxTAGDATA same = KxInheritA(cl, obj, msg, p1, p2, tags);
+        if (same == 1) l->current = nullptr;
+        return same;
+    }
+    default: break;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+extern "C" int KxRegisterContainerClass(KxAPP *app) {
+    if (container_reg.registered()) return 1;
+    if (!KxRegisterObjectClass(app)) return 0;
+    return container_reg.create(app, [](KxLOCALESTR *) {
+        return KxClassCreate(KxOBJECT_CLID, KxCONTAINER_CLID, KxContainerDispatch, 0,
+                             KxRCA_Name, "kxcontainer", KxTAG_END);
+    }) ? 1 : 0;
+}
+
+extern "C" int KxRegisterLayerClass(KxAPP *app) {
+    if (layer_reg.registered()) return 1;
+    if (!KxRegisterContainerClass(app)) return 0;
+    return layer_reg.create(app, [](KxLOCALESTR *) {
+        return KxClassCreate(KxCONTAINER_CLID, KxLAYER_CLID, KxLayerDispatch, sizeof(Layer),
+                             KxRCA_Name, "kxlayer", KxTAG_END);
+    }) ? 1 : 0;
+}

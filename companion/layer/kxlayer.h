@@ -1,0 +1,60 @@
+/* Stand-in for the companion layer library libkxlayer: the containers that
+ * scene readers fill, the scene that holds them, its time and the
+ * application's information object.  All of them sit on the recorder of the
+ * object-library stand-in (kxobj.h): a container's contents are its
+ * children there, and every message they answer goes into the scene-host
+ * trace. */
+#ifndef KXLAYER_H
+#define KXLAYER_H
+
+#include "kxoops.h"
+
+KX_BEGIN_DECLS
+
+#define KxCONTAINER_CLID 75
+#define KxLAYER_CLID 73
+#define KxSCENE_CLID 63
+#define KxTIME_CLID 87
+#define KxINFO_CLID 604
+
+/* Container (75), under the object base: its contents are its children.
+ * Each message answers 1. */
+#define KxCNM_ADD 75004          /* argument: the object, referenced */
+#define KxCNM_REMOVE 75005       /* argument: the object, released */
+#define KxCNM_BEGINCHANGE 75018
+#define KxCNM_ENDCHANGE 75020
+#define KxCNM_BEGINBATCH 75028
+#define KxCNM_ENDBATCH 75029
+#define KxCNM_CLEAR 75052        /* releases every object */
+
+/* Layer (73), a container of scene objects: ADDOBJECT adds the argument
+ * under the current parent, or to the layer itself while that is null.  The
+ * current parent is a plain word: clearing the layer resets it. */
+#define KxLYM_ADDOBJECT 73015
+#define KxLYA_CurrentParent 73501
+
+/* Scene (63): made with its objects target (a layer named "objects"), its
+ * materials target (a container named "materials") and its time (named
+ * "time"), which it holds until it is deleted. */
+#define KxSCA_Time 63508
+#define KxSCA_Objects 63598   /* the stand-in's own: get only */
+#define KxSCA_Materials 63599 /* the stand-in's own: get only */
+
+/* Information object (604): receives KxAppInfo lines once the host made it
+ * the application's (KxAppSetInfo).  p1 the level, the line in the place of
+ * the tag list. */
+#define KxINM_LINE 604000
+
+KX_EXPORT int KxRegisterContainerClass(KxAPP *app);
+KX_EXPORT int KxRegisterLayerClass(KxAPP *app);
+KX_EXPORT int KxRegisterSceneClass(KxAPP *app);
+KX_EXPORT int KxRegisterTimeClass(KxAPP *app);
+KX_EXPORT int KxRegisterInfoClass(KxAPP *app);
+
+/* The library's set-up, made by the host before it loads the plug-ins:
+ * every class of it.  1 when all are registered. */
+KX_EXPORT int KxLayerSetup(KxAPP *app);
+
+KX_END_DECLS
+
+#endif
