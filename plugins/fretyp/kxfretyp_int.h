@@ -1,0 +1,49 @@
+// What the classes of the FreeType plug-in share.
+#ifndef KXFRETYP_INT_H
+#define KXFRETYP_INT_H
+
+#include "kxfretyp.h"
+#include "kxframe.h"
+#include "kxobjio.h"
+
+#include <cstring>
+
+namespace kxft {
+
+// A font file name that its buffers hold (KxFT_NAMESIZE bytes with the
+// terminator); a longer one is reported from module and refused.  Null
+// fits: it is the name unset.
+inline bool name_fits(const char *name, const char *module) {
+    if (!name) return true;
+    const size_t n = std::strlen(name);
+    if (n < KxFT_NAMESIZE) return true;
+    KX_ERROR(module, "Font file name of %lu bytes refused", static_cast<unsigned long>(n));
+    return false;
+}
+
+// The file object that a read or write message names, or null.
+inline KxOBJ file_of(KxTAG *tags) {
+    KxTAGDATA file = 0;
+    KxTagGet(tags, KxRA_FileObject, &file, KxTAG_END);
+    return reinterpret_cast<KxOBJ>(file);
+}
+
+// The stored form of class id's part must be one this version reads (the
+// classes have stored one form, version 0, so far).
+inline bool stored_form_known(KxCLID id, KxTAG *tags, const char *module) {
+    if (KxVersionForClid(id, tags) == 0) return true;
+    KX_ERROR(module, "Class %u stored by a newer version", static_cast<unsigned>(id));
+    return false;
+}
+
+// A gadget or window made without a parent: reported from module with the
+// gadget class's own text for it.
+inline void report_no_window(const char *module) {
+    auto text = reinterpret_cast<const char *>(
+        KxSendClassMsgA(KxGADGET_CLID, KxRCM_GETSTR, 0, 0, nullptr));
+    KX_ERROR(module, "%s", text ? text : "No window for gadget");
+}
+
+} // namespace kxft
+
+#endif
