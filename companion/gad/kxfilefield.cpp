@@ -18,7 +18,7 @@ struct FileField {
     char value[KxFILEFIELD_TEXTSIZE];
     char *directory; // the caller's buffers, KxFILEFIELD_TEXTSIZE bytes each
     char *pattern;
-    const char *button; // the caller's text
+    const char *label, *button; // the caller's texts
     KxTAGDATA flags;
 };
 
@@ -43,6 +43,7 @@ bool set_item(FileField *f, KxTAG *t) {
     case KxFFA_Value: set_value(f, reinterpret_cast<const char *>(t->value)); return true;
     case KxFFA_Flags: f->flags = t->value; return true;
     case KxFFA_ButtonLabel: f->button = reinterpret_cast<const char *>(t->value); return true;
+    case KxGDA_Label: f->label = reinterpret_cast<const char *>(t->value); return true;
     default: return false;
     }
 }
@@ -57,6 +58,7 @@ KX_HANDLER KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
         case KxFFA_Value: v = kx::word(f->value); break;
         case KxFFA_Flags: v = f->flags; break;
         case KxFFA_ButtonLabel: v = kx::word(f->button); break;
+        case KxGDA_Label: v = kx::word(f->label); break;
         default: return false;
         }
         if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;

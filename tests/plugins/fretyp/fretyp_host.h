@@ -240,6 +240,17 @@ class FretypTest : public FileTest {
     void SetUp() override {
         FileTest::SetUp();
         received().clear();
+        ASSERT_NO_FATAL_FAILURE(host());
+    }
+    void TearDown() override {
+        take_curves();
+        if (receiver) KxObjectDelete(receiver);
+        FileTest::TearDown();
+    }
+
+    // What the host has before it loads the plug-in, the plug-in, and the
+    // receiver of the curves.
+    void host() {
         ASSERT_EQ(KxObjSetup(&app), 1);
         ASSERT_EQ(KxGadSetup(&app), 1);
         std::string path = std::string(KX_PLUGIN_DIR) + "/libkxfretyp.so";
@@ -249,10 +260,17 @@ class FretypTest : public FileTest {
         receiver = KxObjectCreate(kReceiverClass, KxTAG_END);
         ASSERT_NE(receiver, nullptr);
     }
-    void TearDown() override {
+
+    // A fresh object system, set up as the first.
+    void restart() {
         take_curves();
-        if (receiver) KxObjectDelete(receiver);
-        FileTest::TearDown();
+        KxObjectDelete(receiver);
+        receiver = nullptr;
+        KxOopsFree(&app);
+        ASSERT_TRUE(KxOopsInit(&app));
+        ASSERT_EQ(KxRegisterRootClass(&app), 1);
+        ASSERT_EQ(KxRegisterIFFClass(&app), 1);
+        ASSERT_NO_FATAL_FAILURE(host());
     }
 
     KxOBJ receiver = nullptr;
