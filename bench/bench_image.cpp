@@ -6,8 +6,15 @@
 //
 // Cases, 2048 x 2048, made by the benchmark in a scratch folder: a 32-bit
 // Targa file as the plug-in writes it (uncompressed, top to bottom), run-
-// length coded bottom-up 32-bit Targa files of flat areas and of noise, and
-// a P6 file.
+// length coded bottom-up 32-bit Targa files of flat areas and of noise, a
+// P6 file, and a 10-bit Cineon file (which stb does not read: its pixels
+// are checked against the picture it was saved from).
+//
+// Saving, the host's path too: the file object created for writing, begin,
+// every row of every group as bytes (201002), end and delete.  The 10-bit
+// Cineon load and save are each to take at most 3 times the 32-bit Targa
+// time of the same run; a second table gives the two ratios.
+#include "kxcineon.h"
 #include "kxdtype.h"
 #include "kxoops.h"
 #include "kxppm.h"
@@ -26,6 +33,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -38,6 +46,7 @@ struct Case {
     const char *name;
     std::string path;
     int channels; // 4 with alpha
+    bool stb = true; // stb_image reads it
 };
 
 std::vector<Case> &cases() {
@@ -53,7 +62,7 @@ KxAPP *host() {
     if (!started) {
         app.kxerror = silent;
         if (!KxOopsInit(&app) || !KxRegisterRootClass(&app) || !KxDtSetup(&app)) std::abort();
-        for (const char *lib : {"libkxtga.so", "libkxppm.so"})
+        for (const char *lib : {"libkxtga.so", "libkxppm.so", "libkxcineon.so"})
             if (!KxLibraryOpen(&app, (std::string(KX_PLUGIN_DIR) + "/" + lib).c_str(), 0, nullptr))
                 std::abort();
         started = true;
@@ -145,15 +154,31 @@ void save_through_plugin(KxOBJ obj, int channels, const std::vector<std::uint8_t
     KxObjectDelete(obj);
 }
 
+KxOBJ cineon_writer(const std::string &path) {
+    return KxObjectCreate(KxCINEON_CLID, KxDFA_Mode, 1, KxDFA_Name, path.c_str(), KxCINA_Bits, 10,
+                          KxTAG_END);
+}
+
+KxOBJ targa_writer(const std::string &path) {
+    return KxObjectCreate(KxTGA_CLID, KxDFA_Mode, 1, KxDFA_Name, path.c_str(), KxTGAA_Alpha, 1,
+                          KxTAG_END);
+}
+
+// The picture that the files are made of, for the pixels of the formats stb
+// does not read.
+std::vector<std::uint8_t> &source() {
+    static std::vector<std::uint8_t> s;
+    return s;
+}
+
 void make_files(const fs::path &dir) {
     host();
     const size_t pixels = static_cast<size_t>(kSize) * kSize;
     const auto noisy = noise(pixels * 4, 2463534242u);
+    source() = noisy;
 
     Case tga{"TGA 32-bit", (dir / "plain.tga").string(), 4};
-    save_through_plugin(KxObjectCreate(KxTGA_CLID, KxDFA_Mode, 1, KxDFA_Name, tga.path.c_str(),
-                                       KxTGAA_Alpha, 1, KxTAG_END),
-                        4, noisy);
+    save_through_plugin(targa_writer(tga.path), 4, noisy);
     // Bottom-up files keep the bottom row first: the pixels as the file
     // stores them are the picture upside down, blue first.
     auto file_order = [](const std::vector<std::uint8_t> &px) {
@@ -179,12 +204,24 @@ void make_files(const fs::path &dir) {
     save_through_plugin(KxObjectCreate(KxPPM_CLID, KxPPMA_Type, "P6", KxDFA_Mode, 1, KxDFA_Name,
                                        p6.path.c_str(), KxTAG_END),
                         3, noisy);
-    cases() = {tga, flat_rle, noisy_rle, p6};
+    Case cineon{"Cineon 10-bit", (dir / "plain.cin").string(), 3, false};
+    save_through_plugin(cineon_writer(cineon.path), 3, noisy);
+    cases() = {tga, flat_rle, noisy_rle, p6, cineon};
 }
 
-// The plug-in's pixels, interleaved as stb gives them, must be stb's.
+// The plug-in's pixels, interleaved as stb gives them, must be stb's; those
+// of the others the source picture's.
 void check_equal(const Case &c) {
     std::vector<std::uint8_t> rgb, alpha;
+    if (!c.stb) {
+        bool same = plugin_load(c, rgb, alpha);
+        for (size_t i = 0; same && i < rgb.size() / 3; ++i) same = std::memcmp(&rgb[3 * i], &source()[4 * i], 3) == 0;
+        if (!same) {
+            std::fprintf(stderr, "%s: the pixels differ from the picture saved\n", c.name);
+            std::exit(1);
+        }
+        return;
+    }
     int w = 0, h = 0, n = 0;
     unsigned char *stb = stbi_load(c.path.c_str(), &w, &h, &n, 0);
     if (!plugin_load(c, rgb, alpha) || !stb || n != c.channels) {
@@ -219,6 +256,13 @@ void BM_Plugin(benchmark::State &state, const Case *c) {
     set_rate(state, *c);
 }
 
+// Saving the noise picture through a writer class.
+void BM_Save(benchmark::State &state, KxOBJ (*writer)(const std::string &), int channels,
+             const std::string *path) {
+    for (auto _ : state) save_through_plugin(writer(*path), channels, source());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSize) * kSize * channels);
+}
+
 void BM_Stb(benchmark::State &state, const Case *c) {
     for (auto _ : state) {
         int w, h, n;
@@ -243,10 +287,11 @@ void BM_StbMemory(benchmark::State &state, const Case *c) {
     set_rate(state, *c);
 }
 
-// Keeps each run's rate for the table at the end.
+// Keeps each run's rate and time for the tables at the end.
 class Reporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> rate; // MB/s by run name
+    std::map<std::string, double> time; // ms per iteration by run name
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
@@ -256,6 +301,9 @@ class Reporter : public benchmark::ConsoleReporter {
             if (it != r.counters.end() && r.run_type == Run::RT_Iteration) {
                 double &best = rate[r.run_name.function_name];
                 best = std::max(best, it->second.value / 1e6);
+                double &fastest = time[r.run_name.function_name];
+                const double ms = r.GetAdjustedRealTime();
+                fastest = fastest > 0 ? std::min(fastest, ms) : ms;
             }
         }
     }
@@ -273,6 +321,7 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark((std::string("plugin/") + c.name).c_str(), BM_Plugin, &c)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(5);
+        if (!c.stb) continue;
         benchmark::RegisterBenchmark((std::string("stb/") + c.name).c_str(), BM_Stb, &c)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(5);
@@ -280,6 +329,13 @@ int main(int argc, char **argv) {
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(5);
     }
+    static const std::string tga_out = (dir / "save.tga").string(), cin_out = (dir / "save.cin").string();
+    benchmark::RegisterBenchmark("save/TGA 32-bit", BM_Save, targa_writer, 4, &tga_out)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5);
+    benchmark::RegisterBenchmark("save/Cineon 10-bit", BM_Save, cineon_writer, 3, &cin_out)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5);
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -293,6 +349,13 @@ int main(int argc, char **argv) {
         const double memory = reporter.rate[std::string("stb memory/") + c.name];
         if (ours > 0 && stb > 0)
             std::printf("%-28s %12.0f %12.0f %7.2fx %16.0f\n", c.name, ours, stb, ours / stb, memory);
+    }
+    // The Cineon times against the Targa times of this run.
+    std::printf("\n%-28s %12s %12s %8s\n", "10-bit Cineon vs 32-bit Targa", "Cineon ms", "Targa ms", "ratio");
+    for (auto [what, cin, tga] : {std::tuple{"load", "plugin/Cineon 10-bit", "plugin/TGA 32-bit"},
+                                  std::tuple{"save", "save/Cineon 10-bit", "save/TGA 32-bit"}}) {
+        const double a = reporter.time[cin], b = reporter.time[tga];
+        if (a > 0 && b > 0) std::printf("%-28s %12.1f %12.1f %7.2fx\n", what, a, b, a / b);
     }
     fs::remove_all(dir);
     return 0;

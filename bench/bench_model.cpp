@@ -6,6 +6,9 @@
 //               for duplicates, delivered to one dependent), against
 //   Bracket10k  one of 10 000: the work per change must not grow with the
 //               bracket.
+// The dependents' class lives in a library of its own (bench_dependent.cpp),
+// as a dependent's class does, and so does the plain loop
+// (bench_sender.cpp): the kernel and the loop both call it across libraries.
 // After the run the ratios are printed with their targets.
 #include "bench_ratios.h"
 #include "kxoops.h"
@@ -16,27 +19,20 @@
 #include <cstdlib>
 #include <vector>
 
+extern "C" KxCLASS *KxBenchDependentClass(KxCLID id);
+extern "C" KxTAGDATA KxBenchDependentHeard();
+extern "C" void KxBenchSendUpdates(KxOBJ *objects, int n, KxTAGDATA value, KxULONG ident);
+
 namespace {
 
 constexpr KxCLID kDependent = 910;
 constexpr KxULONG kIdent = KxATTRNUM(kDependent, 0);
 
 KxAPP app;
-KxTAGDATA heard;
-
-KxTAGDATA dependent_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                             KxTAG *tags) {
-    if (msg == KxRM_UPDATE) {
-        heard += p1 + p2;
-        return 1;
-    }
-    return KxInheritA(cl, obj, msg, p1, p2, tags);
-}
 
 void start_kernel() {
     if (!KxOopsInit(&app) || !KxRegisterRootClass(&app) || !KxRegisterModelClass(&app) ||
-        !KxClassCreate(0, kDependent, dependent_dispatch, 0, KxRCA_Name, "dependent",
-                       KxTAG_END)) {
+        !KxBenchDependentClass(kDependent)) {
         std::fprintf(stderr, "cannot start the object system\n");
         std::exit(1);
     }
@@ -65,10 +61,8 @@ void BM_Sync64(benchmark::State &state) {
 
 void BM_Plain64(benchmark::State &state) {
     Fixture f(64);
-    auto *ident = reinterpret_cast<KxTAG *>(KxTAGDATA{kIdent});
     for (auto _ : state) {
-        KxTAGDATA data = 0;
-        for (KxOBJ d : f.dependents) KxSendMsgA(d, KxRM_UPDATE, 1, data++, ident);
+        KxBenchSendUpdates(f.dependents.data(), 64, 1, kIdent);
         benchmark::ClobberMemory();
     }
 }
@@ -96,13 +90,11 @@ BENCHMARK(BM_Bracket10k);
 
 int main(int argc, char **argv) {
     start_kernel();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     kxbench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
     kxbench::print_ratios(reporter, "model ratios",
                           {{"Sync64", "BM_Sync64", "BM_Plain64", 1.5},
                            {"Bracket10k", "BM_Bracket10k", "BM_Bracket1k", 15}});
     KxOopsFree(&app);
-    return heard == 0; // the dependents were told
+    return KxBenchDependentHeard() == 0; // the dependents were told
 }

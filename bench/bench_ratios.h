@@ -36,6 +36,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::set<std::string> means;
 };
 
+// Runs the benchmarks that the command line selects through reporter;
+// false, with nothing run, when the command line holds what Google
+// Benchmark does not know.
+inline bool run_benchmarks(int *argc, char **argv, RatioReporter &reporter) {
+    benchmark::Initialize(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(*argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
+}
+
 // measured / baseline, held against limit (none when limit is 0).
 struct Ratio {
     const char *what;

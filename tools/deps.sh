@@ -11,6 +11,7 @@ $SUDO apt-get "${LOCK_WAIT[@]}" update -q
 $SUDO apt-get "${LOCK_WAIT[@]}" install -y -q --no-install-recommends \
     cmake ninja-build g++ make pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    libx11-dev libxt-dev libxpm-dev libfreetype-dev libstb-dev \
+    libx11-dev libxt-dev libxpm-dev libxtst-dev libfreetype-dev libstb-dev \
     xvfb xauth \
-    netpbm imagemagick python3 python3-pil ffmpeg
+    netpbm imagemagick python3 python3-pil ffmpeg \
+    fonts-dejavu-core fonts-urw-base35 python3-fonttools

@@ -1,13 +1,13 @@
 /* Stand-in for the companion image library libkxdtype: the image data base
- * class KxImageData (201), the file image base KxDtFile (204), the image
- * loader list kximgldr (541), and two registries of the host that the image
- * plug-ins announce themselves to: the catalogue of selectable classes (62)
- * and the list of settings windows (547).
+ * class KxImageData (201), the file image base KxDtFile (204), the raw image
+ * KxRawImage (558), the image loader list kximgldr (541), and two registries
+ * of the host that the image plug-ins announce themselves to: the catalogue
+ * of selectable classes (62) and the list of settings windows (547).
  *
  * The image classes work for real: a file image opens its file, the base
- * converts rows between bytes and the subclass's raw rows, and the loader
- * list tries its loaders on a file.  The two registries record what they are
- * sent, for tests to read. */
+ * converts rows between bytes and the subclass's raw rows, a raw image keeps
+ * its layers in memory, and the loader list tries its loaders on a file.
+ * The two registries record what they are sent, for tests to read. */
 #ifndef KXDTYPE_H
 #define KXDTYPE_H
 
@@ -19,6 +19,7 @@ KX_BEGIN_DECLS
 #define KxIMAGEDATA_CLID 201
 #define KxDTFILE_CLID 204
 #define KxIMAGELOADER_CLID 541
+#define KxRAWIMAGE_CLID 558
 #define KxSETTINGSWINDOWS_CLID 547
 
 /* KxImageData (201).  Rows are numbered from 0 at the top.  A subclass keeps
@@ -69,6 +70,32 @@ KX_BEGIN_DECLS
 #define KxDFA_Name 204501
 #define KxDFA_Mode 204502       /* 1 write, anything else read */
 
+/* KxRawImage (558), under 201: a picture in memory as layers, each the
+ * pixels of one channel (a channel class and an index among the layers of
+ * that class) in its own row layout.  Create with KxIDA_Width, KxIDA_Height
+ * and KxRIA_Layers = 1.  Row messages (the raw ones and the base's byte
+ * rows) and KxIDA_Components, KxIDA_SampleType and KxIDA_Maximum address the
+ * selected layer; without one, rows fail.  A layer keeps the size the image
+ * had when it was added: once the size changes, its rows fail.  Copies
+ * have layers of their own. */
+#define KxRIA_Layers 558500     /* create: 1, the pixels are kept in layers */
+/* p1 the index, p2 the channel class; tags KxIDA_SampleType (default
+ * KxSAMPLE_BYTE), KxIDA_Components (1 to 4, default 3), KxLYA_SubChannels,
+ * KxLYA_Name (copied).  Adds the layer, its pixels cleared, and selects it.
+ * -> 1; 0 when the image has no size, the layout is none, the layer exists
+ * already or memory is short. */
+#define KxLYM_ADD 784000
+/* p1 the index, the channel class as argument -> 1, or 0 (no such layer;
+ * the selection stays). */
+#define KxLYM_SELECT 784003
+/* The layer's name as argument -> 1, or 0 (the selection stays). */
+#define KxLYM_SELECTBYNAME 784004
+#define KxLYA_SubChannels 784500 /* the channel class's sub-channel list, kept */
+#define KxLYA_Name 784501        /* get: the selected layer's name, or null */
+#define KxLYA_ChannelClass 784502 /* get: the selected layer's channel class, 0 for none */
+#define KxLYA_Index 784503       /* get: the selected layer's index */
+#define KxLYA_Count 784504       /* get: the number of layers */
+
 /* kximgldr (541). */
 /* (class) argument: a file image class id; adds it to the loaders, once. */
 #define KxILM_ADDLOADER 541001
@@ -91,6 +118,7 @@ KX_BEGIN_DECLS
 KX_EXPORT int KxRegisterImageDataClass(KxAPP *app);
 KX_EXPORT int KxRegisterDtFileClass(KxAPP *app);
 KX_EXPORT int KxRegisterImageLoaderClass(KxAPP *app);
+KX_EXPORT int KxRegisterRawImageClass(KxAPP *app);
 KX_EXPORT int KxRegisterClassCatalogueClass(KxAPP *app);
 KX_EXPORT int KxRegisterSettingsWindowsClass(KxAPP *app);
 
@@ -99,9 +127,10 @@ KX_EXPORT int KxRegisterSettingsWindowsClass(KxAPP *app);
  * every class is registered. */
 KX_EXPORT int KxDtSetup(KxAPP *app);
 
-/* Stand-in only: what the registries 62, 541 and 547 were sent, in order,
- * since their class was registered.  The text is a copy of the name that a
- * message of 62 or 547 carries ("" for others). */
+/* Stand-in only: what the registries of the image stand-ins (62, 541 and
+ * 547 here, 548 in the output library) were sent, in order, since their
+ * class was registered.  The text is a copy of the name that a message of
+ * 62 or 547 carries ("" for others). */
 #define KxDTRECORD_TEXTSIZE 80
 typedef struct KxDTRECORD {
     KxULONG msg;
@@ -111,6 +140,12 @@ typedef struct KxDTRECORD {
     char text[KxDTRECORD_TEXTSIZE];
 } KxDTRECORD;
 KX_EXPORT int KxDtRecordCount(KxCLID registry);
+/* Records one class message of a registry; text: the argument is a name,
+ * copied.  KxDtForgetRecords forgets what the registry recorded (its class
+ * is being freed). */
+KX_EXPORT void KxDtRecord(KxCLID registry, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                          KxTAGDATA argument, int text);
+KX_EXPORT void KxDtForgetRecords(KxCLID registry);
 /* 1 and the record copied out, or 0 beyond the last. */
 KX_EXPORT int KxDtRecordAt(KxCLID registry, int index, KxDTRECORD *record);
 

@@ -19,12 +19,15 @@ inline std::size_t sample_size(KxTAGDATA type) {
     }
 }
 
-// A registry's record of one class message it was sent; text_in_argument:
-// the argument is a name, copied into the record.
-void record(KxCLID registry, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAGDATA argument,
-            bool text_in_argument);
-// Forgets what the registry recorded (its class is being freed).
-void forget_records(KxCLID registry);
+// The largest maximum a sample type holds, which is also its default.
+inline KxULONG type_max(KxTAGDATA type) {
+    switch (type) {
+    case KxSAMPLE_U16IN32: return 65535;
+    case KxSAMPLE_U12IN16: return 4095;
+    case KxSAMPLE_BYTE: return 255;
+    default: return 1;
+    }
+}
 
 } // namespace kx::dtype
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+using kx::dtype::type_max;
+
 // Tables for this many (type, maximum) pairs are kept per object: a class
 // whose channel groups differ in their layout switches between them row by
 // row without building a table again.
@@ -50,15 +52,6 @@ struct Layout {
     bool fills;    // the subclass writes every sample
 };
 
-// The largest maximum a sample type holds, which is also its default.
-KxULONG type_max(KxTAGDATA type) {
-    switch (type) {
-    case KxSAMPLE_U16IN32: return 65535;
-    case KxSAMPLE_U12IN16: return 4095;
-    case KxSAMPLE_BYTE: return 255;
-    default: return 1;
-    }
-}
 
 KxULONG type_limit(KxTAGDATA type) { return type == KxSAMPLE_U12IN16 ? 65535 : type_max(type); }
 

@@ -44,7 +44,7 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
     if (msg == KxRCM_FREECLASS) {
         if (registration.record() && obj == &registration.record()->object) {
             loaders().clear();
-            kx::dtype::forget_records(KxIMAGELOADER_CLID);
+            KxDtForgetRecords(KxIMAGELOADER_CLID);
         }
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
@@ -52,7 +52,7 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
     if (KxIsClassRecord(obj)) {
         switch (msg) {
         case KxILM_ADDLOADER:
-            kx::dtype::record(KxIMAGELOADER_CLID, msg, p1, p2, kx::word(tags), false);
+            KxDtRecord(KxIMAGELOADER_CLID, msg, p1, p2, kx::word(tags), 0);
             return KxAddLoader(static_cast<KxCLID>(kx::word(tags)));
         case KxILM_LOAD:
             return KxLoad(reinterpret_cast<const char *>(p1), reinterpret_cast<KxULONG *>(p2));

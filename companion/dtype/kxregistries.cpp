@@ -41,12 +41,12 @@ KxTAGDATA KxRegistryDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
     const KxCLID id = cl->object.clid;
     if (msg == KxRCM_FREECLASS) {
         if (Registration->record() && obj == &Registration->record()->object)
-            kx::dtype::forget_records(id);
+            KxDtForgetRecords(id);
         Registration->free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
     if (KxIsClassRecord(obj) && is_announcement(id, msg)) {
-        kx::dtype::record(id, msg, p1, p2, kx::word(tags), true);
+        KxDtRecord(id, msg, p1, p2, kx::word(tags), 1);
         return 1;
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
@@ -66,8 +66,8 @@ int register_registry(kx::ClassRegistration &r, KxAPP *app, KxCLID id, const cha
 
 } // namespace
 
-void kx::dtype::record(KxCLID registry, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                       KxTAGDATA argument, bool text_in_argument) {
+extern "C" void KxDtRecord(KxCLID registry, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                           KxTAGDATA argument, int text_in_argument) {
     Records *r = records_of(registry);
     if (!r) {
         all_records().push_back({registry, {}});
@@ -79,7 +79,7 @@ void kx::dtype::record(KxCLID registry, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
     r->sent.push_back(rec);
 }
 
-void kx::dtype::forget_records(KxCLID registry) {
+extern "C" void KxDtForgetRecords(KxCLID registry) {
     if (Records *r = records_of(registry)) r->sent.clear();
 }
 
@@ -109,6 +109,7 @@ extern "C" int KxRegisterSettingsWindowsClass(KxAPP *app) {
 extern "C" int KxDtSetup(KxAPP *app) {
     int ok = KxRegisterDtFileClass(app);
     ok &= KxRegisterImageLoaderClass(app);
+    ok &= KxRegisterRawImageClass(app);
     ok &= KxRegisterClassCatalogueClass(app);
     ok &= KxRegisterSettingsWindowsClass(app);
     return ok;

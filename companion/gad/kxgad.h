@@ -16,8 +16,10 @@ KX_BEGIN_DECLS
  * keeps the edited object (41518, no reference held) and, told of a change
  * (KxRM_UPDATE, the changed attribute's tag in the place of the tag list),
  * asks itself NEEDSREFRESH and, on 1, sends itself REFRESH with the edited
- * object.  Message 10 with the edited object as argument forgets it (the
- * argument is only compared).  Windows are not copied. */
+ * object.  Message 10 with an object as argument is the notice that the
+ * object goes: the edited object is forgotten when it is that one (the
+ * argument is only compared) and the window keeps its references; without
+ * an argument it is the plain unreference.  Windows are not copied. */
 #define KxPROPWINDOW_CLID 167
 #define KxPWM_ADDWINDOWCLASS 167000  /* class message: p1 window class, p2 edited class -> 1 */
 #define KxPWM_WINDOWCLASSFOR 167001  /* class message: p1 edited class -> its window class, or 0 */

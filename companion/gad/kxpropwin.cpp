@@ -112,9 +112,13 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         return kx::walk_attrs(cl, obj, msg, tags, [w](KxTAG *t) { return set_item(w, t); });
     case KxRM_GET: return get(cl, obj, tags);
     case KxRM_UPDATE: return update(obj, w, tags);
+    // Message 10 with an object is the notice that the object goes: the
+    // window only compares it, and is itself no less referenced.  Without
+    // an argument it is the plain unreference.
     case KxRM_UNREF:
-        if (w->model && reinterpret_cast<KxOBJ>(tags) == w->model) w->model = nullptr;
-        break;
+        if (!tags) break;
+        if (reinterpret_cast<KxOBJ>(tags) == w->model) w->model = nullptr;
+        return kx::word(obj);
     case KxPWM_NEEDSREFRESH: return 0;
     case KxPWM_REFRESH: ++w->refreshes; return 1;
     default: break;

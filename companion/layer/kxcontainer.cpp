@@ -16,6 +16,7 @@ struct Layer {
 Layer *layer_of(KxCLASS *cl, KxOBJ obj) { return static_cast<Layer *>(KxInstData(cl, obj)); }
 
 void trace(KxULONG msg, KxOBJ obj, KxOBJ argument = nullptr) {
+    if (!KxObjTracing()) return;
     char self[KxOBJTRACE_LINESIZE / 2], arg[KxOBJTRACE_LINESIZE / 2];
     KxObjDescribe(obj, self, sizeof self);
     if (argument)

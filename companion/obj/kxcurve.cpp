@@ -78,7 +78,10 @@ bool replace_points(Curve *c, const PointItems &p) {
         points = static_cast<KxFLOAT *>(KxAllocMem(static_cast<long>(count * kPointSize), 0));
         if (!points) return false;
     }
-    for (KxTAGDATA i = 0; i < count; ++i) {
+    // Points of four doubles are taken as they are, in one move.
+    const bool whole = p.points_given && p.source && p.stride == 4;
+    if (whole && count) std::memcpy(points, p.source, count * kPointSize);
+    for (KxTAGDATA i = whole ? count : 0; i < count; ++i) {
         KxFLOAT *to = points + 4 * i;
         if (p.points_given && p.source) {
             const KxFLOAT *from = p.source + p.stride * i;

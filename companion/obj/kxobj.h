@@ -153,6 +153,8 @@ KX_EXPORT const char *KxObjTraceLine(int index); /* null beyond the last */
 KX_EXPORT void KxObjTraceClear(void);
 /* Off: nothing is recorded (benchmarks).  Answers the previous state. */
 KX_EXPORT int KxObjTraceEnable(int on);
+/* 1 while lines are recorded: a caller may skip making a line. */
+KX_EXPORT int KxObjTracing(void);
 
 KX_END_DECLS
 

@@ -1,7 +1,6 @@
 // The outline (592) of the object-library stand-in: a primitive that holds
 // a text and a font, runs the font over the text and keeps the curves that
-// come back as its children.  And the outline registry (1388), which
-// records the kinds of text outline in the trace.
+// come back as its children.
 #include "kxobj.h"
 #include "kxfile.h"
 #include "kxmodel.h"
@@ -16,7 +15,6 @@ namespace {
 constexpr const char *kModule = "kxoutline";
 
 kx::ClassRegistration registration;
-kx::ClassRegistration kinds_registration;
 
 struct Outline {
     char *text; // kernel string, or null
@@ -211,20 +209,11 @@ KX_HANDLER KxTAGDATA read(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, Kx
     KxTagGet(tags, KxRA_FileObject, &file, KxTAG_END);
     auto f = reinterpret_cast<KxOBJ>(file);
     if (!f) return 0;
-    // A short read marks the file: the mark is looked for afterwards, and a
-    // mark that was there before is put back.
-    KxTAGDATA before = 0, after = 0;
-    KxGetAttrs(f, KxRA_Error, &before, KxTAG_END);
-    KxSetAttrs(f, KxRA_Error, 0, KxTAG_END);
     char text[KxOUTLINE_TEXTSIZE];
-    const KxTAGDATA n = KxSendMsg(f, KxFM_READSTR, KxFA_Buffer, text, KxFA_Length, sizeof text,
-                                  KxTAG_END);
-    KxGetAttrs(f, KxRA_Error, &after, KxTAG_END);
-    if (n == 0 || n > sizeof text || text[n - 1] != '\0' || after) {
+    if (!kx::read_ended_string(f, text, sizeof text)) {
         KX_ERROR(kModule, "Outline text cut or not ended");
         return 0;
     }
-    KxSetAttrs(f, KxRA_Error, before, KxTAG_END);
     return set_text(own(cl, obj), text[0] ? text : nullptr) ? 1 : 0;
 }
 
@@ -252,18 +241,6 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
-KxTAGDATA kinds_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                         KxTAG *tags) {
-    if (msg == KxRCM_FREECLASS) kinds_registration.free_class(obj);
-    if (msg == KxORM_ADDKIND && KxIsClassRecord(obj)) {
-        const char *name = reinterpret_cast<const char *>(tags);
-        KxObjTrace("%u %u %u \"%s\"", static_cast<unsigned>(msg), static_cast<unsigned>(p1),
-                   static_cast<unsigned>(p2), name ? name : "");
-        return 1;
-    }
-    return KxInheritA(cl, obj, msg, p1, p2, tags);
-}
-
 } // namespace
 
 extern "C" int KxRegisterOutlineClass(KxAPP *app) {
@@ -275,18 +252,6 @@ extern "C" int KxRegisterOutlineClass(KxAPP *app) {
                                                         sizeof(Outline), KxRCA_Name, "KxOutline",
                                                         KxTAG_END);
                                })
-               ? 1
-               : 0;
-}
-
-extern "C" int KxRegisterOutlineKindsClass(KxAPP *app) {
-    if (kinds_registration.registered()) return 1;
-    return kinds_registration.create(app,
-                                     [](KxLOCALESTR *) {
-                                         return KxClassCreate(KxROOT_CLID, KxOUTLINEKINDS_CLID,
-                                                              kinds_dispatch, 0, KxRCA_Name,
-                                                              "kxoutlinekinds", KxTAG_END);
-                                     })
                ? 1
                : 0;
 }

@@ -259,8 +259,11 @@ void move_store(Store *from, Store *to) {
     while (KxNODE *n = KxRemHead(&from->children)) KxAddTail(&to->children, n);
 }
 
-// True when obj is node or lies below it.
+// True when obj is root or lies below it.
 bool in_subtree(KxOBJ root, KxOBJ obj) {
+    if (root == obj) return true;
+    // Most objects are added before anything is added below them.
+    if (!is_recorded(root) || KxIsListEmpty(&store_of(root)->children)) return false;
     std::vector<KxOBJ> todo{root};
     while (!todo.empty()) {
         KxOBJ o = todo.back();

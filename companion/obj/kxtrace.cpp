@@ -48,3 +48,5 @@ extern "C" int KxObjTraceEnable(int on) {
     t.on = on != 0;
     return was;
 }
+
+extern "C" int KxObjTracing(void) { return trace().on ? 1 : 0; }

@@ -53,7 +53,16 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
         }
         return kx::word(copy);
     }
-    case KxRM_ASSIGN: return 0; // a progress report is one operation's
+    case KxRM_ASSIGN: {
+        KxTAGDATA same = KxInheritA(cl, obj, msg, p1, p2, tags);
+        if (same != 1) return same;
+        const char *label = part(cl, reinterpret_cast<KxOBJ>(tags))->label;
+        char *copy = label ? KxStrDup(label) : nullptr;
+        if (label && !copy) return 0;
+        KxStrFree(part(cl, obj)->label);
+        part(cl, obj)->label = copy;
+        return 1;
+    }
     case KxRM_SET:
     case KxRM_GET: return set_get(cl, obj, msg, tags);
     case KxPGM_SET:

@@ -31,6 +31,14 @@ KX_EXPORT void KxRandomReset(void);
  * are open: opened and not closed yet. */
 KX_EXPORT int KxLocaleOpenCount(const char *module, const char *section);
 
+/* A test aid of the stand-ins' classes: set as a class attribute, n >= 1
+ * makes the n-th creation of that class from now on fail (once); 0 clears
+ * it. */
+#define KxSTANDINCA_FailCreation 9999500
+
+/* The image (icon, class 80) keeps its name (a copy) and its three
+ * parameters, and answers them; its creation fails without a name. */
+
 KX_END_DECLS
 
 #endif

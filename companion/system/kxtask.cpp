@@ -46,7 +46,7 @@ template <class T> KxTAGDATA word(T *p) { return reinterpret_cast<KxTAGDATA>(p);
 
 // One registration per class; none has texts.
 kx::ClassRegistration task_registration, semaphore_registration, port_registration,
-    icon_registration, cursor_registration, timer_registration;
+    cursor_registration, timer_registration;
 
 KxCLASS *task_class() { return task_registration.record(); }
 
@@ -281,11 +281,6 @@ extern "C" int KxRegisterMsgPortClass(KxAPP *app) {
     if (!KxRegisterSemaphoreClass(app)) return 0;
     return create_class(app, port_registration, KxMSGPORT_CLASS, "kxmsgport", port_dispatch,
                         sizeof(Port));
-}
-
-extern "C" int KxRegisterIconClass(KxAPP *app) {
-    return create_class(app, icon_registration, KxICON_CLASS, "kxicon", plain<icon_registration>,
-                        8);
 }
 
 extern "C" int KxRegisterCursorClass(KxAPP *app) {

@@ -1,12 +1,10 @@
 // The font (11) of the window-library stand-in, in both of its roles: the
 // window library's font, which answers the metrics of the X server's "fixed"
 // font, a character cell font (11000 the width of a text, 11501 its height,
-// 11504 the baseline); and the font base that outline fonts extend, which
-// has no outlines of its own.  The font gadget (590) is the empty base of
-// the gadgets that choose a font file.
-#include "kxoops.h"
-#include "kxregister.h"
-#include "kxwindow.h"
+// 11504 the baseline offset); and the font base that outline fonts extend,
+// which has no outlines of its own.
+#include "kxosgadget.h"
+#include "kxfailhook.h"
 
 #include <X11/Xlib.h>
 
@@ -14,18 +12,17 @@
 
 namespace {
 
-kx::ClassRegistration font_registration;
-kx::ClassRegistration gadget_registration;
+kx::ClassRegistration registration;
+kxstandin::FailCreation fail;
 
 struct Metrics {
-    KxLONG width = KxFONT_FALLBACK_WIDTH; // of one character
-    KxLONG height = KxFONT_FALLBACK_HEIGHT;
+    KxLONG width = KxFONT_FALLBACK_WIDTH;   // of one character
+    KxLONG height = KxFONT_FALLBACK_HEIGHT; // ascent and descent
     KxLONG ascent = KxFONT_FALLBACK_ASCENT;
 };
 
-// Asked of the server once, on a connection of its own, the first time a
-// metric is wanted: fonts made only for their outlines never reach the
-// server.  Without a server the usual metrics of "fixed" stand.
+// Asked of the server once, on a connection of its own; without a server
+// the usual metrics of "fixed" stand.
 const Metrics &metrics() {
     static const Metrics m = [] {
         Metrics r;
@@ -43,17 +40,29 @@ const Metrics &metrics() {
     return m;
 }
 
-KxTAGDATA text_width(const char *text) {
-    return text ? static_cast<KxTAGDATA>(std::strlen(text) * metrics().width) : 0;
-}
-
-KxTAGDATA font_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                        KxTAG *tags) {
-    if (msg == KxRCM_FREECLASS) font_registration.free_class(obj);
-    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
+KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    switch (msg) {
+    case KxRM_CREATE:
+        if (fail.fails()) return 0;
+        // The window library's own fonts ask the server at once; fonts made
+        // only for their outlines (subclasses) never reach it.
+        if (obj->clid == KxFONT_CLID) metrics();
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    case KxRM_SETCLATTR:
+        return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) { return fail.set(t); });
+    case KxRCM_FREECLASS:
+        if (registration.registered() && obj == &registration.record()->object) fail.clear();
+        registration.free_class(obj);
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    default:
+        break;
+    }
+    if (KxIsClassRecord(obj))
+        return msg == KxFNM_TEXTWIDTH ? 0 : KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxFNM_TEXTWIDTH:
-        return text_width(reinterpret_cast<const char *>(tags));
+        return static_cast<KxTAGDATA>(kxwid::text_width(reinterpret_cast<const char *>(tags)));
+    // The base has no outlines: a run never begins.
     case KxFNM_BEGINOUTLINE:
     case KxFNM_OUTLINECHAR:
         return 0;
@@ -68,45 +77,43 @@ KxTAGDATA font_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
                 v = metrics().ascent;
             else
                 return false;
-            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = kx::word(v);
+            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = static_cast<KxTAGDATA>(v);
             return true;
         });
     default:
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
+        break;
     }
-}
-
-KxTAGDATA gadget_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                          KxTAG *tags) {
-    if (msg == KxRCM_FREECLASS) gadget_registration.free_class(obj);
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
 } // namespace
 
-extern "C" int KxRegisterFontClass(KxAPP *app) {
-    if (font_registration.registered()) return 1;
-    return font_registration.create(app,
-                                    [](KxLOCALESTR *) {
-                                        return KxClassCreate(KxROOT_CLID, KxFONT_CLID,
-                                                             font_dispatch, 0, KxRCA_Name,
-                                                             "kxfont", KxRCA_Organization,
-                                                             "Tarnwell", KxTAG_END);
-                                    })
+namespace kxwid {
+
+KxLONG text_width(const char *text) {
+    return text ? static_cast<KxLONG>(std::strlen(text)) * metrics().width : 0;
+}
+KxLONG text_height() {
+    return metrics().height;
+}
+KxLONG text_ascent() {
+    return metrics().ascent;
+}
+
+int register_font_class(KxAPP *app) {
+    if (registration.registered()) return 1;
+    return registration.create(app,
+                               [](KxLOCALESTR *) {
+                                   return KxClassCreate(KxROOT_CLID, KxFONT_CLID, dispatch, 0,
+                                                        KxRCA_Name, "kxfont", KxRCA_Organization,
+                                                        "Tarnwell", KxTAG_END);
+                               })
                ? 1
                : 0;
 }
 
-extern "C" int KxRegisterFontGadgetClass(KxAPP *app) {
-    if (gadget_registration.registered()) return 1;
-    if (!KxRegisterGadgetClass(app)) return 0;
-    return gadget_registration.create(app,
-                                      [](KxLOCALESTR *) {
-                                          return KxClassCreate(KxGADGET_CLID, KxFONTGADGET_CLID,
-                                                               gadget_dispatch, 0, KxRCA_Name,
-                                                               "kxfontgadget", KxRCA_Organization,
-                                                               "Tarnwell", KxTAG_END);
-                                      })
-               ? 1
-               : 0;
+} // namespace kxwid
+
+extern "C" int KxRegisterFontClass(KxAPP *app) {
+    return kxwid::register_font_class(app);
 }

@@ -8,6 +8,7 @@
 #include "kxcode.h"
 #include "kxdtype.h"
 #include "kxgad.h"
+#include "kxfrio.h"
 #include "kxlayer.h"
 #include "kxobj.h"
 #include "kxraytr.h"
@@ -132,6 +133,15 @@ void report_loaded(const Tarnwell *tw) {
         separator = ", ";
     }
     std::printf("\n");
+    // The scene formats of the format list, likewise.
+    std::printf("scene formats:");
+    separator = " ";
+    KxFILERROW row;
+    for (int i = 0; KxFilerRowAt(i, &row); ++i) {
+        std::printf("%s%s (%s)", separator, row.name, row.readable ? "read" : "write");
+        separator = ", ";
+    }
+    std::printf("\n");
     if (const KxORVOOPTIONS *o = tw->options) {
         auto text = [](const char *s) { return s ? s : "(null)"; };
         std::printf("options: tpaths=%s file=%s ccol=%s waitcursor=%s plugins=%s lang=%s "
@@ -165,6 +175,7 @@ KxTAGDATA run(KxOBJ obj) {
     Tarnwell *tw = part(obj);
     // The companion libraries' classes are what the plug-ins look for.
     KxDtSetup(app);
+    KxFrioSetup(app);
     KxObjSetup(app);
     KxCodeSetup(app);
     KxLayerSetup(app);

@@ -7,6 +7,7 @@
 #define KXWID_H
 
 #include "kxoops.h"
+#include "kxsystem.h"
 
 KX_BEGIN_DECLS
 
@@ -47,6 +48,7 @@ typedef struct KxWIDLOG {
 /* The stand-in's window only. */
 #define KxWNA_CreationTags 20598  /* get: the creation items, a list ended by END */
 #define KxWNM_TESTEXPOSE 20099    /* an expose: the window sends itself KxWNM_REDRAW */
+#define KxWNM_XCONFIGURED 20098   /* p1 width, p2 height: the server changed its size */
 #define KxWNA_XWindow 20597       /* get: the X window made at realize (0 before, or no display) */
 /* The stand-in's splitter only. */
 #define KxSPM_TESTDRAG 284099     /* a drag by the pixels in the place of the tag list */
@@ -58,6 +60,20 @@ typedef struct KxWIDLOG {
 #define KxWID_BOTTOMSHADOW_PEN 4
 #define KxWID_HIGHLIGHT_PEN 5
 #define KxWID_HIGHLIGHTTEXT_PEN 6
+
+/* The operating-system gadget (26), the label (30), the menu (13) and the
+ * font (11) register with KxRegisterOSGadgetClass.  Each offers the test aid
+ * KxSTANDINCA_FailCreation (kxsystem.h). */
+#define KxOGM_TESTCLICK 26099     /* a user's click: chooses the gadget, hands it on */
+#define KxOGA_Window 26598        /* get: the gadget's X window (0 before realize) */
+#define KxMNM_TESTCHOOSE 13099    /* p1 n: the user chose entry n -> the owner's answer */
+#define KxMNA_Count 13598         /* get: the number of entries */
+/* The font's metrics are those of the X server's "fixed" font; where no
+ * server can be reached, those it has on Xvfb: 6 pixels a character, 13
+ * high, baseline 11 below the top. */
+#define KxFONT_FALLBACK_WIDTH 6
+#define KxFONT_FALLBACK_HEIGHT 13
+#define KxFONT_FALLBACK_ASCENT 11
 
 KX_EXPORT int KxRegisterTarnwellClass(KxAPP *app);
 

@@ -1,11 +1,17 @@
 // The concrete draw context of the window-library stand-in: it records every
 // drawing message in order, with the rectangle, points, text or clipping
 // rectangle it came with, and answers the messages the kernel's widgets send.
-#include "kxwidlog.h"
+// Once its window is realized it also draws them on the window's surface.
+#include "kxwidx.h"
 
 namespace {
 
 kx::ClassRegistration registration;
+
+struct DcPart {
+    kxwid::Logged logged; // first: the log helpers take the part as a Logged
+    kxwid::Surface *surface;
+};
 
 bool drawing_message(KxULONG msg) {
     return msg >= KxDC_CLID * 1000u && msg < KxDC_CLID * 1000u + 500u;
@@ -50,18 +56,41 @@ bool record(kxwid::Log *log, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tag
 }
 
 KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    return kxwid::logged_dispatch(
+    DcPart *part = KxIsClassRecord(obj) ? nullptr : static_cast<DcPart *>(KxInstData(cl, obj));
+    if (part && msg == KxRM_DELETE && part->surface) {
+        kxwid::XLocked lock;
+        kxwid::surface_free(part->surface);
+    }
+    if (part && part->surface && drawing_message(msg)) {
+        kxwid::XLocked lock;
+        kxwid::surface_draw(part->surface, msg, p1, p2, tags);
+    }
+    KxTAGDATA r = kxwid::logged_dispatch(
         registration, cl, obj, msg, p1, p2, tags,
         [](kxwid::Log *log, KxULONG m, KxTAGDATA a1, KxTAGDATA a2, KxTAG *t, KxTAGDATA *answer) {
             if (!drawing_message(m) || !record(log, m, a1, a2, t)) return false;
             *answer = 1;
             return true;
         });
+    // A copy draws nowhere until a window takes it.
+    if (part && msg == KxRM_COPY && r)
+        static_cast<DcPart *>(KxInstData(cl, reinterpret_cast<KxOBJ>(r)))->surface = nullptr;
+    return r;
 }
 
 } // namespace
 
 namespace kxwid {
+
+Surface *&dc_surface(KxOBJ dc) {
+    static Surface *none = nullptr;
+    if (!registration.registered() || !dc || KxIsClassRecord(dc) ||
+        !KxObjectIsOfKind(dc, KxWIDDC_CLASS)) {
+        none = nullptr;
+        return none;
+    }
+    return static_cast<DcPart *>(KxInstData(registration.record(), dc))->surface;
+}
 
 int register_dc_class(KxAPP *app) {
     if (registration.registered()) return 1;
@@ -69,7 +98,7 @@ int register_dc_class(KxAPP *app) {
     return registration.create(app,
                                [](KxLOCALESTR *) {
                                    return KxClassCreate(KxDC_CLID, KxWIDDC_CLASS, dispatch,
-                                                        sizeof(kxwid::Logged), KxRCA_Name,
+                                                        sizeof(DcPart), KxRCA_Name,
                                                         "kxwiddc", KxRCA_Organization, "Tarnwell",
                                                         KxTAG_END);
                                })

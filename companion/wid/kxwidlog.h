@@ -5,6 +5,7 @@
 
 #include "kxwid.h"
 #include "kxregister.h"
+#include "kxmemory.h"
 
 #include <cstring>
 #include <new>
@@ -124,6 +125,37 @@ KxTAGDATA logged_dispatch(kx::ClassRegistration &registration, KxCLASS *cl, KxOB
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
+// A text kept by an object: a copy in kernel memory, or null.
+class Text {
+  public:
+    const char *get() const { return text_; }
+    // false when the copy could not be made (the old text is kept).
+    bool set(const char *text) {
+        char *copy = nullptr;
+        if (text) {
+            const size_t n = std::strlen(text) + 1;
+            copy = static_cast<char *>(KxAllocMem(static_cast<long>(n), 0));
+            if (!copy) return false;
+            std::memcpy(copy, text, n);
+        }
+        clear();
+        text_ = copy;
+        return true;
+    }
+    void clear() {
+        if (text_) KxFreeMem(text_, static_cast<long>(std::strlen(text_) + 1));
+        text_ = nullptr;
+    }
+    // After a copy of the object that holds it: a copy of its own.
+    bool detach() {
+        const char *shared = text_;
+        text_ = nullptr;
+        return set(shared);
+    }
+
+  private:
+    char *text_;
+};
 // Registers a class of the stand-in under the window class (which is
 // registered first), as every register function of it does.
 inline int register_window_subclass(kx::ClassRegistration &registration, KxAPP *app, KxCLID id,
@@ -150,6 +182,14 @@ void twin_attach(KxOBJ twin, KxOBJ window);
 void twin_realize(KxOBJ twin);
 // The twin's X window, 0 before it is realized or without a display.
 unsigned long twin_xwindow(KxOBJ twin);
+// The draw context that draws on the twin's X window.
+void twin_set_dc(KxOBJ twin, KxOBJ dc);
+// The X window stays unmapped until the window is made visible again.
+void twin_hold_unmapped(KxOBJ twin);
+// The window was made visible (again): a held X window is mapped now.
+void twin_shown(KxOBJ twin);
+// Grabs the pointer for the X window, or lets it go.
+void twin_grab(KxOBJ twin, bool on);
 
 } // namespace kxwid
 

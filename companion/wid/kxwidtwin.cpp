@@ -6,8 +6,9 @@
 // mapped and unmapped as the widget base tells it.  X has no window of width
 // or height 0: a size below 1 unmaps it.  Every X call is made under the X
 // lock, since the X thread runs the toolkit's loop meanwhile.
-#include "kxwidlog.h"
+#include "kxwidx.h"
 #include "kxwindow.h"
+#include "kxidle.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>
@@ -15,10 +16,9 @@
 #include <algorithm>
 #include <vector>
 
-extern "C" void XMutexLock(void);
-extern "C" void XMutexUnlock(void);
-
 namespace {
+
+using kxwid::XLocked;
 
 kx::ClassRegistration registration;
 
@@ -31,6 +31,9 @@ struct Twin {
     KxLONG x, y, width, height;
     bool visible;
     bool mapped;
+    KxOBJ dc;             // draws on the X window once there is one
+    bool hold;            // stays unmapped until it is made visible again
+    KxLONG configured_width, configured_height; // as the server last told
 };
 
 // The twins that have an X window: a window destroyed takes its X children
@@ -40,20 +43,12 @@ std::vector<Twin *> &realized() {
     return twins;
 }
 
-class XLocked {
-  public:
-    XLocked() { XMutexLock(); }
-    ~XLocked() { XMutexUnlock(); }
-    XLocked(const XLocked &) = delete;
-    XLocked &operator=(const XLocked &) = delete;
-};
-
 Twin *part_of(KxOBJ twin) {
     return static_cast<Twin *>(kx::part_of(registration.record(), twin));
 }
 
 bool shows(const Twin *t) {
-    return t->visible && t->width >= 1 && t->height >= 1;
+    return t->visible && !t->hold && t->width >= 1 && t->height >= 1;
 }
 
 // Brings the X window to the geometry and visibility last told.
@@ -65,6 +60,8 @@ void sync(Twin *t) {
                           static_cast<unsigned>(t->height));
     else
         XMoveWindow(t->display, t->xwin, t->x, t->y);
+    kxwid::surface_resize(kxwid::dc_surface(t->dc), static_cast<int>(t->width),
+                          static_cast<int>(t->height));
     if (shows(t) && !t->mapped)
         XMapWindow(t->display, t->xwin);
     else if (!shows(t) && t->mapped)
@@ -73,11 +70,18 @@ void sync(Twin *t) {
     XFlush(t->display);
 }
 
-// The twin and those made inside its X window, at any depth, forget theirs.
+// The twin and those made inside its X window, at any depth, forget theirs,
+// with their surfaces and event handlers.  Called with the X lock held.
 void forget(Twin *t) {
     const ::Window gone = t->xwin;
     auto &all = realized();
     all.erase(std::remove(all.begin(), all.end(), t), all.end());
+    if (KxAPP *app = registration.app()) {
+        KxAppRemoveEventHandler(app, gone);
+        // What its events queued for the window must not outlive it.
+        if (t->window) KxAppStripIdleMsgs(app, t->window);
+    }
+    kxwid::surface_free(kxwid::dc_surface(t->dc));
     t->xwin = 0;
     t->mapped = false;
     for (bool found = true; found;) {
@@ -95,8 +99,8 @@ void destroy(Twin *t) {
     if (!t->xwin) return;
     const ::Window xwin = t->xwin;
     Display *d = t->display;
-    forget(t);
     XLocked lock;
+    forget(t);
     XDestroyWindow(d, xwin);
     XFlush(d);
 }
@@ -130,6 +134,7 @@ void take_geometry(Twin *t, KxTAG *tags) {
             break;
         case KxWGA_Visible:
             t->visible = item->value != 0;
+            if (t->visible) t->hold = false;
             break;
         default:
             continue;
@@ -155,6 +160,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         c->display = nullptr;
         c->xwin = c->xparent = 0;
         c->mapped = false;
+        c->dc = nullptr;
     }
     return r;
 }
@@ -174,6 +180,45 @@ KxTAGDATA word_of(KxOBJ obj, KxULONG tag) {
             if (t->xwin) return t->xwin;
     }
     return 0;
+}
+
+template <class T> KxTAGDATA w(T v) {
+    return kx::word(v);
+}
+
+// Runs on the X thread with the X lock held: what the model must do is
+// queued for it.  An expose is repaired from the backing at once; a window
+// hears of it (20013) and of a new size (20011); a gadget is clicked by a
+// button press.
+void on_event(unsigned long, KxTAGDATA data, XEvent *event, char *) {
+    Twin *t = part_of(reinterpret_cast<KxOBJ>(data));
+    KxAPP *app = registration.app();
+    if (!t || !t->xwin || !t->window || !app) return;
+    const bool window = KxObjectIsOfKind(t->window, KxWINDOW_CLID) != 0;
+    switch (event->type) {
+    case Expose: {
+        const XExposeEvent &e = event->xexpose;
+        kxwid::surface_expose(kxwid::dc_surface(t->dc), e.x, e.y, e.width, e.height);
+        if (e.count == 0 && window) KxAppDoMsgAWhenIdle(app, t->window, KxWNM_REDRAW, nullptr);
+        break;
+    }
+    case ConfigureNotify: {
+        const XConfigureEvent &e = event->xconfigure;
+        if (e.width == t->configured_width && e.height == t->configured_height) break;
+        t->configured_width = e.width;
+        t->configured_height = e.height;
+        if (window)
+            KxAppDoMsgA3WhenIdle(app, t->window, KxWNM_XCONFIGURED, static_cast<KxTAGDATA>(e.width),
+                                 static_cast<KxTAGDATA>(e.height), nullptr);
+        break;
+    }
+    case ButtonPress:
+        if (KxObjectIsOfKind(t->window, KxOSGADGET_CLID))
+            KxAppDoMsgAWhenIdle(app, t->window, KxOGM_TESTCLICK, nullptr);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -223,10 +268,53 @@ void twin_realize(KxOBJ twin) {
                                       static_cast<unsigned>(std::max<KxLONG>(t->height, 1)), 0,
                                       BlackPixel(t->display, screen),
                                       WhitePixel(t->display, screen));
+        if (t->xwin) {
+            if (t->hold) {
+                // A pop-up: no window manager places or decorates it.
+                XSetWindowAttributes a{};
+                a.override_redirect = True;
+                XChangeWindowAttributes(t->display, t->xwin, CWOverrideRedirect, &a);
+            }
+            KxAppAddEventHandler(app, t->display, t->xwin, kxwid::kEventMask, on_event, w(twin));
+            t->configured_width = std::max<KxLONG>(t->width, 1);
+            t->configured_height = std::max<KxLONG>(t->height, 1);
+            if (t->dc)
+                kxwid::dc_surface(t->dc) =
+                    kxwid::surface_make(t->display, t->xwin, static_cast<int>(t->width),
+                                        static_cast<int>(t->height), t->window);
+        }
     }
     if (!t->xwin) return;
     realized().push_back(t);
     sync(t);
+}
+
+void twin_set_dc(KxOBJ twin, KxOBJ dc) {
+    if (Twin *t = part_of(twin)) t->dc = dc;
+}
+
+void twin_hold_unmapped(KxOBJ twin) {
+    if (Twin *t = part_of(twin)) t->hold = true;
+}
+
+void twin_shown(KxOBJ twin) {
+    Twin *t = part_of(twin);
+    if (!t || !t->hold) return;
+    t->hold = false;
+    sync(t);
+}
+
+void twin_grab(KxOBJ twin, bool on) {
+    Twin *t = part_of(twin);
+    if (!t || !t->xwin) return;
+    XLocked lock;
+    if (on)
+        XGrabPointer(t->display, t->xwin, False,
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
+    else
+        XUngrabPointer(t->display, CurrentTime);
+    XFlush(t->display);
 }
 
 unsigned long twin_xwindow(KxOBJ twin) {

@@ -106,8 +106,12 @@ Size size_of(KxCLASS *cl, KxOBJ obj) {
 KxTAGDATA window_set(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     Window *win = own(cl, obj);
     const Size before = size_of(cl, obj);
-    KxTAGDATA r =
-        kx::walk_attrs(cl, obj, KxRM_SET, tags, [win](KxTAG *t) { return set_own(win, t); });
+    KxTAGDATA r = kx::walk_attrs(cl, obj, KxRM_SET, tags, [win](KxTAG *t) {
+        // Made visible again, also when it is visible already: a pop-up
+        // held unmapped shows now.
+        if (t->ident == KxWGA_Visible && t->value) kxwid::twin_shown(win->twin);
+        return set_own(win, t);
+    });
     const Size after = size_of(cl, obj);
     if (after != before) {
         KxWNSIZE record{0, after.width, after.height};
@@ -197,6 +201,7 @@ template <class Fill> bool make_part(KxCLASS *cl, KxOBJ obj, KxULONG count, Fill
     win->twin = KxObjectCreate(KxWIDTWIN_CLASS, KxTAG_END);
     if (!win->dc || !win->twin) return false;
     kxwid::twin_attach(win->twin, obj);
+    kxwid::twin_set_dc(win->twin, win->dc);
     KxSetAttrs(obj, KxWGA_Extension, win->twin, KxTAG_END);
     return true;
 }
@@ -227,8 +232,10 @@ KxTAGDATA window_create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTA
         KxInheritA(cl, obj, KxRM_DELETE, p1, 0, nullptr);
         return 0;
     }
-    for (KxTAG *t : kx::Tags(tags))
+    for (KxTAG *t : kx::Tags(tags)) {
         set_own(win, t);
+        if (t->ident == KxWNA_Override && t->value) kxwid::twin_hold_unmapped(win->twin);
+    }
     if (KxTAGDATA parent = widget_word(cl, obj, KxWGA_Parent))
         KxSendMsgA(reinterpret_cast<KxOBJ>(parent), KxAddChildren, 0, 0,
                    reinterpret_cast<KxTAG *>(obj));
@@ -301,11 +308,18 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         return window_set(cl, obj, tags);
     case KxRM_GET:
         return window_get(cl, obj, tags);
-    case KxWNM_NEWSIZE:
-    case KxWNM_REDRAW:
     case KxWNM_GRAB:
     case KxWNM_RELEASE:
+        kxwid::twin_grab(win->twin, msg == KxWNM_GRAB);
         return record(win, msg, p1, p2, tags);
+    case KxWNM_NEWSIZE:
+    case KxWNM_REDRAW:
+        return record(win, msg, p1, p2, tags);
+    case KxWNM_XCONFIGURED: {
+        KxWNSIZE record{0, static_cast<KxLONG>(p1), static_cast<KxLONG>(p2)};
+        KxSendMsgA(obj, KxWNM_NEWSIZE, 0, 0, reinterpret_cast<KxTAG *>(&record));
+        return 1;
+    }
     case KxWNM_TESTEXPOSE:
         KxSendMsgA(obj, KxWNM_REDRAW, 0, 0, nullptr);
         return 1;

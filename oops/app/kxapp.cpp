@@ -576,9 +576,16 @@ extern "C" KxTAGDATA WxDRunMode(KxTAGDATA a, KxTAGDATA b, KxTAGDATA c, KxTAGDATA
     return runmode_callback ? runmode_callback(a, b, c, d) : 0;
 }
 
-extern "C" void *KxAppTopLevel(KxAPP *app) { return platform(app)->top_level; }
-extern "C" void *KxAppXtApp(KxAPP *app) { return platform(app)->xt_app; }
-extern "C" void *KxAppXDataBase(KxAPP *app) { return platform(app)->x_database; }
+// An application record that KxAppCreate did not make has no toolkit.
+extern "C" void *KxAppTopLevel(KxAPP *app) {
+    return app && app->app_private ? platform(app)->top_level : nullptr;
+}
+extern "C" void *KxAppXtApp(KxAPP *app) {
+    return app && app->app_private ? platform(app)->xt_app : nullptr;
+}
+extern "C" void *KxAppXDataBase(KxAPP *app) {
+    return app && app->app_private ? platform(app)->x_database : nullptr;
+}
 extern "C" KxOBJ KxAppMacros(KxAPP *app) { return app->macros; }
 extern "C" void KxAppSetMacros(KxAPP *app, KxOBJ obj) { app->macros = obj; }
 extern "C" KxOBJ KxAppGetRoot(KxAPP *app) { return app->root; }

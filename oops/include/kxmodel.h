@@ -4,7 +4,11 @@
  * p2 the dependent's data word, the changed tag's ident in the place of the
  * tag list), at once or from the idle queue of the model thread.  Changes
  * announced inside an atomary bracket are collected, duplicates dropped, and
- * delivered when the outermost bracket closes. */
+ * delivered when the outermost bracket closes.
+ *
+ * An update from the idle queue runs after the change: its value may point
+ * at storage that is gone by then, so a dependent reads what it needs from
+ * the model, not through the value. */
 #ifndef KXMODEL_H
 #define KXMODEL_H
 
@@ -27,11 +31,10 @@ KX_BEGIN_DECLS
 #define KxMDF_SYNC 0x1       /* updated at once; otherwise from the idle queue */
 #define KxMDF_MUTED 0x2      /* receives no updates */
 #define KxMDF_NOREF 0x4      /* the model holds no reference on it */
-#define KxMDF_BUSY 0x10000   /* a node so marked is never swept */
+#define KxMDF_BUSY 0x10000   /* set by the model while it notifies the node */
 
 /* One dependent.  Only the links of n are used.  object is null once the
- * dependent was removed; the node stays until the next sweep, which a model
- * holds while it is notifying its dependents. */
+ * dependent was removed; the node stays until the next sweep. */
 typedef struct KxDEPENDENTNODE {
     KxNODE n;
     KxOBJ object;

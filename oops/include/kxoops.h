@@ -45,11 +45,11 @@
 #include "kxcoordsys.h"
 #include "kxnoise.h"
 #include "kxcolor.h"
-#include "kxpackrow.h"
-#include "kxconfig.h"
 #include "kxmodel.h"
 #include "kxattrib.h"
 #include "kxprglng.h"
+#include "kxpackrow.h"
+#include "kxconfig.h"
 #include "kxwidget.h"
 #include "kxgadget.h"
 #include "kxdc.h"
@@ -57,5 +57,8 @@
 #include "kxpacker.h"
 #include "kxrowcol.h"
 #include "kxplacer.h"
+#include "kxmx.h"
+#include "kxseparg.h"
+#include "kxcompas.h"
 
 #endif

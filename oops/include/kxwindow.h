@@ -72,10 +72,55 @@ KX_EXPORT int KxRegisterWindowClass(struct KxAPP *app);
 KX_EXPORT int KxRegisterFrameClass(struct KxAPP *app);
 KX_EXPORT int KxRegisterSplitterClass(struct KxAPP *app);
 
+/* The operating-system gadget (26): a gadget in a window of its own that
+ * shows a label or an image, can be chosen (21508 to 21510) and may carry
+ * a popup menu.  A user's click chooses it and hands the change on with
+ * KxWidgetDoMap (p2 = 0); a plain set of 21509 never does.  It holds one
+ * reference on its image (21507). */
+#define KxOSGADGET_CLID 26
+#define KxOGM_REPORTCHOICE 42003     /* arg a KxTAG {42003, n}: hands n on with KxWidgetDoMap */
+#define KxOGA_Frame 42503            /* 0: no frame around an image */
+#define KxOGA_ImageOnly 42512        /* 1: the image alone, no label */
+#define KxOGA_Menu 42535             /* its popup menu (class 13), no reference held */
+
+/* The label (30): a gadget that shows a text. */
+#define KxLABEL_CLID 30
+#define KxLBA_Style 30500
+
+/* The image (80, the system library's icon class, kxsysapi.h): made from a
+ * name; its creation fails when the image cannot be had. */
+#define KxIMA_Name 80500
+#define KxIMA_Width 80501
+#define KxIMA_Height 80502
+#define KxIMA_Depth 80503
+
+/* The menu (13): a popup menu that copies its items at creation and
+ * references their images.  A chosen entry sends the owner the entry's
+ * message with the entry's argument in the place of the tag list. */
+#define KxMENU_CLID 13
+#define KxMNA_Owner 13502
+#define KxMNA_Items 13503            /* a KxMENUITEM array ended by an item of kind 0 */
+#define KxMNA_Popup 13509
+
+#define KxMENUITEM_END 0
+#define KxMENUITEM_ENTRY 2
+
+/* One menu item.  Every word is pointer-wide. */
+typedef struct KxMENUITEM {
+    KxUBYTE kind;                /* KxMENUITEM_ENTRY, or KxMENUITEM_END */
+    KxUBYTE pad[3];
+    const char *label;           /* or null */
+    KxTAGDATA reserved[2];
+    KxTAGDATA message;           /* sent to the owner when the entry is chosen */
+    KxTAGDATA argument;          /* in the place of the tag list */
+    KxOBJ image;                 /* or null */
+    KxTAGDATA reserved2;
+} KxMENUITEM;
+
 /* The font (11), in both of its roles.  As the window library's font it
- * answers the metrics of the X server's "fixed" font (asked of the server
- * the first time they are needed; where no server can be reached, those it
- * has on Xvfb: 6 pixels a character, 13 high, baseline 11 below the top).
+ * answers the metrics of the X server's "fixed" font, asked of the server
+ * when the first font of class 11 itself is made or a metric is first
+ * wanted.
  * As the font base (KxFontBase) it is the class that outline fonts extend:
  * an outline run is BEGINOUTLINE, any number of OUTLINECHAR, ENDOUTLINE;
  * the base itself has no outlines (BEGINOUTLINE answers 0). */
@@ -87,14 +132,15 @@ KX_EXPORT int KxRegisterSplitterClass(struct KxAPP *app);
 #define KxFNA_FileName 11500         /* the font file's name (answered by subclasses) */
 #define KxFNA_Height 11501           /* text height in pixels */
 #define KxFNA_Baseline 11504         /* baseline offset from the top of the text */
-#define KxFONT_FALLBACK_WIDTH 6
-#define KxFONT_FALLBACK_HEIGHT 13
-#define KxFONT_FALLBACK_ASCENT 11
 
 /* The font gadget (590), a gadget: the base of the gadgets that choose a
  * font file.  Its subclasses answer the font file's name. */
 #define KxFONTGADGET_CLID 590
 #define KxFGA_FileName 590500
+
+/* The operating-system gadget's register function: nonzero when class 26
+ * exists. */
+KX_EXPORT int KxRegisterOSGadgetClass(struct KxAPP *app);
 
 /* Nonzero when the class exists afterwards. */
 KX_EXPORT int KxRegisterFontClass(struct KxAPP *app);

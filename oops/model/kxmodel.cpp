@@ -4,11 +4,8 @@
 //
 // Notification runs the dependents' own code, which may add or remove
 // dependents or announce further changes to the same model: removal only
-// marks a node, no node is swept while the model is notifying (the
-// outermost notification's sweep frees what was removed meanwhile), and
-// each successor is taken after the notification.  Holding the sweeps for
-// the whole notification, rather than marking each node busy around its
-// call, keeps the notification to a read of each node.
+// marks a node, a node being notified is busy and never swept, and each
+// successor is taken after the notification.
 #include "kxmodel.h"
 #include "kxidle.h"
 #include "kxmemory.h"
@@ -30,7 +27,6 @@ kx::ClassRegistration registration;
 struct ModelPart {
     KxMODEL pub;
     KxULONG removed;
-    KxULONG notifying; // depth of the notifications in progress
 };
 
 // The index of an open bracket: the keys (ident, value) of the queued
@@ -184,7 +180,6 @@ void notify(ModelPart *m, KxULONG ident, KxTAGDATA value) {
     auto *tags = reinterpret_cast<KxTAG *>(static_cast<KxTAGDATA>(ident));
     // The list's tail boundary: compared with, it saves a load per node.
     const KxNODE *end = reinterpret_cast<const KxNODE *>(&m->pub.dependents.tail);
-    ++m->notifying;
     for (KxNODE *n = m->pub.dependents.head; n != end; n = n->next) {
         KxDEPENDENTNODE *d = dependent(n);
         const KxULONG flags = d->flags;
@@ -192,22 +187,24 @@ void notify(ModelPart *m, KxULONG ident, KxTAGDATA value) {
         if (__builtin_expect(!o, 0)) continue;
         // The common case first: a synchronous dependent that listens.
         if (__builtin_expect((flags & (KxMDF_SYNC | KxMDF_MUTED)) == KxMDF_SYNC, 1)) {
+            d->flags = flags | KxMDF_BUSY;
             o->proc(o->kxclass, o, KxRM_UPDATE, value, d->data, tags);
+            d->flags = flags;
             continue;
         }
         if (flags & KxMDF_MUTED) continue;
+        d->flags = flags | KxMDF_BUSY;
         if (!app || ((flags & KxMDF_NOREF) && o->ref_count == 0))
             o->proc(o->kxclass, o, KxRM_UPDATE, value, d->data, tags);
         else
             KxAppDoMsgA3WhenIdle(app, o, KxRM_UPDATE, value, d->data, tags);
+        d->flags = flags;
     }
-    --m->notifying;
 }
 
-// Frees the nodes of removed dependents, unless a notification is in
-// progress (the node it is at must stay) or a node is marked busy.
+// Frees the nodes of removed dependents that are not being notified.
 void sweep(ModelPart *m) {
-    if (!m->removed || m->notifying) return;
+    if (!m->removed) return;
     KxNODE *next;
     for (KxNODE *n = m->pub.dependents.head; (next = n->next); n = next) {
         KxDEPENDENTNODE *d = dependent(n);
@@ -255,7 +252,6 @@ KX_HANDLER KxTAGDATA KxModelCopy(KxCLASS *cl, KxOBJ obj) {
     KxNewList(&m->pub.dependents);
     m->pub.atomary = nullptr;
     m->removed = 0;
-    m->notifying = 0;
     return kx::word(copy);
 }
 

@@ -4,7 +4,9 @@
 
 #include "kxfretyp.h"
 #include "kxframe.h"
+#include "kxgad.h"
 #include "kxobjio.h"
+#include "kxwindow.h"
 
 #include <cstring>
 
@@ -42,6 +44,36 @@ inline void report_no_window(const char *module) {
     auto text = reinterpret_cast<const char *>(
         KxSendClassMsgA(KxGADGET_CLID, KxRCM_GETSTR, 0, 0, nullptr));
     KX_ERROR(module, "%s", text ? text : "No window for gadget");
+}
+
+// The catalogue of the font gadget, whose keys and texts the property window
+// shares (each class has its own copy, in its own section).
+enum FontFieldText { kClassDescription, kName, kNameTip, kBrowse, kBrowseTip, kFontFile,
+                     kFontFieldTexts };
+struct FontFieldTexts {
+    KxLOCALESTR t[kFontFieldTexts] = {{"ClassDescription", "Freetype Font Gadget", 0},
+                                      {"Name", "Name", 0},
+                                      {"NameTip", "Font Name", 0},
+                                      {"Browse", "Browse...", 0},
+                                      {"BrowseTip", "Browse font", 0},
+                                      {"FontFile", "Font file", 0}};
+};
+
+// The file-name field of a font file in parent, labelled from the class's
+// catalogue, its browser starting from the class's directory and pattern
+// buffers (KxFILEFIELD_TEXTSIZE bytes each); null when it cannot be made.
+inline KxOBJ make_font_field(KxOBJ parent, kx::ClassRegistration &r, char *directory,
+                             char *pattern) {
+    return KxObjectCreate(KxFILEFIELD_CLID, KxWGA_Parent, parent, KxGDA_Label,
+                          r.text(kFontFile), KxFFA_ButtonLabel, r.text(kBrowse),
+                          KxFFA_Directory, directory, KxFFA_Pattern, pattern, KxFFA_Flags, 0,
+                          KxTAG_END);
+}
+
+// The field's changes mapped to obj's message, or the mapping removed (how
+// KxWidgetMapChanges or KxWidgetUnmapChanges).
+inline void map_field(KxOBJ obj, KxOBJ field, KxULONG how, KxULONG message) {
+    KxSendMsg(field, how, KxWGA_MapTarget, obj, KxWGA_MapTargetMethod, message, KxTAG_END);
 }
 
 } // namespace kxft

@@ -13,14 +13,9 @@ namespace {
 
 constexpr const char *kModule = "kxftfgad";
 
-enum { kClassDescription, kName, kNameTip, kBrowse, kBrowseTip, kFontFile, kTextCount };
-KxLOCALESTR texts[] = {{"ClassDescription", "Freetype Font Gadget", 0},
-                       {"Name", "Name", 0},
-                       {"NameTip", "Font Name", 0},
-                       {"Browse", "Browse...", 0},
-                       {"BrowseTip", "Browse font", 0},
-                       {"FontFile", "Font file", 0}};
-kx::ClassRegistration registration("kxfretyp", "kxftfgad", texts, kTextCount);
+using namespace kxft;
+FontFieldTexts texts;
+kx::ClassRegistration registration("kxfretyp", "kxftfgad", texts.t, kFontFieldTexts);
 
 // Where the browsers of all font gadgets start: the folder chosen last and
 // the pattern.
@@ -39,8 +34,7 @@ struct FontGadget {
 FontGadget *own(KxCLASS *cl, KxOBJ obj) { return static_cast<FontGadget *>(KxInstData(cl, obj)); }
 
 void map_field(KxOBJ obj, KxOBJ field, KxULONG how) {
-    KxSendMsg(field, how, KxWGA_MapTarget, obj, KxWGA_MapTargetMethod, KxFTGM_NAMECHANGED,
-              KxTAG_END);
+    kxft::map_field(obj, field, how, KxFTGM_NAMECHANGED);
 }
 
 // The name into the gadget's buffer; a name that does not fit is refused.
@@ -141,10 +135,7 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, 
     g->packer = KxObjectCreate(KxPACKER_CLID, KxPKA_Orientation, 1, KxTAG_END);
     if (g->packer) KxSendMsgA(g->packer, KxRM_REF, 0, 0, nullptr);
     if (g->packer)
-        g->field = KxObjectCreate(KxFILEFIELD_CLID, KxWGA_Parent, g->parent, KxGDA_Label,
-                                  registration.text(kFontFile), KxFFA_ButtonLabel,
-                                  registration.text(kBrowse), KxFFA_Directory, directory,
-                                  KxFFA_Pattern, pattern, KxFFA_Flags, 0, KxTAG_END);
+        g->field = make_font_field(g->parent, registration, directory, pattern);
     if (!g->field) {
         KxObjectDelete(obj);
         return 0;

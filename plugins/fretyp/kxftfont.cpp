@@ -508,25 +508,17 @@ KX_HANDLER KxTAGDATA write(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, K
     return file && KxFileCall(file, KxFM_WRITESTR, name ? name : "") ? 1 : 0;
 }
 
-// The stored name is taken only when it ends within its buffer: a short
-// read marks the file, and a mark that was there before is put back.
+// The stored name is taken only when it ends within its buffer.
 KX_HANDLER KxTAGDATA read(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     if (!KxInheritA(cl, obj, KxRM_READ, p1, p2, tags)) return 0;
     if (!kxft::stored_form_known(KxFTFONT_CLID, tags, kModule)) return 0;
     KxOBJ file = kxft::file_of(tags);
     if (!file) return 0;
-    KxTAGDATA before = 0, after = 0;
-    KxGetAttrs(file, KxRA_Error, &before, KxTAG_END);
-    KxSetAttrs(file, KxRA_Error, 0, KxTAG_END);
     char name[KxFT_NAMESIZE];
-    const KxTAGDATA n =
-        KxSendMsg(file, KxFM_READSTR, KxFA_Buffer, name, KxFA_Length, sizeof name, KxTAG_END);
-    KxGetAttrs(file, KxRA_Error, &after, KxTAG_END);
-    if (n == 0 || n > sizeof name || name[n - 1] != '\0' || after) {
+    if (!kx::read_ended_string(file, name, sizeof name)) {
         KX_ERROR(kModule, "Stored font file name cut or not ended");
         return 0;
     }
-    KxSetAttrs(file, KxRA_Error, before, KxTAG_END);
     return set_name(own(cl, obj), name[0] ? name : nullptr) ? 1 : 0;
 }
 

@@ -14,14 +14,9 @@ namespace {
 constexpr const char *kModule = "qxftoutl";
 
 // The same keys and texts as the font gadget's.
-enum { kClassDescription, kName, kNameTip, kBrowse, kBrowseTip, kFontFile, kTextCount };
-KxLOCALESTR texts[] = {{"ClassDescription", "Freetype Font Gadget", 0},
-                       {"Name", "Name", 0},
-                       {"NameTip", "Font Name", 0},
-                       {"Browse", "Browse...", 0},
-                       {"BrowseTip", "Browse font", 0},
-                       {"FontFile", "Font file", 0}};
-kx::ClassRegistration registration("kxfretyp", "qxftoutl", texts, kTextCount);
+using namespace kxft;
+FontFieldTexts texts;
+kx::ClassRegistration registration("kxfretyp", "qxftoutl", texts.t, kFontFieldTexts);
 
 // Where this class's browsers start.
 char directory[KxFILEFIELD_TEXTSIZE];
@@ -41,8 +36,7 @@ struct PropWindow {
 PropWindow *own(KxCLASS *cl, KxOBJ obj) { return static_cast<PropWindow *>(KxInstData(cl, obj)); }
 
 void map_field(KxOBJ obj, KxOBJ field, KxULONG how) {
-    KxSendMsg(field, how, KxWGA_MapTarget, obj, KxWGA_MapTargetMethod, KxFTPM_NAMECHANGED,
-              KxTAG_END);
+    kxft::map_field(obj, field, how, KxFTPM_NAMECHANGED);
 }
 
 // One item of a set: true when the window took it.  Creating, nothing goes
@@ -89,10 +83,7 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, 
     KxTAGDATA content = 0;
     KxInherit(cl, obj, KxRM_GET, KxPWA_ContentManager, &content, KxTAG_END);
     w->content = reinterpret_cast<KxOBJ>(content);
-    w->field = KxObjectCreate(KxFILEFIELD_CLID, KxWGA_Parent, w->parent, KxGDA_Label,
-                              registration.text(kFontFile), KxFFA_ButtonLabel,
-                              registration.text(kBrowse), KxFFA_Directory, directory,
-                              KxFFA_Pattern, pattern, KxFFA_Flags, 0, KxTAG_END);
+    w->field = make_font_field(w->parent, registration, directory, pattern);
     if (!w->field) {
         KxObjectDelete(obj);
         return 0;

@@ -1,6 +1,8 @@
 // The PPM plug-in's entry points.
 #include "kxframe.h"
 #include "kxdtype.h"
+#include "kxfrio.h"
+#include "kxoppm.h"
 #include "kxppm.h"
 
 namespace {
@@ -8,15 +10,13 @@ namespace {
 KxLOCALESTR texts[] = {{"PPM", "PPM", 0}};
 kx::plugin::Library library("kxppm", "plugin", texts, 1);
 
-// The PPM output settings class (576) is what the catalogue offers.
-constexpr KxCLID kPpmSettings = 576;
-
 using namespace kx::plugin;
 const Step steps[] = {
     probe_register(KxIMAGEDATA_CLID, KxRegisterPPMClass, 0),
+    probe_register(KxOUTPUT_CLID, KxRegisterPPMSettingsClass, 1),
     require(KxCLASSCATALOGUE_CLID),
     open_catalogue(),
-    announce(KxCLASSCATALOGUE_CLID, KxCCM_ADDOUTPUTFORMAT, value(kPpmSettings), value(0), text(0)),
+    announce(KxCLASSCATALOGUE_CLID, KxCCM_ADDOUTPUTFORMAT, value(KxOPPM_CLID), value(0), text(0)),
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 // The Targa plug-in's entry points.
 #include "kxframe.h"
 #include "kxdtype.h"
+#include "kxfrio.h"
+#include "kxotga.h"
 #include "kxtga.h"
 
 namespace {
@@ -8,15 +10,13 @@ namespace {
 KxLOCALESTR texts[] = {{"Targa", "Targa", 0}};
 kx::plugin::Library library("kxtga", "plugin", texts, 1);
 
-// The Targa output settings class (553) is what the catalogue offers.
-constexpr KxCLID kTgaSettings = 553;
-
 using namespace kx::plugin;
 const Step steps[] = {
     probe_register(KxIMAGEDATA_CLID, KxRegisterTGAClass, 0),
+    probe_register(KxOUTPUT_CLID, KxRegisterTgaSettingsClass, 1),
     require(KxCLASSCATALOGUE_CLID),
     open_catalogue(),
-    announce(KxCLASSCATALOGUE_CLID, KxCCM_ADDOUTPUTFORMAT, value(kTgaSettings), value(0), text(0)),
+    announce(KxCLASSCATALOGUE_CLID, KxCCM_ADDOUTPUTFORMAT, value(KxOTGA_CLID), value(0), text(0)),
 };
 
 } // namespace

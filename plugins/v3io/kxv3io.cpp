@@ -52,11 +52,17 @@ enum class Next { Chunk, End, Damaged };
 
 // Enters the next chunk.  The end of the file ends the walk; a header that
 // is cut, that the stream refuses, or whose length does not count the pad
-// of an odd chunk, is damage.
+// of an odd chunk, is damage.  A header that was read and still failed for
+// want of memory was reported by the kernel.
 Next next_chunk(KxOBJ file, KxULONG *id) {
     const KxTAGDATA before = KxFileCall(file, KxFM_TELL, 0);
-    if (!KxFileCall(file, KxIFFM_BEGINREAD, id))
-        return KxFileCall(file, KxFM_TELL, 0) == before ? Next::End : Next::Damaged;
+    if (!KxFileCall(file, KxIFFM_BEGINREAD, id)) {
+        if (KxFileCall(file, KxFM_TELL, 0) == before) return Next::End;
+        KxTAGDATA error = 0;
+        KxGetAttrs(file, KxRA_Error, &error, KxTAG_END);
+        if (error != KxIFFERR_CORRUPTED && error != KxFERR_TRUNCATED) kx::v3::mark_reported();
+        return Next::Damaged;
+    }
     return kx::v3::bytes_left(file) & 1 ? Next::Damaged : Next::Chunk;
 }
 

@@ -1,5 +1,6 @@
 // The image library stand-in: rows converted between bytes and raw samples,
 // the file image's file, the loader list and the recording registries.
+#include "alloc_failure.h"
 #include "file_fixture.h"
 #include "kxdtype.h"
 
@@ -394,4 +395,121 @@ TEST_F(DtypeTest, RegistriesRecordWhatTheyAreSentUntilTheirClassIsFreed) {
     ASSERT_EQ(KxRegisterRootClass(&app), 1);
     EXPECT_EQ(KxDtSetup(&app), 1);
     EXPECT_NE(KxClassFind(KxIMAGEDATA_CLID), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The raw image
+
+namespace {
+
+KxOBJ raw_image(int width, int height) {
+    return KxObjectCreate(KxRAWIMAGE_CLID, KxIDA_Width, width, KxIDA_Height, height, KxRIA_Layers, 1,
+                          KxTAG_END);
+}
+
+KxTAGDATA add_layer(KxOBJ raw, long index, KxCLID channel, int type, int components, const char *name) {
+    return KxSendMsg3(raw, KxLYM_ADD, index, channel, KxIDA_SampleType, type, KxIDA_Components,
+                      components, KxLYA_Name, name, KxTAG_END);
+}
+
+KxTAGDATA select_layer(KxOBJ raw, long index, KxCLID channel) {
+    return send(raw, KxLYM_SELECT, static_cast<KxTAGDATA>(index), 0,
+                reinterpret_cast<const void *>(static_cast<KxTAGDATA>(channel)));
+}
+
+KxTAGDATA get(KxOBJ obj, KxULONG tag) {
+    KxTAGDATA v = 0;
+    KxGetAttrs(obj, tag, &v, KxTAG_END);
+    return v;
+}
+
+} // namespace
+
+// Layers of their own layouts, selected by channel class and index or by
+// name; rows reach the selected one, as raw rows or through the base's
+// conversion.
+TEST_F(DtypeTest, ARawImageKeepsLayersOfTheirOwnLayout) {
+    image = raw_image(3, 2);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(get(image, KxRIA_Layers), 1u);
+    std::vector<unsigned char> row(9);
+    EXPECT_FALSE(send(image, KxIDM_GETROWRAW, 0, 0, row.data())) << "no layer yet";
+    ASSERT_TRUE(add_layer(image, 0, 431, KxSAMPLE_U12IN16, 3, "Color"));
+    ASSERT_TRUE(add_layer(image, 0, 423, KxSAMPLE_BYTE, 1, "Alpha"));
+    ASSERT_TRUE(add_layer(image, 1, 423, KxSAMPLE_DOUBLE, 1, "Alpha1"));
+    EXPECT_FALSE(add_layer(image, 1, 423, KxSAMPLE_BYTE, 1, "again")) << "a layer is added once";
+    EXPECT_FALSE(add_layer(image, 2, 423, 9, 1, "no type"));
+    EXPECT_FALSE(add_layer(image, 2, 423, KxSAMPLE_BYTE, 5, "five"));
+    EXPECT_EQ(get(image, KxLYA_Count), 3u);
+    EXPECT_STREQ(reinterpret_cast<const char *>(get(image, KxLYA_Name)), "Alpha1") << "the one added";
+
+    ASSERT_TRUE(select_layer(image, 0, 431));
+    EXPECT_EQ(get(image, KxIDA_Components), 3u);
+    EXPECT_EQ(get(image, KxIDA_SampleType), KxTAGDATA{KxSAMPLE_U12IN16});
+    EXPECT_EQ(get(image, KxIDA_Maximum), 4095u);
+    const KxUWORD colour[9] = {0, 4095, 2048, 1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(send(image, KxIDM_SETROWRAW, 1, 0, colour));
+    std::vector<unsigned char> bytes(9);
+    ASSERT_TRUE(send(image, KxIDM_GETROW, 1, 3, bytes.data()));
+    EXPECT_EQ(bytes, (std::vector<unsigned char>{0, 255, 128, 0, 0, 0, 0, 0, 0}));
+
+    ASSERT_TRUE(send(image, KxLYM_SELECTBYNAME, 0, 0, "Alpha"));
+    EXPECT_EQ(get(image, KxLYA_ChannelClass), 423u);
+    EXPECT_EQ(get(image, KxLYA_Index), 0u);
+    const unsigned char alpha[3] = {9, 8, 7};
+    ASSERT_TRUE(send(image, KxIDM_SETROW, 0, 1, alpha));
+    std::vector<unsigned char> back(3);
+    ASSERT_TRUE(send(image, KxIDM_GETROWRAW, 0, 0, back.data()));
+    EXPECT_EQ(back, (std::vector<unsigned char>{9, 8, 7}));
+    // Unknown layers leave the selection as it was.
+    EXPECT_FALSE(send(image, KxLYM_SELECTBYNAME, 0, 0, "Depth"));
+    EXPECT_FALSE(select_layer(image, 2, 423));
+    EXPECT_EQ(get(image, KxLYA_ChannelClass), 423u);
+
+    // The colour layer kept its row; rows beyond the picture are refused.
+    ASSERT_TRUE(select_layer(image, 0, 431));
+    KxUWORD again[9] = {};
+    ASSERT_TRUE(send(image, KxIDM_GETROWRAW, 1, 0, again));
+    EXPECT_TRUE(std::equal(again, again + 9, colour));
+    EXPECT_FALSE(send(image, KxIDM_GETROWRAW, 2, 0, again));
+    // A layer keeps the size it was made for: once the picture's size
+    // changes, its rows are refused.
+    KxSetAttrs(image, KxIDA_Width, 4, KxTAG_END);
+    EXPECT_FALSE(send(image, KxIDM_GETROWRAW, 0, 0, again));
+}
+
+TEST_F(DtypeTest, ARawImageCopiesItsLayers) {
+    image = raw_image(2, 1);
+    ASSERT_TRUE(add_layer(image, 0, 431, KxSAMPLE_BYTE, 3, "Color"));
+    const unsigned char rgb[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(send(image, KxIDM_SETROWRAW, 0, 0, rgb));
+    auto copy = reinterpret_cast<KxOBJ>(send(image, KxRM_COPY, 0, 0, nullptr));
+    ASSERT_NE(copy, nullptr);
+    const unsigned char other[6] = {};
+    ASSERT_TRUE(send(image, KxIDM_SETROWRAW, 0, 0, other));
+    unsigned char got[6] = {};
+    ASSERT_TRUE(send(copy, KxIDM_GETROWRAW, 0, 0, got));
+    EXPECT_TRUE(std::equal(got, got + 6, rgb)) << "its own pixels";
+    ASSERT_NE(get(copy, KxLYA_Name), 0u);
+    EXPECT_NE(get(copy, KxLYA_Name), get(image, KxLYA_Name)) << "its own name";
+    // Assigned, an image takes the source's layers.
+    KxOBJ empty = raw_image(5, 5);
+    ASSERT_EQ(send(empty, KxRM_ASSIGN, 0, 0, copy), 1u);
+    EXPECT_EQ(get(empty, KxLYA_Count), 1u);
+    ASSERT_TRUE(send(empty, KxIDM_GETROWRAW, 0, 0, got));
+    EXPECT_TRUE(std::equal(got, got + 6, rgb));
+    KxObjectDelete(empty);
+    KxObjectDelete(copy);
+
+    const int runs = kxtest::each_allocation_failing([&] {
+        KxOBJ raw = raw_image(3, 3);
+        if (!raw) return false;
+        const bool ok = add_layer(raw, 0, 431, KxSAMPLE_DOUBLE, 3, "Color") &&
+                        add_layer(raw, 0, 423, KxSAMPLE_BYTE, 1, "Alpha");
+        auto c = ok ? reinterpret_cast<KxOBJ>(send(raw, KxRM_COPY, 0, 0, nullptr)) : nullptr;
+        if (c) KxObjectDelete(c);
+        KxObjectDelete(raw);
+        return c != nullptr;
+    });
+    EXPECT_GT(runs, 5);
 }

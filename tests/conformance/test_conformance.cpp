@@ -10,12 +10,26 @@
 #include "alloc_failure.h"
 #include "kxerrdb.h"
 #include "kxsupp.h"
+#include "kxcode.h"
+#include "kxlayer.h"
+#include "kxobj.h"
+#include "kxraytr.h"
+#include "kxv3io.h"
 #include "kxfile.h"
 #include "kxdc.h"
+#include "kxcineon.h"
+#include "kxdtiff.h"
 #include "kxdtype.h"
+#include "kxfretyp.h"
+#include "kxfrio.h"
+#include "kxgad.h"
 #include "kxgadget.h"
 #include "kxiff.h"
+#include "kxocine.h"
+#include "kxoflc.h"
 #include "kxoops.h"
+#include "kxoppm.h"
+#include "kxotga.h"
 #include "kxppm.h"
 #include "kxtga.h"
 #include "kxwid.h"
@@ -26,8 +40,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -51,6 +67,21 @@ Register plugins(std::vector<std::string> files) {
 Register both(Register first, Register then) {
     return [first, then](KxAPP *app) { return first(app) && then(app) ? 1 : 0; };
 }
+
+// An ILBM picture of two pixels in one plane in the current folder: an ILBM
+// image is made only from a picture it can read.
+int write_ilbm_instance(KxAPP *) {
+    static const unsigned char ilbm[] = {
+        'F', 'O', 'R', 'M', 0, 0, 0, 56, 'I', 'L', 'B', 'M',          // the form
+        'B', 'M', 'H', 'D', 0, 0, 0, 20, 0, 2, 0, 1, 0, 0, 0, 0, 1, 0, // 2 x 1, 1 plane,
+        0, 0, 0, 0, 10, 11, 0, 2, 0, 1,                                // stored
+        'C', 'M', 'A', 'P', 0, 0, 0, 6, 255, 0, 0, 0, 0, 255,          // two colours
+        'B', 'O', 'D', 'Y', 0, 0, 0, 2, 0x80, 0};                      // one plane row
+    FILE *f = std::fopen("instance.ilbm", "wb");
+    if (!f) return 0;
+    bool written = std::fwrite(ilbm, 1, sizeof ilbm, f) == sizeof ilbm;
+    return std::fclose(f) == 0 && written ? 1 : 0;
+}
 // A plug-in of the plug-in folder: plugins({plugin("kxtga")}).
 [[maybe_unused]] std::string plugin(const char *name) {
     return std::string(KX_PLUGIN_DIR "/lib") + name + ".so";
@@ -60,6 +91,25 @@ std::string fixture(const char *dir, const char *name) {
 }
 
 KxULONG iff_form = KxIFF_FORM;
+const char *const kChoices[] = {"one", "two", nullptr};
+
+// The image and output libraries' set-ups, as the host runs them before it
+// loads the plug-ins.
+int image_and_output(KxAPP *app) { return KxDtSetup(app) && KxFrioSetup(app) ? 1 : 0; }
+KxVECTOR a_vector = {1, 2, 3};
+KxCOLOR a_colour = {0.25, 0.5, 0.75, 0};
+
+// The scene host's classes, and a version-3 scene file for an importer to
+// open (the test runs in a scratch folder).
+int scene_host(KxAPP *app) {
+    std::ofstream("instance.v3", std::ios::binary)
+        << std::string("FORM\0\0\0\x04ORVO", 12);
+    return KxObjSetup(app) && KxCodeSetup(app) && KxLayerSetup(app) && KxRaytrSetup(app);
+}
+// The object and gadget libraries' set-ups, as the host runs them before it
+// loads the plug-ins.
+int object_and_gadget(KxAPP *app) { return KxObjSetup(app) && KxGadSetup(app) ? 1 : 0; }
+const KxFLOAT two_points[] = {0, 0, 0, 1, 1, 2, 0, 1};
 // A descriptor whose name an attribute object copies.
 const KxTAGNAME width = {"Width", 4242, KxTID_INTEGER, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 0, 0};
 
@@ -71,6 +121,9 @@ struct ClassCase {
     Register reg;
     // The creation tags of a fresh instance, when it needs any.
     std::vector<KxTAG> create = {};
+    // A fresh instance is a child of a widget (KxWGA_Parent), which the
+    // test makes after the registration.
+    bool child = false;
 };
 
 // Every class of the tree, once: its name, its id, how it is registered and
@@ -97,13 +150,19 @@ const ClassCase kClasses[] = {
     {"kxspgadget", KxSPGADGET_CLID, KxRegisterSPGadgetClass},
     {"kxdc", KxDC_CLID, KxRegisterDrawContextClass},
     {"kxcanvas", KxCANVAS_CLID, KxRegisterCanvasClass},
+    {"kxmx", KxMX_CLID, KxRegisterMxClass},
+    {"kxeasymx", KxEASYMX_CLID, both(KxRegisterOSGadgetClass, KxRegisterEasyMxClass),
+     {{KxCHA_Labels, w(kChoices)}, {KxGDA_Label, w("title")}}},
+    {"kxseparg", KxSEPARATOR_CLID, KxRegisterSeparatorGadgetClass},
+    {"kxmxbutto", KxMXBUTTON_CLID, KxRegisterMxButtonClass, {{KxCHA_Labels, w(kChoices)}}},
+    {"kxcompas", KxCOMPASS_CLID, KxRegisterCompassClass},
     // libkxsystem
     {"kxtask", KxTASK_CLASS, KxRegisterTaskClass},
     {"kxsemaphore", KxSEMAPHORE_CLASS, KxRegisterSemaphoreClass},
     {"kxcursor", KxCURSOR_CLASS, KxRegisterCursorClass},
     {"kxmsgport", KxMSGPORT_CLASS, KxRegisterMsgPortClass},
     {"kxtimer", KxTIMER_CLASS, KxRegisterTimerClass},
-    {"kxicon", KxICON_CLASS, KxRegisterIconClass},
+    {"kxicon", KxICON_CLASS, KxRegisterIconClass, {{KxIMA_Name, w("icon.xpm")}}},
     // libkxsupp
     {"kxmpool", KxMPOOL_CLID, KxRegisterMPoolClass, {{KxMPA_ElementSize, 16}}},
     {"kxrememb", KxREMEMBER_CLID, KxRegisterRememberClass},
@@ -114,6 +173,11 @@ const ClassCase kClasses[] = {
     {"kxwiddc", KxWIDDC_CLASS, KxRegisterWindowClass},
     {"kxframe", KxFRAME_CLID, KxRegisterFrameClass},
     {"kxsplitter", KxSPLITTER_CLID, KxRegisterSplitterClass},
+    {"kxosgadget", KxOSGADGET_CLID, KxRegisterOSGadgetClass},
+    {"kxlabel", KxLABEL_CLID, KxRegisterOSGadgetClass},
+    {"kxmenu", KxMENU_CLID, KxRegisterOSGadgetClass},
+    {"kxfont", KxFONT_CLID, KxRegisterOSGadgetClass},
+    {"kxfontgadget", KxFONTGADGET_CLID, KxRegisterFontGadgetClass},
     // libkxdtype
     {"KxImageData", KxIMAGEDATA_CLID, KxRegisterImageDataClass},
     {"KxDtFile", KxDTFILE_CLID, KxRegisterDtFileClass,
@@ -121,11 +185,77 @@ const ClassCase kClasses[] = {
     {"kximgldr", KxIMAGELOADER_CLID, KxRegisterImageLoaderClass},
     {"kxclasscatalogue", KxCLASSCATALOGUE_CLID, KxRegisterClassCatalogueClass},
     {"kxsettingswindows", KxSETTINGSWINDOWS_CLID, KxRegisterSettingsWindowsClass},
+    {"KxRawImage", KxRAWIMAGE_CLID, KxRegisterRawImageClass,
+     {{KxIDA_Width, 2}, {KxIDA_Height, 2}, {KxRIA_Layers, 1}}},
+    // libkxfrio
+    {"KxChannel", KxCHANNEL_CLID, KxRegisterChannelClass},
+    {"Color", KxCOLORCHANNEL_CLID, KxRegisterColorChannelClass},
+    {"Alpha", KxALPHACHANNEL_CLID, KxRegisterAlphaChannelClass},
+    {"KxOutput", KxOUTPUT_CLID, KxRegisterOutputClass,
+     {{KxOA_FileName, w("instance.img")}, {KxOA_Width, 2}, {KxOA_Height, 2}}},
+    {"KxAnimOutputSettings", KxANIMOUTPUT_CLID, KxRegisterAnimOutputSettingsClass},
+    {"KxRawImageSettings", KxRAWIMAGESETTINGS_CLID, KxRegisterRawImageSettingsClass},
+    // libkxobj: the scene object recorders
+    {"KxObject", KxOBJECT_CLID, KxRegisterObjectClass,
+     {{KxTYPEDTAG('V', 1), w(&a_vector)}, {KxTYPEDTAG('S', 2), w("text")}}},
+    {"KxPrimitive", KxPRIMITIVE_CLID, KxRegisterPrimitiveClass,
+     {{KxPRA_Flags, 8}, {KxTYPEDTAG('C', KxPRA_Color), w(&a_colour)}}},
+    {"KxLevel", KxLEVEL_CLID, KxRegisterLevelClass, {{KxLVA_Kind, 1}}},
+    {"kxmatprim", KxMATPRIM_CLID, KxRegisterMatPrimClass, {{KxMPA_MaterialText, w("m")}}},
+    {"kxattrprim", KxATTRPRIM_CLID, KxRegisterAttrPrimClass, {{KxAPA_Value, 0}}},
+    {"kxpolygon", KxPOLYGON_CLID, KxRegisterPolygonClass, {{KxPGA_Count, 3}}},
+    {"kxpolyhedron", KxPOLYHEDRON_CLID, KxRegisterPolyhedronClass, {{KxPHA_Apex, w(&a_vector)}}},
+    {"kxpolymid", KxPOLYMID_CLID, KxRegisterPolymidClass, {{KxPMA_Apex, w(&a_vector)}}},
+    {"KxCurve", KxCURVE_CLID, KxRegisterCurveClass,
+     {{KxCVA_Count, 2}, {KxCVA_Order, 2}, {KxCVA_Points, w(two_points)}}},
+    {"KxOutline", KxOUTLINE_CLID, KxRegisterOutlineClass, {{KxOLA_Text, w("Ab")}}},
+    {"kxoutlinekinds", KxOUTLINEKINDS_CLID, KxRegisterOutlineKindsClass},
+    // libkxgad
+    {"KxPropertyWindow", KxPROPWINDOW_CLID, KxRegisterPropertyWindowClass},
+    {"KxObjectPropertyWindow", KxOBJPROPWINDOW_CLID, KxRegisterObjectPropertyWindowClass},
+    {"KxFileField", KxFILEFIELD_CLID, KxRegisterFileFieldClass, {{KxFFA_Value, w("a.ttf")}}},
+    // libkxcode
+    {"KxFiler", KxFILER_CLID, KxRegisterFilerClass},
+    {"KxImportExport", KxIMPORTEXPORT_CLID, KxRegisterImportExportClass},
+    // libkxlayer
+    {"kxcontainer", KxCONTAINER_CLID, KxRegisterContainerClass},
+    {"kxlayer", KxLAYER_CLID, KxRegisterLayerClass},
+    {"kxscene", KxSCENE_CLID, KxRegisterSceneClass},
+    {"kxtime", KxTIME_CLID, KxRegisterTimeClass},
+    {"kxinfo", KxINFO_CLID, KxRegisterInfoClass},
+    // libkxraytr
+    {"kxprogress", KxPROGRESS_CLID, KxRegisterProgressClass},
     // the image plug-ins, on the image library's classes
     {"kxtga", KxTGA_CLID, both(KxDtSetup, plugins({plugin("kxtga")})),
      {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
     {"kxppm", KxPPM_CLID, both(KxDtSetup, plugins({plugin("kxppm")})),
      {{KxDFA_Name, w("instance.ppm")}, {KxDFA_Mode, 1}}},
+    {"kxcineon", KxCINEON_CLID, both(KxDtSetup, plugins({plugin("kxcineon")})),
+     {{KxDFA_Name, w("instance.cin")}, {KxDFA_Mode, 1}, {KxCINA_BWChannels, 1}}},
+    // the output settings, on the image and output libraries' classes
+    {"kxocine", KxOCINE_CLID, both(image_and_output, plugins({plugin("kxcineon")})),
+     {{KxOA_FileName, w("instance.cin")}, {KxOCINEA_BWChannels, 1}}},
+    {"kxotga", KxOTGA_CLID, both(image_and_output, plugins({plugin("kxtga")})),
+     {{KxOA_FileName, w("instance.tga")}, {KxOTGAA_Alpha, 1}}},
+    {"kxoppm", KxOPPM_CLID, both(image_and_output, plugins({plugin("kxppm")})),
+     {{KxOA_FileName, w("instance.ppm")}, {KxOPPMA_Type, 1}}},
+    {"FLC", KxOFLC_CLID, both(image_and_output, plugins({plugin("kxflc")})),
+     {{KxOA_FileName, w("instance.flc")}, {KxOFLCA_Speed, 12}}},
+    {"kxdtiff", KxDTIFF_CLID,
+     both(write_ilbm_instance, both(KxDtSetup, plugins({plugin("kxiff")}))),
+     {{KxDFA_Name, w("instance.ilbm")}}},
+    // the version-3 scene reader, on the scene host's classes
+    {"V3IO", KxV3IO_CLID, both(scene_host, plugins({plugin("kxv3io")})),
+     {{KxIEA_Name, w("instance.v3")}, {KxIEA_Direction, KxIE_READ}}},
+    // the FreeType plug-in, on the object and gadget libraries' classes
+    {"kxftfont", KxFTFONT_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
+     {{KxFNA_FileName, w("font.ttf")}}},
+    {"kxftoutl", KxFTOUTLINE_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
+     {{KxOLA_Text, w("Ab")}}},
+    {"kxftfgad", KxFTFONTGADGET_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
+     {{KxFGA_FileName, w("font.ttf")}}, true},
+    {"qxftoutl", KxFTPROPWINDOW_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
+     {}, true},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,
@@ -181,10 +311,29 @@ class Conformance : public ::testing::TestWithParam<ClassCase> {
 
     KxCLASS *record() { return KxClassFind(GetParam().id); }
 
-    KxOBJ create() {
+    // The parent of the fresh instance, where the class needs one: made
+    // with it, deleted after it (with whatever the instance left there).
+    KxOBJ parent = nullptr;
+
+    // The creation tags of a fresh instance, ended.
+    std::vector<KxTAG> creation_tags() const {
         std::vector<KxTAG> tags = GetParam().create;
+        if (parent) tags.push_back({KxWGA_Parent, w(parent)});
         tags.push_back({KxTAG_END, 0});
-        return KxObjectCreateA(GetParam().id, tags.data());
+        return tags;
+    }
+    KxOBJ create() {
+        if (GetParam().child && !(parent = KxObjectCreate(KxWIDGET_CLID, KxTAG_END)))
+            return nullptr;
+        std::vector<KxTAG> tags = creation_tags();
+        KxOBJ obj = KxObjectCreateA(GetParam().id, tags.data());
+        if (!obj) destroy(nullptr);
+        return obj;
+    }
+    void destroy(KxOBJ obj) {
+        if (obj) KxObjectDelete(obj);
+        if (parent) KxObjectDelete(parent);
+        parent = nullptr;
     }
 
     static KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA p1 = 0, KxTAGDATA p2 = 0,
@@ -330,12 +479,17 @@ void Conformance::instance_messages() {
     // Creation sent to an instance makes nothing.
     EXPECT_EQ(send(obj, KxRM_CREATE), 0u);
 
-    // References: at 0 an UNREF does nothing; REF, REF, UNREF leaves 1.
-    EXPECT_EQ(send(obj, KxRM_UNREF), w(obj));
+    // References: at 0 an UNREF does nothing; REF, REF, UNREF leaves one
+    // more (a gadget starts with its parent's).
+    const KxULONG refs = obj->ref_count;
+    EXPECT_LE(refs, GetParam().child ? 1u : 0u);
+    if (refs == 0) {
+        EXPECT_EQ(send(obj, KxRM_UNREF), w(obj));
+    }
     send(obj, KxRM_REF);
     send(obj, KxRM_REF);
     EXPECT_EQ(send(obj, KxRM_UNREF), w(obj));
-    EXPECT_EQ(obj->ref_count, 1u);
+    EXPECT_EQ(obj->ref_count, refs + 1);
 
     // A copy, when the class makes one, is an unlinked object of the class.
     KxLIST list;
@@ -357,8 +511,7 @@ void Conformance::instance_messages() {
     ASSERT_NE(file, nullptr);
     if (KxObjectSave(obj, KxRA_FileObject, file, KxTAG_END)) {
         KxSendMsg(file, KxFM_SEEK, KxFA_Offset, 0, KxFA_Whence, 0, KxTAG_END);
-        std::vector<KxTAG> tags = GetParam().create;
-        tags.push_back({KxTAG_END, 0});
+        std::vector<KxTAG> tags = creation_tags();
         if (KxOBJ loaded = KxObjectLoad(nullptr, KxRA_FileObject, file, KxRA_LoadCreateTags,
                                         tags.data(), KxTAG_END)) {
             EXPECT_EQ(loaded->clid, id);
@@ -367,7 +520,7 @@ void Conformance::instance_messages() {
     }
     KxObjectDelete(file);
 
-    KxObjectDelete(obj);
+    destroy(obj);
     EXPECT_EQ(rec->instances, instances);
 }
 
@@ -388,7 +541,7 @@ TEST_P(Conformance, RootMessages) {
     KxOBJ obj = create();
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->kxclass, record());
-    KxObjectDelete(obj);
+    destroy(obj);
 }
 
 // Registration, creation and copy with each of their allocations failing in
@@ -409,7 +562,7 @@ TEST_P(Conformance, ShortMemory) {
         KxOBJ obj = create();
         if (!obj) return false;
         if (auto copy = reinterpret_cast<KxOBJ>(send(obj, KxRM_COPY))) KxObjectDelete(copy);
-        KxObjectDelete(obj);
+        destroy(obj);
         return true;
     });
 }

@@ -157,18 +157,28 @@ TEST_F(OrvoTest, RenderReportsWhatItLoadedAndEnds) {
     EXPECT_EQ(trace_lines(out).back(), "library free");
 }
 
-// The image plug-ins find the image library's classes, which the main class
-// set up before it loaded them, and announce their formats.
+// The image plug-ins find the image and output libraries' classes, which
+// the main class set up before it loaded them, and announce their formats.
 TEST_F(OrvoTest, RenderListsTheImagePlugins) {
-    for (const char *lib : {"libkxppm.so", "libkxtga.so"})
+    for (const char *lib : {"libkxcineon.so", "libkxppm.so", "libkxtga.so"})
         fs::copy_file(fs::path(KX_PLUGIN_DIR) / lib, dir + "/plugins/" + lib);
     Child r = start({"-render", "-plugins", "plugins"});
     ASSERT_TRUE(r.wait(30)) << r.err();
     EXPECT_TRUE(r.exited_with(0)) << r.err();
     const std::string out = r.out();
-    EXPECT_NE(out.find("3 plug-in libraries loaded"), std::string::npos) << out;
+    EXPECT_NE(out.find("4 plug-in libraries loaded"), std::string::npos) << out;
     EXPECT_NE(out.find("plugins/libkxtga.so"), std::string::npos) << out;
-    EXPECT_NE(out.find("\nimage formats: PPM, Targa\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nimage formats: Cineon, PPM, Targa\n"), std::string::npos) << out;
+}
+
+// The version-3 scene reader finds the scene host's classes and announces
+// its format.
+TEST_F(OrvoTest, RenderListsTheSceneReader) {
+    fs::copy_file(fs::path(KX_PLUGIN_DIR) / "libkxv3io.so", dir + "/plugins/libkxv3io.so");
+    Child r = start({"-render", "-plugins", "plugins"});
+    ASSERT_TRUE(r.wait(30)) << r.err();
+    EXPECT_TRUE(r.exited_with(0)) << r.err();
+    EXPECT_NE(r.out().find("\nscene formats: V3 (read)\n"), std::string::npos) << r.out();
 }
 
 TEST_F(OrvoTest, OptionDefaultsAndTheSameValuesFromAResourceFile) {

@@ -12,6 +12,7 @@
 #include "kxdtype.h"
 #include "kxerrdb.h"
 #include "kxfile.h"
+#include "kxplugin.h"
 #include "kxsystem.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,69 @@ class ImageHost : public FileTest {
                 return false;
         }
         return send(obj, KxIDM_END, 0, 0, nullptr) != 0;
+    }
+};
+
+// A plug-in library of the build's plug-in folder opened directly, without
+// the host's set-up, so that a test chooses which host classes exist: its
+// entry points, its class's register function and what the registries were
+// sent.
+class LibraryTest : public FileTest {
+  protected:
+    void *handle = nullptr;
+    KxLIBRARYINIT init = nullptr;
+    KxLIBRARYFREE free = nullptr;
+    int (*register_class)(KxAPP *) = nullptr;
+
+    // file as in the plug-in folder; register_name the register function.
+    void open_library(const char *file, const char *register_name) {
+        const std::string path = std::string(KX_PLUGIN_DIR) + "/" + file;
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        init = reinterpret_cast<KxLIBRARYINIT>(dlsym(handle, "KxLibraryInit"));
+        free = reinterpret_cast<KxLIBRARYFREE>(dlsym(handle, "KxLibraryFree"));
+        register_class = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, register_name));
+        ASSERT_TRUE(init && free && register_class);
+    }
+
+    static std::vector<KxDTRECORD> records(KxCLID registry) {
+        std::vector<KxDTRECORD> r;
+        KxDTRECORD rec;
+        for (int i = 0; KxDtRecordAt(registry, i, &rec); ++i) r.push_back(rec);
+        return r;
+    }
+
+    // The dispatcher of a class that holds a plug-in class's id.
+    static KxTAGDATA foreign_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+                                      KxTAGDATA p2, KxTAG *tags) {
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    }
+
+    // Without the image data base the library registers nothing (class id
+    // is the plug-in's class) and still answers 1.
+    void expect_nothing_without_the_image_base(KxCLID id) {
+        EXPECT_EQ(init(&app), 1);
+        EXPECT_EQ(KxClassFind(id), nullptr);
+        EXPECT_EQ(KxClassFind(KxDTFILE_CLID), nullptr);
+        EXPECT_EQ(free(&app), 1);
+    }
+
+    // A registration that failed is tried again by the next call: another
+    // class holds the id, so the creation fails and so does the library's
+    // essential step; once the id is free again (the other class moved to
+    // spare), the same call registers the class.
+    void expect_failed_registration_retried(KxCLID id, KxCLID spare) {
+        ASSERT_EQ(KxDtSetup(&app), 1);
+        KxCLASS *other = KxClassCreate(KxROOT_CLID, id, foreign_dispatch, 0, KxTAG_END);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(register_class(&app), 0);
+        EXPECT_EQ(init(&app), 0);
+        ASSERT_NE(KxClassReplace(id, spare, foreign_dispatch, 0, KxTAG_END), nullptr);
+        app.lookup[id] = nullptr;
+        EXPECT_EQ(register_class(&app), 1);
+        ASSERT_NE(KxClassFind(id), nullptr);
+        EXPECT_NE(KxClassFind(id), other);
+        EXPECT_EQ(register_class(&app), 1);
     }
 };
 

@@ -1,24 +1,39 @@
 // imgtool: pictures through the image plug-ins, as the host moves them.
 //
-//   imgtool [--plugins DIR] load IN OUT.ppm [--alpha OUT.pgm]
+//   imgtool [--plugins DIR] load IN OUT.ppm [--alpha OUT.pgm] [--group K]
 //     loads IN through the image loader list and writes its colour rows as
 //     a P6 file (and its alpha rows as a P5 file; opaque without alpha);
-//     the tool writes these files itself.
-//   imgtool [--plugins DIR] save --format tga|ppm [--alpha] [--p3|--p6]
-//           [--max M] IN OUT
-//     loads IN as above and saves it through the Targa or PPM class,
-//     created with the tags the output settings give them.
+//     the tool writes these files itself.  --group K reads the Cineon
+//     picture's group K instead of its first: K > 0 the K-th colour group,
+//     K < 0 the black-and-white channel ~K (one channel reads as grey).
+//   imgtool [--plugins DIR] save --format tga|ppm|cin|flc [--alpha]
+//           [--p3|--p6] [--max M] [--bits N] [--colour C] [--bw B] IN OUT
+//     loads IN as above and saves it as the host's output system does:
+//     the format's output settings object is created and given the file
+//     name, the size and the options; begin output (of an animation for
+//     flc) makes the file object, which is begun; each row goes to it once
+//     per channel group, the group selected through the settings (colour
+//     groups take the picture's colour, black-and-white channels and the
+//     Targa alpha channel its alpha, opaque without one); the file object
+//     is ended (a one-frame animation for flc), then the output.
 //
 // The plug-ins are those of the build's plug-in folder unless --plugins
 // names another.  Exit status 0, 1 on a failure (reported on standard
 // error), 2 for a wrong command line.
+#include "kxcineon.h"
 #include "kxdtype.h"
 #include "kxerrdb.h"
+#include "kxfrio.h"
+#include "kxocine.h"
+#include "kxoflc.h"
 #include "kxoops.h"
+#include "kxoppm.h"
+#include "kxotga.h"
 #include "kxppm.h"
 #include "kxtga.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +54,10 @@ int report(const char *, int, const char *format, ...) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: imgtool [--plugins DIR] load IN OUT.ppm [--alpha OUT.pgm]\n"
-                 "       imgtool [--plugins DIR] save --format tga|ppm [--alpha] [--p3|--p6] "
-                 "[--max M] IN OUT\n");
+                 "usage: imgtool [--plugins DIR] load IN OUT.ppm [--alpha OUT.pgm] [--group K]\n"
+                 "       imgtool [--plugins DIR] save --format tga|ppm|cin|flc [--alpha] "
+                 "[--p3|--p6] [--max M]\n"
+                 "               [--bits N] [--colour C] [--bw B] IN OUT\n");
     return 2;
 }
 
@@ -66,6 +82,9 @@ KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, const void *a
     return KxSendMsgA(obj, msg, p1, p2, reinterpret_cast<KxTAG *>(const_cast<void *>(arg)));
 }
 
+// A signed selector or any other word in the place of the tag list.
+const void *as_argument(long v) { return reinterpret_cast<const void *>(static_cast<std::intptr_t>(v)); }
+
 struct Picture {
     KxOBJ obj = nullptr;
     int width = 0;
@@ -73,7 +92,7 @@ struct Picture {
     bool alpha = false; // a Targa picture with an alpha group
 };
 
-int load(const char *name, Picture *pic) {
+int load(const char *name, Picture *pic, long group) {
     KxULONG error = 0;
     pic->obj = reinterpret_cast<KxOBJ>(KxSendClassMsgA(
         KxIMAGELOADER_CLID, KxILM_LOAD, kx::word(name), kx::word(&error), nullptr));
@@ -86,6 +105,9 @@ int load(const char *name, Picture *pic) {
     pic->width = static_cast<int>(w);
     pic->height = static_cast<int>(h);
     pic->alpha = alpha != 0;
+    if (group && (!KxObjectIsOfKind(pic->obj, KxCINEON_CLID) ||
+                  !send(pic->obj, KxCINM_SELECTCHANNEL, 0, 0, as_argument(group))))
+        return fail(std::string(name) + " has no group " + std::to_string(group));
     if (!send(pic->obj, KxIDM_BEGIN, 0, 0, nullptr))
         return fail(std::string("cannot read ") + name);
     return 0;
@@ -99,9 +121,9 @@ bool read_row(const Picture &pic, int y, unsigned char *rgb, unsigned char *alph
         std::memset(alpha, 255, static_cast<size_t>(pic.width));
         return true;
     }
-    send(pic.obj, KxTGAM_SELECTCHANNEL, 0, 0, reinterpret_cast<void *>(0));
+    send(pic.obj, KxTGAM_SELECTCHANNEL, 0, 0, as_argument(0));
     bool ok = send(pic.obj, KxIDM_GETROW, y, 1, alpha) != 0;
-    send(pic.obj, KxTGAM_SELECTCHANNEL, 0, 0, reinterpret_cast<void *>(1));
+    send(pic.obj, KxTGAM_SELECTCHANNEL, 0, 0, as_argument(1));
     return ok;
 }
 
@@ -109,9 +131,12 @@ bool write_pnm(FILE *f, const char *magic, const Picture &pic) {
     return std::fprintf(f, "%s %d %d 255\n", magic, pic.width, pic.height) > 0;
 }
 
-int run_load(const char *in, const char *out, const char *alpha_out) {
+int run_load(const char *in, const char *out, const char *alpha_out, long group) {
     Picture pic;
-    if (int r = load(in, &pic)) return r;
+    if (int r = load(in, &pic, group)) {
+        if (pic.obj) KxObjectDelete(pic.obj);
+        return r;
+    }
     FILE *rgb_file = std::fopen(out, "wb");
     FILE *alpha_file = alpha_out ? std::fopen(alpha_out, "wb") : nullptr;
     int status = 0;
@@ -142,53 +167,113 @@ struct SaveOptions {
     bool alpha = false;
     bool text = false;
     int max = 255;
+    int bits = 0; // 0: the settings' own
+    int colour = -1;
+    int bw = -1;
 };
 
-KxOBJ create_output(const SaveOptions &o, const Picture &pic, const char *out, KxULONG *error) {
+// A channel group of the output: its selector, and whether it takes the
+// picture's alpha (one component) or its colour (three).
+struct Group {
+    long selector;
+    bool alpha;
+};
+
+// The settings object of the format, given the output's file name, size
+// and options; and the groups that each row goes to.
+KxOBJ create_settings(const SaveOptions &o, const Picture &pic, const char *out,
+                      std::vector<Group> *groups) {
+    KxOBJ s = nullptr;
     if (o.format == "tga") {
-        KxOBJ obj = KxObjectCreate(KxTGA_CLID, KxDFA_Mode, 1, KxDFA_Name, out, KxTGAA_Alpha,
-                                   o.alpha ? 1 : 0, KxRA_Error, error, KxTAG_END);
-        if (obj) KxSetAttrs(obj, KxIDA_Width, pic.width, KxIDA_Height, pic.height, KxTAG_END);
-        return obj;
+        s = KxObjectCreate(KxOTGA_CLID, KxOTGAA_Alpha, o.alpha ? 1 : 0, KxTAG_END);
+        groups->push_back({KxCOLORCHANNEL_CLID, false});
+        if (o.alpha) groups->push_back({KxALPHACHANNEL_CLID, true});
+    } else if (o.format == "ppm") {
+        s = KxObjectCreate(KxOPPM_CLID, KxOPPMA_Type, o.text ? 0 : 1, KxOPPMA_Maximum, o.max,
+                           KxTAG_END);
+        groups->push_back({KxCOLORCHANNEL_CLID, false});
+    } else if (o.format == "flc") {
+        s = KxObjectCreate(KxOFLC_CLID, KxTAG_END);
+        groups->push_back({KxCOLORCHANNEL_CLID, false});
+    } else {
+        s = KxObjectCreate(KxOCINE_CLID, KxTAG_END);
+        if (s && o.bits) KxSetAttrs(s, KxOCINEA_Bits, o.bits, KxTAG_END);
+        if (s && o.colour >= 0) KxSetAttrs(s, KxOCINEA_ColourGroups, o.colour, KxTAG_END);
+        if (s && o.bw >= 0) KxSetAttrs(s, KxOCINEA_BWChannels, o.bw, KxTAG_END);
+        KxTAGDATA colour = 0, bw = 0;
+        if (s) KxGetAttrs(s, KxOCINEA_ColourGroups, &colour, KxOCINEA_BWChannels, &bw, KxTAG_END);
+        for (long i = 0; i < static_cast<long>(colour); ++i) groups->push_back({i + 1, false});
+        for (long j = 0; j < static_cast<long>(bw); ++j) groups->push_back({~j, true});
     }
-    return KxObjectCreate(KxPPM_CLID, KxPPMA_Type, o.text ? "P3" : "P6", KxPPMA_Maximum, o.max,
-                          KxDFA_Mode, 1, KxIDA_Width, pic.width, KxIDA_Height, pic.height,
-                          KxDFA_Name, out, KxRA_Error, error, KxTAG_END);
+    if (s)
+        KxSetAttrs(s, KxOA_FileName, out, KxOA_Width, pic.width, KxOA_Height, pic.height, KxTAG_END);
+    return s;
 }
 
 int run_save(const SaveOptions &o, const char *in, const char *out) {
     Picture pic;
-    if (int r = load(in, &pic)) return r;
-    KxULONG error = 0;
-    KxOBJ dst = create_output(o, pic, out, &error);
+    if (int r = load(in, &pic, 0)) {
+        if (pic.obj) KxObjectDelete(pic.obj);
+        return r;
+    }
+    const bool animation = o.format == "flc";
+    std::vector<Group> groups;
+    KxOBJ settings = create_settings(o, pic, out, &groups);
+    KxOBJ dst = nullptr;
     int status = 0;
-    if (!dst) {
-        status = fail(std::string("cannot create ") + out + ": " + error_text(error, out));
-    } else if (!send(dst, KxIDM_BEGIN, 0, 0, nullptr)) {
-        status = fail(std::string("cannot begin ") + out);
+    if (!settings) {
+        status = fail("cannot make the output settings of " + o.format);
+    } else if (!send(settings, animation ? KxAOM_BEGIN : KxOM_BEGIN, 0, 0, nullptr)) {
+        KxTAGDATA error = 0;
+        KxGetAttrs(settings, KxRA_Error, &error, KxTAG_END);
+        status = fail(std::string("cannot begin ") + out +
+                      (error ? ": " + error_text(static_cast<KxULONG>(error), out) : ""));
     } else {
-        const bool tga = o.format == "tga";
+        KxTAGDATA file = 0;
+        KxGetAttrs(settings, KxOA_FileObject, &file, KxTAG_END);
+        dst = reinterpret_cast<KxOBJ>(file);
+    }
+    // An animation of one frame: the animation's begin and end around it.
+    constexpr KxULONG kBeginAnimation = 567000, kEndAnimation = 567001;
+    if (dst && ((animation && !send(dst, kBeginAnimation, 0, 0, nullptr)) ||
+                !send(dst, KxIDM_BEGIN, 0, 0, nullptr))) {
+        status = fail(std::string("cannot begin ") + out);
+    } else if (dst) {
         std::vector<unsigned char> rgb(static_cast<size_t>(pic.width) * 3), alpha(pic.width);
         for (int y = 0; y < pic.height && !status; ++y) {
-            if (!read_row(pic, y, rgb.data(), o.alpha ? alpha.data() : nullptr)) {
+            if (!read_row(pic, y, rgb.data(), alpha.data())) {
                 status = fail(std::string("cannot read row ") + std::to_string(y) + " of " + in);
                 break;
             }
-            if (tga) send(dst, KxTGAM_SELECTCHANNEL, 0, 0, reinterpret_cast<void *>(1));
-            bool ok = send(dst, KxIDM_SETROW, y, 3, rgb.data()) != 0;
-            if (ok && tga && o.alpha) {
-                send(dst, KxTGAM_SELECTCHANNEL, 0, 0, reinterpret_cast<void *>(0));
-                ok = send(dst, KxIDM_SETROW, y, 1, alpha.data()) != 0;
+            for (const Group &g : groups) {
+                if (!send(settings, KxOM_SELECTCHANNEL, 0, 0, as_argument(g.selector)) ||
+                    !send(dst, KxIDM_SETROW, y, g.alpha ? 1 : 3, g.alpha ? alpha.data() : rgb.data())) {
+                    status = fail(std::string("cannot write row ") + std::to_string(y) + " of " + out);
+                    break;
+                }
             }
-            if (!ok) status = fail(std::string("cannot write row ") + std::to_string(y) + " of " + out);
         }
         if (!send(dst, KxIDM_END, 0, 0, nullptr) && !status)
             status = fail(std::string("cannot finish ") + out);
+        if (animation && !send(dst, kEndAnimation, 0, 0, nullptr) && !status)
+            status = fail(std::string("cannot finish ") + out);
     }
-    if (dst) KxObjectDelete(dst);
+    if (settings) {
+        if (dst && !send(settings, animation ? KxAOM_END : KxOM_END, 0, 0, nullptr) && !status)
+            status = fail(std::string("cannot finish ") + out);
+        KxObjectDelete(settings);
+    }
     send(pic.obj, KxIDM_END, 0, 0, nullptr);
     KxObjectDelete(pic.obj);
     return status;
+}
+
+bool number(const std::string &v, long lo, long hi, int *out) {
+    char *end = nullptr;
+    long m = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end || m < lo || m > hi) return false;
+    *out = static_cast<int>(m);
+    return true;
 }
 
 } // namespace
@@ -204,8 +289,9 @@ int main(int argc, char **argv) {
     const std::string command = args[0];
     args.erase(args.begin());
 
-    std::string in, out, alpha_out;
+    std::string alpha_out;
     SaveOptions o;
+    int group = 0;
     std::vector<std::string> names;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
@@ -215,20 +301,27 @@ int main(int argc, char **argv) {
             return true;
         };
         std::string v;
-        if (command == "load" && a == "--alpha") {
+        const bool load = command == "load", save = command == "save";
+        if (load && a == "--alpha") {
             if (!value(&alpha_out)) return usage();
-        } else if (command == "save" && a == "--format") {
-            if (!value(&o.format) || (o.format != "tga" && o.format != "ppm")) return usage();
-        } else if (command == "save" && a == "--alpha") {
+        } else if (load && a == "--group") {
+            if (!value(&v) || !number(v, -8, 8, &group) || group == 0) return usage();
+        } else if (save && a == "--format") {
+            if (!value(&o.format) ||
+                (o.format != "tga" && o.format != "ppm" && o.format != "cin" && o.format != "flc"))
+                return usage();
+        } else if (save && a == "--alpha") {
             o.alpha = true;
-        } else if (command == "save" && (a == "--p3" || a == "--p6")) {
+        } else if (save && (a == "--p3" || a == "--p6")) {
             o.text = a == "--p3";
-        } else if (command == "save" && a == "--max") {
-            if (!value(&v)) return usage();
-            char *end = nullptr;
-            long m = std::strtol(v.c_str(), &end, 10);
-            if (*end || m < 1 || m > 65535) return usage();
-            o.max = static_cast<int>(m);
+        } else if (save && a == "--max") {
+            if (!value(&v) || !number(v, 1, 65535, &o.max)) return usage();
+        } else if (save && a == "--bits") {
+            if (!value(&v) || !number(v, 1, 32, &o.bits)) return usage();
+        } else if (save && a == "--colour") {
+            if (!value(&v) || !number(v, 0, 2, &o.colour)) return usage();
+        } else if (save && a == "--bw") {
+            if (!value(&v) || !number(v, 0, 8, &o.bw)) return usage();
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             return usage();
         } else {
@@ -241,12 +334,12 @@ int main(int argc, char **argv) {
 
     KxAPP app{};
     app.kxerror = report;
-    if (!KxOopsInit(&app) || !KxRegisterRootClass(&app) || !KxDtSetup(&app))
+    if (!KxOopsInit(&app) || !KxRegisterRootClass(&app) || !KxDtSetup(&app) || !KxFrioSetup(&app))
         return fail("cannot start the object system");
     KxRegisterExternalClasses(&app, plugins.c_str());
     int status = command == "load"
                      ? run_load(names[0].c_str(), names[1].c_str(),
-                                alpha_out.empty() ? nullptr : alpha_out.c_str())
+                                alpha_out.empty() ? nullptr : alpha_out.c_str(), group)
                      : run_save(o, names[0].c_str(), names[1].c_str());
     KxOopsFree(&app);
     KxRegisterClient(nullptr);

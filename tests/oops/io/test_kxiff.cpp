@@ -358,7 +358,7 @@ TEST_F(IffTest, BytesLeftToTheInnermostChunkEnd) {
     KxULONG id, type, chunk;
     KxOBJ f = create("left.iff", "rb", &id, &type);
     ASSERT_NE(f, nullptr);
-    auto left = [f] {
+    auto left = [&f] {
         KxTAGDATA n = 99;
         EXPECT_EQ(KxGetAttrs(f, KxIFFA_BytesLeft, &n, KxTAG_END), 0u);
         return n;
@@ -372,15 +372,13 @@ TEST_F(IffTest, BytesLeftToTheInnermostChunkEnd) {
     EXPECT_EQ(left(), 0u);
     EXPECT_EQ(skip(f), 0u);
     EXPECT_EQ(left(), 8u); // back in the FORM, 2 bytes into NEXT's header
-    KxTAGDATA n = 0;
     EXPECT_NE(KxSetAttrs(f, KxIFFA_BytesLeft, 5, KxTAG_END), 0u);
     EXPECT_EQ(texts().size(), 1u); // the set is refused as an undefined attribute
     KxObjectDelete(f);
 
     f = KxObjectCreate(KxIFF_CLID, KxFA_Name, "left.iff", KxFA_Mode, "rb", KxTAG_END);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(KxGetAttrs(f, KxIFFA_BytesLeft, &n, KxTAG_END), 0u);
-    EXPECT_EQ(n, 36u);
+    EXPECT_EQ(left(), 36u);
     read(f, 32);
     EXPECT_EQ(left(), 4u);
     KxObjectDelete(f);

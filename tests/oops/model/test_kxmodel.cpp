@@ -248,8 +248,9 @@ TEST_F(ModelTest, DependentRemovesItselfWhileTold) {
 
 // A dependent that removes itself and another one and announces a further
 // change while it is told: the removed hear nothing more, the rest hear the
-// nested change at once and the outer one after it, and the removed nodes
-// are freed once the outer announcement is done.
+// nested change at once and the outer one after it; the nested
+// announcement frees the other's node but not the busy one of the dependent
+// being told, which goes once the outer announcement is done.
 TEST_F(ModelTest, RemovalsAndAChangeWhileTold) {
     KxOBJ x = dependent("x"), y = dependent("y"), z = dependent("z");
     for (KxOBJ o : {x, y, z}) add(model, o);
@@ -258,7 +259,7 @@ TEST_F(ModelTest, RemovalsAndAChangeWhileTold) {
         remove(model, y);
         remove(model, x);
         changed(model, kB, 2);
-        EXPECT_EQ(nodes(model), 3);
+        EXPECT_EQ(nodes(model), 2);
     };
     changed(model, kA, 1);
     EXPECT_EQ(updates, (std::vector<Update>{{x, 1, 0, kA}, {z, 2, 0, kB}, {z, 1, 0, kA}}));

@@ -1,5 +1,5 @@
 /* A plug-in written in C that builds on the widget and gadget classes the
- * way the plug-ins' windows do: it registers the gadget class, a label
+ * way the plug-ins' windows do (and on the exclusive choice): it registers the gadget class, a label
  * gadget of its own and a recording target, and runs every widget and gadget
  * service they use, by the names of the kernel's headers.  The test program
  * loads it by name and calls kxtest_widget_contract. */
@@ -174,6 +174,75 @@ static int lists(KxOBJ parent, KxOBJ child) {
     return 0;
 }
 
+/* The exclusive choice: a label-array group in a window of its own, with a
+ * title and a packer made for it; its ordinal chooses a member without
+ * notice; a member's reported choice reaches the group's change records as
+ * its ordinal; pictures make members that show images. */
+static void exclusive_choice(KxAPP *app, KxOBJ target, Target *seen) {
+    static const char *const labels[] = {"Off", "Slow", "Fast", NULL};
+    static const char *const helps[] = {"no motion", "half speed", "full speed", NULL};
+    static const char *const pictures[] = {"left.xpm", "right.xpm", NULL};
+    KxOBJ window, group, manager, member, image;
+    KxTAG report[2];
+    KxULONG notices;
+
+    CHECK(KxRegisterEasyMxClass(app) != 0);
+    /* The target is also the members' model: each member holds it while it
+     * lives, and the contract holds it across. */
+    KxSendMsgA(target, KxRM_REF, 0, 0, NULL);
+    window = KxObjectCreate(KxWIDGET_CLID, W(KxRA_Name), W("choices"), W(KxTAG_END));
+    CHECK(window != NULL);
+    if (!window) return;
+    group = KxObjectCreate(KxEASYMX_CLID, W(KxWGA_Parent), W(window), W(KxGDA_Label), W("Speed"),
+                           W(KxCHA_Labels), W(labels), W(KxCHA_Helps), W(helps),
+                           W(KxCHA_Ordinal), W(1), W(KxWGA_Orientation), W(1), W(KxGDA_Model),
+                           W(target), W(KxTAG_END));
+    CHECK(group != NULL);
+    if (!group) return;
+    manager = (KxOBJ)get(group, KxMXA_Manager);
+    CHECK(manager != NULL && KxObjectIsOfKind(manager, KxPACKER_CLID));
+    CHECK(get(manager, KxPKA_Orientation) == 1);
+    CHECK(get(group, KxCHA_Ordinal) == 1 && get(group, KxMXA_Current) == 0);
+
+    /* The ordinal chooses a member, without notice. */
+    CHECK(KxSendMsg(group, KxWidgetMapChanges, W(KxWGA_MapTarget), W(target),
+                    W(KxWGA_MapTargetMethod), W(TARGET_NOTICE), W(KxTAG_END)) == W(group));
+    notices = seen->notices;
+    KxSetAttrs(group, W(KxCHA_Ordinal), W(2), W(KxTAG_END));
+    member = (KxOBJ)get(group, KxMXA_Current);
+    CHECK(member != NULL && get(group, KxCHA_Ordinal) == 2);
+    CHECK(member && strcmp((const char *)get(member, KxGDA_Label), "Fast") == 0);
+    CHECK(member && strcmp((const char *)get(member, KxGDA_Help), "full speed") == 0);
+    CHECK(member && get(member, KxGDA_Model) == W(target));
+    CHECK(seen->notices == notices);
+
+    /* A member's reported choice reaches the records as its ordinal. */
+    report[0].ident = KxOGM_REPORTCHOICE;
+    report[0].value = 1;
+    report[1].ident = KxTAG_END;
+    report[1].value = 0;
+    if (member) KxSendMsgA(member, KxOGM_REPORTCHOICE, 0, 0, report);
+    CHECK(seen->notices == notices + 1 && seen->sender == W(group) &&
+          seen->notice_value == 2);
+    KxObjectDelete(group);
+    CHECK(KxClassFind(KxOSGADGET_CLID)->instances == 0);
+
+    /* Pictures; without 41546 = 1 the packer is vertical. */
+    group = KxObjectCreate(KxEASYMX_CLID, W(KxWGA_Parent), W(window), W(KxCHA_ImageNames),
+                           W(pictures), W(KxCHA_ImageWidth), W(16), W(KxCHA_ImageHeight), W(16),
+                           W(KxCHA_ImageDepth), W(8), W(KxWGA_Orientation), W(0), W(KxTAG_END));
+    CHECK(group != NULL);
+    if (!group) return;
+    CHECK(get((KxOBJ)get(group, KxMXA_Manager), KxPKA_Orientation) == 0);
+    KxSetAttrs(group, W(KxCHA_Ordinal), W(1), W(KxTAG_END));
+    member = (KxOBJ)get(group, KxMXA_Current);
+    image = member ? (KxOBJ)get(member, KxGDA_Image) : NULL;
+    CHECK(image && strcmp((const char *)get(image, KxIMA_Name), "right.xpm") == 0);
+    CHECK(image && get(image, KxIMA_Width) == 16 && get(image, KxIMA_Depth) == 8);
+    KxObjectDelete(window);
+    CHECK(KxClassFind(KxEASYMX_CLID)->instances == 0);
+}
+
 /* Runs every check; answers the number that failed and describes the first
  * in failure. */
 static KxOBJ sized(KxTAGDATA width, KxTAGDATA height) {
@@ -316,6 +385,8 @@ KX_PLUGIN_EXPORT int kxtest_widget_contract(KxAPP *app, char *failure, int size)
     /* The gadget class's text 0. */
     text = (const char *)KxSendClassMsgA(KxGADGET_CLID, KxRCM_GETSTR, 0, 0, (KxTAG *)W(0));
     CHECK(text && strcmp(text, "No window for gadget") == 0);
+
+    exclusive_choice(app, target, seen);
 
     KxObjectDelete(window);
     CHECK(KxClassFind(LABEL_CLID)->instances == 0);

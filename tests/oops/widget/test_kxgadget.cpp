@@ -186,3 +186,17 @@ TEST_F(GadgetTest, ConflictColourStartsRedInEachObjectSystem) {
     ASSERT_EQ(KxRegisterGadgetClass(&app), 1);
     EXPECT_EQ(conflict_color(), (std::vector<double>{1, 0, 0}));
 }
+
+// The separator and the choice button build on the window library's classes,
+// which this program does not load: they do not register, and say so again
+// on every call.
+TEST_F(GadgetTest, WithoutTheWindowLibraryNoSeparatorAndNoChoiceButton) {
+    EXPECT_EQ(KxRegisterSeparatorGadgetClass(&app), 0);
+    EXPECT_EQ(KxRegisterMxButtonClass(&app), 0);
+    EXPECT_EQ(KxRegisterSeparatorGadgetClass(&app), 0);
+    EXPECT_EQ(KxClassFind(KxSEPARATOR_CLID), nullptr);
+    EXPECT_EQ(KxClassFind(KxMXBUTTON_CLID), nullptr);
+    // The groups and the compass are the kernel's own.
+    EXPECT_EQ(KxRegisterEasyMxClass(&app), 1);
+    EXPECT_EQ(KxRegisterCompassClass(&app), 1);
+}

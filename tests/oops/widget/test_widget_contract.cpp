@@ -9,6 +9,9 @@ using namespace wtest;
 
 TEST_F(WidgetTest, APluginInCUsesTheWidgetAndGadgetServices) {
     const std::string path = std::string(KX_TEST_PLUGIN_DIR) + "/libkxtest_widgets.so";
+    // The window library's classes, as an application has them.
+    ASSERT_EQ(KxRegisterIconClass(&app), 1);
+    ASSERT_EQ(KxRegisterOSGadgetClass(&app), 1);
     KxLIBNODE *lib = KxLibraryOpen(&app, path.c_str(), 0, nullptr);
     ASSERT_NE(lib, nullptr);
     ASSERT_NE(KxClassFind(KxGADGET_CLID), nullptr);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,51 @@ class FretypTest : public FileTest {
         }
         send(f, KxFNM_ENDOUTLINE);
         return out;
+    }
+
+    // The stored form of obj, saved in the file name.
+    static std::string saved(KxOBJ obj, const char *name = "saved.obj") {
+        KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, name, KxFA_Mode, "wb", KxTAG_END);
+        EXPECT_EQ(KxObjectSave(obj, KxRA_FileObject, file, KxTAG_END), 1u);
+        KxObjectDelete(file);
+        return kxtest::read_file(name);
+    }
+    // The object loaded from bytes, or null.
+    static KxOBJ load(const std::string &bytes) {
+        kxtest::write_file("load.obj", bytes);
+        KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, "load.obj", KxFA_Mode, "rb", KxTAG_END);
+        KxOBJ obj = KxObjectLoad(nullptr, KxRA_FileObject, file, KxTAG_END);
+        KxObjectDelete(file);
+        return obj;
+    }
+    // A copy of obj, obj saved, and what was saved loaded back, each with
+    // every kernel allocation failing in turn; whole tells whether a copy or
+    // a loaded object came out whole.
+    static void copy_save_load_short_of_memory(KxOBJ obj,
+                                               const std::function<bool(KxOBJ)> &whole) {
+        kxtest::each_allocation_failing([&] {
+            auto copy = reinterpret_cast<KxOBJ>(send(obj, KxRM_COPY));
+            if (!copy) return false;
+            const bool ok = whole(copy);
+            KxObjectDelete(copy);
+            return ok;
+        });
+        kxtest::each_allocation_failing([obj] {
+            KxOBJ file =
+                KxObjectCreate(KxFILE_CLID, KxFA_Name, "saved.obj", KxFA_Mode, "wb", KxTAG_END);
+            if (!file) return false;
+            const bool ok = KxObjectSave(obj, KxRA_FileObject, file, KxTAG_END) != 0;
+            KxObjectDelete(file);
+            return ok;
+        });
+        const std::string bytes = kxtest::read_file("saved.obj");
+        kxtest::each_allocation_failing([&] {
+            KxOBJ loaded = load(bytes);
+            if (!loaded) return false;
+            const bool ok = whole(loaded);
+            KxObjectDelete(loaded);
+            return ok;
+        });
     }
 
     // Error reports of the run so far (the application's error hook).

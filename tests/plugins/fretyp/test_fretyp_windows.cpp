@@ -162,12 +162,15 @@ TEST_F(WindowsTest, PropertyWindowEditsAndRefreshes) {
     send(w, KxRM_UPDATE, 0, 0, KxOLA_Font);
     EXPECT_EQ(text(field, KxFFA_Value), "other.ttf") << "a change the window does not show";
 
-    send(w, KxRM_UNREF, 0, 0, kx::word(parent));
+    // The host holds the window: the notices leave it held.
+    send(w, KxRM_REF);
+    EXPECT_EQ(send(w, KxRM_UNREF, 0, 0, kx::word(parent)), kx::word(w));
     KxGetAttrs(w, KxWGA_Target, &model, KxTAG_END);
     EXPECT_EQ(model, kx::word(outline)) << "another object is let go of by nobody";
-    send(w, KxRM_UNREF, 0, 0, kx::word(outline));
+    EXPECT_EQ(send(w, KxRM_UNREF, 0, 0, kx::word(outline)), kx::word(w));
     KxGetAttrs(w, KxWGA_Target, &model, KxTAG_END);
     EXPECT_EQ(model, 0u);
+    EXPECT_EQ(w->ref_count, 1u);
     EXPECT_EQ(send(field, KxFFM_TESTTYPE, 0, 0, kx::word("late.ttf")), 1u);
     EXPECT_EQ(font_file(), "again.ttf");
     send(w, KxRM_UPDATE, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "fretyp_host.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -115,6 +116,31 @@ TEST_F(FontTest, ThePenRunsOnByAdvancesAndKerning) {
     EXPECT_EQ(va[0], alone[0]);
     EXPECT_TRUE(space[0].empty());
     EXPECT_EQ(space[1], shifted(alone[0], static_cast<double>(advance_space) / 64.0));
+    KxObjectDelete(f);
+}
+
+// A run long enough to take the pen beyond what 32 bits of 26.6 hold (a
+// font of very wide advances): the last character still stands where the
+// advances put it, to the right of all others.
+TEST_F(FontTest, ThePenGoesBeyond32Bits) {
+    const std::string wide = std::string(KX_FRETYP_FONTS) + "/wide.ttf";
+    Reference ref(wide.c_str());
+    ASSERT_TRUE(ref.ok());
+    const auto first = ref.run({'W'});
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first[0].curves.size(), 1u);
+    FT_Face face = ref.face();
+    ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, 'W'), FT_LOAD_NO_HINTING), 0);
+    const std::int64_t advance = face->glyph->advance.x;
+    const size_t count = 8000;
+    ASSERT_GT(static_cast<std::int64_t>(count - 1) * advance, std::int64_t{INT32_MAX});
+
+    KxOBJ f = font(wide.c_str());
+    const auto out = run(f, std::vector<KxULONG>(count, 'W'));
+    ASSERT_EQ(out.size(), count);
+    ASSERT_EQ(out.back().size(), 1u);
+    const double dx = static_cast<double>(static_cast<std::int64_t>(count - 1) * advance) / 64.0;
+    EXPECT_EQ(out.back(), shifted(first[0].curves, dx));
     KxObjectDelete(f);
 }
 
@@ -307,18 +333,9 @@ class StoredFontTest : public FontTest {
   protected:
     static std::string stored(const char *name) {
         KxOBJ f = KxObjectCreate(KxFTFONT_CLID, KxFNA_FileName, name, KxTAG_END);
-        KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, "saved.obj", KxFA_Mode, "wb", KxTAG_END);
-        EXPECT_EQ(KxObjectSave(f, KxRA_FileObject, file, KxTAG_END), 1u);
-        KxObjectDelete(file);
+        std::string bytes = saved(f);
         KxObjectDelete(f);
-        return kxtest::read_file("saved.obj");
-    }
-    static KxOBJ load(const std::string &bytes) {
-        kxtest::write_file("load.obj", bytes);
-        KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, "load.obj", KxFA_Mode, "rb", KxTAG_END);
-        KxOBJ obj = KxObjectLoad(nullptr, KxRA_FileObject, file, KxTAG_END);
-        KxObjectDelete(file);
-        return obj;
+        return bytes;
     }
     static std::string name_of(KxOBJ f) {
         KxTAGDATA name = 0;
@@ -376,28 +393,7 @@ TEST_F(StoredFontTest, ShortMemory) {
         return ok;
     });
     KxOBJ f = font(kDejaVu);
-    kxtest::each_allocation_failing([f] {
-        auto copy = reinterpret_cast<KxOBJ>(send(f, KxRM_COPY));
-        if (!copy) return false;
-        const bool ok = name_of(copy) == kDejaVu;
-        KxObjectDelete(copy);
-        return ok;
-    });
-    kxtest::each_allocation_failing([f] {
-        KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, "saved.obj", KxFA_Mode, "wb", KxTAG_END);
-        if (!file) return false;
-        const bool ok = KxObjectSave(f, KxRA_FileObject, file, KxTAG_END) != 0;
-        KxObjectDelete(file);
-        return ok;
-    });
-    const std::string bytes = kxtest::read_file("saved.obj");
-    kxtest::each_allocation_failing([&bytes] {
-        KxOBJ loaded = load(bytes);
-        if (!loaded) return false;
-        const bool ok = name_of(loaded) == kDejaVu;
-        KxObjectDelete(loaded);
-        return ok;
-    });
+    copy_save_load_short_of_memory(f, [](KxOBJ o) { return name_of(o) == kDejaVu; });
     KxObjectDelete(f);
     // The run's buffers stay with the font from run to run: a font of its
     // own for each run.

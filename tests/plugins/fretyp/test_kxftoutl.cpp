@@ -171,22 +171,7 @@ TEST_F(OutlineTest, CopyOwnsACopyOfTheFont) {
     KxObjectDelete(copy);
 }
 
-class StoredOutlineTest : public OutlineTest {
-  protected:
-    static std::string saved(KxOBJ obj, const char *name = "saved.obj") {
-        KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, name, KxFA_Mode, "wb", KxTAG_END);
-        EXPECT_EQ(KxObjectSave(obj, KxRA_FileObject, file, KxTAG_END), 1u);
-        KxObjectDelete(file);
-        return kxtest::read_file(name);
-    }
-    static KxOBJ load(const std::string &bytes) {
-        kxtest::write_file("load.obj", bytes);
-        KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, "load.obj", KxFA_Mode, "rb", KxTAG_END);
-        KxOBJ obj = KxObjectLoad(nullptr, KxRA_FileObject, file, KxTAG_END);
-        KxObjectDelete(file);
-        return obj;
-    }
-};
+class StoredOutlineTest : public OutlineTest {};
 
 // After the outline's part a word, 0 without a font, 1 and the font's
 // whole stored form with one.
@@ -293,28 +278,7 @@ TEST_F(StoredOutlineTest, ShortMemory) {
         return true;
     });
     KxOBJ o = outline("abc");
-    kxtest::each_allocation_failing([o] {
-        auto copy = reinterpret_cast<KxOBJ>(send(o, KxRM_COPY));
-        if (!copy) return false;
-        const bool ok = font_file(copy) == kDejaVu;
-        KxObjectDelete(copy);
-        return ok;
-    });
-    kxtest::each_allocation_failing([o] {
-        KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, "saved.obj", KxFA_Mode, "wb", KxTAG_END);
-        if (!file) return false;
-        const bool ok = KxObjectSave(o, KxRA_FileObject, file, KxTAG_END) != 0;
-        KxObjectDelete(file);
-        return ok;
-    });
-    const std::string bytes = kxtest::read_file("saved.obj");
-    kxtest::each_allocation_failing([&bytes] {
-        KxOBJ loaded = load(bytes);
-        if (!loaded) return false;
-        const bool ok = font_file(loaded) == kDejaVu;
-        KxObjectDelete(loaded);
-        return ok;
-    });
+    copy_save_load_short_of_memory(o, [](KxOBJ c) { return font_file(c) == kDejaVu; });
     KxObjectDelete(o);
 }
 

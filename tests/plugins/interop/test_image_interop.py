@@ -1,14 +1,18 @@
 #!/usr/bin/python3
-"""Targa and PPM files against independent readers and writers.
+"""Targa, PPM and Cineon files against independent readers and writers.
 
 Ours read as ours by netpbm's tgatoppm, ImageMagick 6, Pillow and ffmpeg;
 theirs (Pillow, ImageMagick, netpbm, ffmpeg) loaded as theirs by the
-plug-ins, through tools/imgtool.  ImageMagick 6 ignores the Targa origin:
-it reads with -auto-orient and writes with -orient TopLeft.
+plug-ins, through tools/imgtool, which saves through the formats' output
+settings as the host does.  ImageMagick 6 ignores the Targa origin: it
+reads with -auto-orient and writes with -orient TopLeft.  It reads and
+writes Cineon samples linearly once the colour space is set by hand (sRGB
+reading, Log writing), and marks every Cineon channel black and white.
 
 Run with Debian's python3 (it has Pillow): test_image_interop.py IMGTOOL
 """
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -166,6 +170,60 @@ class Interop(unittest.TestCase):
                                 stderr=subprocess.PIPE, text=True)
         self.assertEqual(result.returncode, 1)
         self.assertIn("This is not a Targa file", result.stderr)
+
+
+    # What the image data base and the Cineon class make of a byte at 10
+    # bits (its 12-bit value, cut), and of a 10-bit sample when loading.
+    @staticmethod
+    def ten_bits(v):
+        return ((2 * v * 4095 + 255) // 510) >> 2
+
+    @staticmethod
+    def byte_of_ten_bits(s):
+        return (2 * (s << 2) * 255 + 4095) // 8190
+
+    def im_samples16(self, f):
+        """A Cineon file as ImageMagick reads it: 16-bit samples, linear."""
+        raw = self.path("im16.rgb")
+        run("convert-im6.q16", f, "-set", "colorspace", "sRGB", "-depth", "16", "-endian", "MSB",
+            "rgb:" + raw)
+        with open(raw, "rb") as r:
+            data = r.read()
+        return [struct.unpack(">3H", data[i:i + 6]) for i in range(0, len(data), 6)]
+
+    def test_our_cineon_files_read_by_imagemagick(self):
+        f = self.ours("ours10.cin", "--format", "cin", "--bits", "10")
+        with open(f, "rb") as c:
+            data = c.read()
+        self.assertEqual(len(data), 3848 + 4 * WIDTH * HEIGHT)
+        self.assertEqual(data[:4], b"\x80\x2a\x5f\xd7")
+        self.assertEqual(struct.unpack(">I", data[20:24])[0], len(data))
+        want = [tuple(round(self.ten_bits(v) * 65535 / 1023) for v in p) for p in self.rgb.getdata()]
+        self.assertPixels(self.im_samples16(f), want, "ImageMagick")
+
+    def test_cineon_files_of_imagemagick_load_as_theirs(self):
+        f = self.path("im.cin")
+        run("convert-im6.q16", self.path("ref.png"), "-alpha", "off", "-set", "colorspace", "Log",
+            "-depth", "10", f)
+        theirs = [tuple(round(v * 1023 / 65535) for v in p) for p in self.im_samples16(f)]
+        for k, group in enumerate(("-1", "-2", "-3")):
+            with self.subTest(group=group):
+                out = self.path("group.ppm")
+                run(IMGTOOL, "load", f, out, "--group", group)
+                got = [p[0] for p in Image.open(out).getdata()]
+                self.assertPixels(got, [self.byte_of_ten_bits(p[k]) for p in theirs], "group " + group)
+
+    def test_pictures_come_back_through_cineon(self):
+        want_rgb = list(self.rgb.getdata())
+        want_alpha = [p[3] for p in self.ref.getdata()]
+        for bits in ("8", "10", "12", "16"):
+            with self.subTest(bits=bits):
+                f = self.ours("trip.cin", "--format", "cin", "--bits", bits, "--colour", "1", "--bw", "1")
+                run(IMGTOOL, "load", f, self.path("trip.ppm"))
+                self.assertPixels(list(Image.open(self.path("trip.ppm")).getdata()), want_rgb, "colour")
+                run(IMGTOOL, "load", f, self.path("trip_bw.ppm"), "--group", "-1")
+                got = [p[0] for p in Image.open(self.path("trip_bw.ppm")).getdata()]
+                self.assertPixels(got, want_alpha, "black and white")
 
 
 if __name__ == "__main__":

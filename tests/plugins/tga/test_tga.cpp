@@ -334,35 +334,13 @@ TEST_F(TgaTest, LoadAndSaveSurviveShortMemory) {
 
 namespace {
 
-class TgaLibraryTest : public FileTest {
+class TgaLibraryTest : public imagetest::LibraryTest {
   protected:
-    void *handle = nullptr;
-    KxLIBRARYINIT init = nullptr;
-    KxLIBRARYFREE free = nullptr;
-    int (*register_tga)(KxAPP *) = nullptr;
-
     void SetUp() override {
-        FileTest::SetUp();
-        handle = dlopen(KX_PLUGIN_DIR "/libkxtga.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        init = reinterpret_cast<KxLIBRARYINIT>(dlsym(handle, "KxLibraryInit"));
-        free = reinterpret_cast<KxLIBRARYFREE>(dlsym(handle, "KxLibraryFree"));
-        register_tga = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, "KxRegisterTGAClass"));
-        ASSERT_TRUE(init && free && register_tga);
-    }
-
-    static std::vector<KxDTRECORD> records(KxCLID registry) {
-        std::vector<KxDTRECORD> r;
-        KxDTRECORD rec;
-        for (int i = 0; KxDtRecordAt(registry, i, &rec); ++i) r.push_back(rec);
-        return r;
+        LibraryTest::SetUp();
+        open_library("libkxtga.so", "KxRegisterTGAClass");
     }
 };
-
-KxTAGDATA foreign_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                           KxTAG *tags) {
-    return KxInheritA(cl, obj, msg, p1, p2, tags);
-}
 
 } // namespace
 
@@ -409,26 +387,9 @@ TEST_F(TgaLibraryTest, WithoutTheCatalogueClassNoCatalogueOpens) {
 }
 
 TEST_F(TgaLibraryTest, WithoutTheImageBaseNothingRegisters) {
-    EXPECT_EQ(init(&app), 1);
-    EXPECT_EQ(KxClassFind(KxTGA_CLID), nullptr);
-    EXPECT_EQ(KxClassFind(KxDTFILE_CLID), nullptr);
-    EXPECT_EQ(free(&app), 1);
+    expect_nothing_without_the_image_base(KxTGA_CLID);
 }
 
-// A registration that failed is tried again by the next call.
 TEST_F(TgaLibraryTest, AFailedRegistrationIsTriedAgain) {
-    ASSERT_EQ(KxDtSetup(&app), 1);
-    // Another class holds the id: the creation fails, and so does the
-    // library's essential step.
-    KxCLASS *other = KxClassCreate(KxROOT_CLID, KxTGA_CLID, foreign_dispatch, 0, KxTAG_END);
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(register_tga(&app), 0);
-    EXPECT_EQ(init(&app), 0);
-    // The id is free again: the same call now registers the class.
-    ASSERT_NE(KxClassReplace(KxTGA_CLID, 9536, foreign_dispatch, 0, KxTAG_END), nullptr);
-    app.lookup[KxTGA_CLID] = nullptr;
-    EXPECT_EQ(register_tga(&app), 1);
-    ASSERT_NE(KxClassFind(KxTGA_CLID), nullptr);
-    EXPECT_NE(KxClassFind(KxTGA_CLID), other);
-    EXPECT_EQ(register_tga(&app), 1);
+    expect_failed_registration_retried(KxTGA_CLID, 9536);
 }

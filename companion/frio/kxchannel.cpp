@@ -1,0 +1,99 @@
+// The channel classes: the base KxChannel (209) and, in one table, the
+// channels under it.  A channel class is known by its name and its
+// sub-channels, read as class attributes; its instances hold nothing.
+#include "kxfrio.h"
+#include "kxregister.h"
+
+namespace {
+
+const char *const rgb_keys[] = {"R", "G", "B", nullptr};
+const char *const rgb_names[] = {"Red", "Green", "Blue", nullptr};
+
+struct Channel {
+    KxCLID id;
+    const char *name;
+    KxLONG components;
+    const char *const *keys;  // KxCHA_SubChannelKeys
+    const char *const *names; // KxCHA_SubChannelNames
+    kx::ClassRegistration registration;
+};
+
+Channel channels[] = {
+    {KxCOLORCHANNEL_CLID, "Color", 3, rgb_keys, rgb_names, {}},
+    {KxALPHACHANNEL_CLID, "Alpha", 1, nullptr, nullptr, {}},
+};
+
+kx::ClassRegistration base_registration;
+
+Channel *entry(KxCLID id) {
+    for (Channel &c : channels)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+void put(KxTAG *t, KxTAGDATA value) {
+    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
+}
+
+// The base answers the class attributes of whichever channel class the
+// record is of (the base itself has none: its lists read as null).
+KxTAGDATA KxChannelDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                            KxTAG *tags) {
+    switch (msg) {
+    case KxRCM_FREECLASS: base_registration.free_class(obj); break;
+    case KxCHM_RENAME: if (KxIsClassRecord(obj)) return 0; break;
+    case KxRM_GETCLATTR:
+        if (!KxIsClassRecord(obj)) break;
+        return kx::walk_attrs(cl, obj, msg, tags, [obj](KxTAG *t) {
+            const Channel *c = entry(obj->clid);
+            switch (t->ident) {
+            case KxCHA_SubChannelKeys: put(t, kx::word(c ? c->keys : nullptr)); return true;
+            case KxCHA_SubChannelNames: put(t, kx::word(c ? c->names : nullptr)); return true;
+            case KxCHA_Components: put(t, kx::word(c ? c->components : 0)); return true;
+            default: return false;
+            }
+        });
+    default: break;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+// Each channel class of the table: only its registration is its own.
+KxTAGDATA KxChannelClassDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+                                 KxTAGDATA p2, KxTAG *tags) {
+    if (msg == KxRCM_FREECLASS)
+        if (Channel *c = entry(cl->object.clid)) c->registration.free_class(obj);
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+int register_channel(KxAPP *app, KxCLID id) {
+    Channel *c = entry(id);
+    if (c->registration.registered()) return 1;
+    if (!KxRegisterChannelClass(app)) return 0;
+    return c->registration.create(app,
+                                  [c](KxLOCALESTR *) {
+                                      return KxClassCreate(KxCHANNEL_CLID, c->id,
+                                                           KxChannelClassDispatch, 0, KxRCA_Name,
+                                                           c->name, KxTAG_END);
+                                  })
+               ? 1
+               : 0;
+}
+
+} // namespace
+
+extern "C" int KxRegisterChannelClass(KxAPP *app) {
+    if (base_registration.registered()) return 1;
+    return base_registration.create(app,
+                                    [](KxLOCALESTR *) {
+                                        return KxClassCreate(KxROOT_CLID, KxCHANNEL_CLID,
+                                                             KxChannelDispatch, 0, KxRCA_Name,
+                                                             "KxChannel", KxTAG_END);
+                                    })
+               ? 1
+               : 0;
+}
+
+extern "C" int KxRegisterColorChannelClass(KxAPP *app) { return register_channel(app, KxCOLORCHANNEL_CLID); }
+
+extern "C" int KxRegisterAlphaChannelClass(KxAPP *app) { return register_channel(app, KxALPHACHANNEL_CLID); }

@@ -1,0 +1,113 @@
+// The image (icon) class 80: made from a name and three parameters, which it
+// keeps (the name as a copy) and answers.  There is no image data here: a
+// creation without a name fails, as one whose image cannot be had would.
+#include "kxfailhook.h"
+#include "kxmemory.h"
+#include "kxregister.h"
+#include "kxroot.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr KxULONG kName = 80500;
+constexpr KxULONG kParams = 80501; // 80501 to 80503
+
+struct Icon {
+    char *name;
+    KxTAGDATA params[3];
+};
+
+kx::ClassRegistration registration;
+kxstandin::FailCreation fail;
+
+Icon *own(KxCLASS *cl, KxOBJ obj) {
+    return static_cast<Icon *>(KxInstData(cl, obj));
+}
+
+char *copy_text(const char *text) {
+    const size_t n = std::strlen(text) + 1;
+    auto *copy = static_cast<char *>(KxAllocMem(static_cast<long>(n), 0));
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
+}
+
+void free_name(Icon *icon) {
+    if (icon->name) KxFreeMem(icon->name, static_cast<long>(std::strlen(icon->name) + 1));
+    icon->name = nullptr;
+}
+
+KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    const KxTAG *name = KxTagFind(kName, tags);
+    if (!name || !name->value || fail.fails()) return 0;
+    auto obj = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
+    if (!obj) return 0;
+    Icon *icon = own(cl, obj);
+    icon->name = copy_text(reinterpret_cast<const char *>(name->value));
+    if (!icon->name) {
+        KxInheritA(cl, obj, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
+    }
+    for (KxTAG *t : kx::Tags(tags))
+        if (t->ident >= kParams && t->ident < kParams + 3) icon->params[t->ident - kParams] = t->value;
+    return reinterpret_cast<KxTAGDATA>(obj);
+}
+
+KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    switch (msg) {
+    case KxRM_CREATE:
+        return create(cl, obj, p1, p2, tags);
+    case KxRM_SETCLATTR:
+        return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) { return fail.set(t); });
+    case KxRCM_FREECLASS:
+        if (registration.registered() && obj == &registration.record()->object) fail.clear();
+        registration.free_class(obj);
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    default:
+        break;
+    }
+    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    Icon *icon = own(cl, obj);
+    switch (msg) {
+    case KxRM_DELETE:
+        free_name(icon);
+        break;
+    case KxRM_COPY: {
+        auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+        if (!copy || !icon->name) return reinterpret_cast<KxTAGDATA>(copy);
+        Icon *c = own(cl, copy);
+        c->name = copy_text(icon->name);
+        if (c->name) return reinterpret_cast<KxTAGDATA>(copy);
+        KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
+    }
+    case KxRM_GET:
+        return kx::walk_attrs(cl, obj, msg, tags, [icon](KxTAG *t) {
+            KxTAGDATA v;
+            if (t->ident == kName)
+                v = reinterpret_cast<KxTAGDATA>(icon->name);
+            else if (t->ident >= kParams && t->ident < kParams + 3)
+                v = icon->params[t->ident - kParams];
+            else
+                return false;
+            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+            return true;
+        });
+    default:
+        break;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+extern "C" int KxRegisterIconClass(KxAPP *app) {
+    return registration.create(app,
+                               [](KxLOCALESTR *) {
+                                   return KxClassCreate(0, KxICON_CLASS, dispatch, sizeof(Icon),
+                                                        KxRCA_Name, "kxicon", KxRCA_Organization,
+                                                        "Tarnwell", KxTAG_END);
+                               })
+               ? 1
+               : 0;
+}
