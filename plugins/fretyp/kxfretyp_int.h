@@ -59,15 +59,29 @@ struct FontFieldTexts {
                                       {"FontFile", "Font file", 0}};
 };
 
+// Where the browsers of a class's file fields start: the folder chosen last
+// and the pattern, shared by all its objects (both start empty).
+struct BrowserStart {
+    char directory[KxFILEFIELD_TEXTSIZE];
+    char pattern[KxFILEFIELD_TEXTSIZE];
+};
+
 // The file-name field of a font file in parent, labelled from the class's
-// catalogue, its browser starting from the class's directory and pattern
-// buffers (KxFILEFIELD_TEXTSIZE bytes each); null when it cannot be made.
-inline KxOBJ make_font_field(KxOBJ parent, kx::ClassRegistration &r, char *directory,
-                             char *pattern) {
+// catalogue, its browser starting from the class's buffers; null when it
+// cannot be made.
+inline KxOBJ make_font_field(KxOBJ parent, kx::ClassRegistration &r, BrowserStart &start) {
     return KxObjectCreate(KxFILEFIELD_CLID, KxWGA_Parent, parent, KxGDA_Label,
                           r.text(kFontFile), KxFFA_ButtonLabel, r.text(kBrowse),
-                          KxFFA_Directory, directory, KxFFA_Pattern, pattern, KxFFA_Flags, 0,
-                          KxTAG_END);
+                          KxFFA_Directory, start.directory, KxFFA_Pattern, start.pattern,
+                          KxFFA_Flags, 0, KxTAG_END);
+}
+
+// KxRCM_FREECLASS of a class with file fields: the class is forgotten, and
+// its browsers start empty again in the next object system.
+inline void free_class(kx::ClassRegistration &r, KxOBJ obj, BrowserStart &start) {
+    if (r.registered() && obj == &r.record()->object)
+        start.directory[0] = start.pattern[0] = '\0';
+    r.free_class(obj);
 }
 
 // The field's changes mapped to obj's message, or the mapping removed (how

@@ -17,10 +17,9 @@ using namespace kxft;
 FontFieldTexts texts;
 kx::ClassRegistration registration("kxfretyp", "kxftfgad", texts.t, kFontFieldTexts);
 
-// Where the browsers of all font gadgets start: the folder chosen last and
-// the pattern.
-char directory[KxFILEFIELD_TEXTSIZE];
-char pattern[KxFILEFIELD_TEXTSIZE];
+// Where the browsers of all font gadgets start: a folder chosen in one is
+// where the next one starts.
+BrowserStart browsers;
 
 struct FontGadget {
     KxOBJ parent;
@@ -135,7 +134,7 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, 
     g->packer = KxObjectCreate(KxPACKER_CLID, KxPKA_Orientation, 1, KxTAG_END);
     if (g->packer) KxSendMsgA(g->packer, KxRM_REF, 0, 0, nullptr);
     if (g->packer)
-        g->field = make_font_field(g->parent, registration, directory, pattern);
+        g->field = make_font_field(g->parent, registration, browsers);
     if (!g->field) {
         KxObjectDelete(obj);
         return 0;
@@ -158,9 +157,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     switch (msg) {
     case KxRM_CREATE: return create(cl, obj, p1, p2, tags);
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object)
-            directory[0] = pattern[0] = '\0';
-        registration.free_class(obj);
+        kxft::free_class(registration, obj, browsers);
         break;
     default: break;
     }

@@ -18,9 +18,9 @@ using namespace kxft;
 FontFieldTexts texts;
 kx::ClassRegistration registration("kxfretyp", "qxftoutl", texts.t, kFontFieldTexts);
 
-// Where this class's browsers start.
-char directory[KxFILEFIELD_TEXTSIZE];
-char pattern[KxFILEFIELD_TEXTSIZE];
+// Where this class's browsers start: buffers of its own, not the font
+// gadget's.
+BrowserStart browsers;
 
 // The changes of the outline that the window shows.
 constexpr KxULONG kRefreshTags[] = {0, KxPRM_PLACEMENT, KxOLA_Text, KxOLA_FontFile};
@@ -83,7 +83,7 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, 
     KxTAGDATA content = 0;
     KxInherit(cl, obj, KxRM_GET, KxPWA_ContentManager, &content, KxTAG_END);
     w->content = reinterpret_cast<KxOBJ>(content);
-    w->field = make_font_field(w->parent, registration, directory, pattern);
+    w->field = make_font_field(w->parent, registration, browsers);
     if (!w->field) {
         KxObjectDelete(obj);
         return 0;
@@ -119,9 +119,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     switch (msg) {
     case KxRM_CREATE: return create(cl, obj, p1, p2, tags);
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object)
-            directory[0] = pattern[0] = '\0';
-        registration.free_class(obj);
+        kxft::free_class(registration, obj, browsers);
         break;
     default: break;
     }
