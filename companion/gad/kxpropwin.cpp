@@ -1,6 +1,5 @@
-// The property window (167) of the gadget-library stand-in, the object
-// property window (677) under it, the table that pairs a window class with
-// the class of object it edits, and the library's set-up.
+// The property window (167) of the gadget-library stand-in and the table
+// that pairs a window class with the class of object it edits.
 #include "kxgad.h"
 #include "kxpacker.h"
 #include "kxregister.h"
@@ -11,7 +10,6 @@
 namespace {
 
 kx::ClassRegistration registration;
-kx::ClassRegistration object_registration;
 
 // Window class for each edited class, in the order announced.
 std::vector<std::pair<KxCLID, KxCLID>> windows;
@@ -126,12 +124,6 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
-KxTAGDATA object_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                          KxTAG *tags) {
-    if (msg == KxRCM_FREECLASS) object_registration.free_class(obj);
-    return KxInheritA(cl, obj, msg, p1, p2, tags);
-}
-
 } // namespace
 
 extern "C" int KxRegisterPropertyWindowClass(KxAPP *app) {
@@ -146,25 +138,4 @@ extern "C" int KxRegisterPropertyWindowClass(KxAPP *app) {
                                })
                ? 1
                : 0;
-}
-
-extern "C" int KxRegisterObjectPropertyWindowClass(KxAPP *app) {
-    if (object_registration.registered()) return 1;
-    if (!KxRegisterPropertyWindowClass(app)) return 0;
-    return object_registration.create(app,
-                                      [](KxLOCALESTR *) {
-                                          return KxClassCreate(
-                                              KxPROPWINDOW_CLID, KxOBJPROPWINDOW_CLID,
-                                              object_dispatch, 0, KxRCA_Name,
-                                              "KxObjectPropertyWindow", KxRCA_Organization,
-                                              "Tarnwell", KxTAG_END);
-                                      })
-               ? 1
-               : 0;
-}
-
-extern "C" int KxGadSetup(KxAPP *app) {
-    int ok = KxRegisterObjectPropertyWindowClass(app);
-    ok &= KxRegisterFileFieldClass(app);
-    return ok;
 }
