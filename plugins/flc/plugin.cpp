@@ -2,6 +2,7 @@
 // with its own register function.
 #include "kxframe.h"
 #include "kxdtype.h"
+#include "kxdtflc.h"
 #include "kxfrio.h"
 #include "kxoflc.h"
 
@@ -12,6 +13,7 @@ kx::plugin::Library library("kxflc", "kxflc", texts, 1);
 
 using namespace kx::plugin;
 const Step steps[] = {
+    probe_register(KxIMAGEDATA_CLID, KxRegisterDtFlcClass, 0),
     probe_register(KxOUTPUT_CLID, KxRegisterFlcSettingsClass, 0),
     require(KxCLASSCATALOGUE_CLID),
     open_catalogue(),
