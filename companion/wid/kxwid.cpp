@@ -7,6 +7,7 @@
 #include "kxwid.h"
 #include "kxcode.h"
 #include "kxdtype.h"
+#include "kxgad.h"
 #include "kxfrio.h"
 #include "kxlayer.h"
 #include "kxobj.h"
@@ -179,6 +180,7 @@ KxTAGDATA run(KxOBJ obj) {
     KxCodeSetup(app);
     KxLayerSetup(app);
     KxRaytrSetup(app);
+    KxGadSetup(app);
     if (tw->options && tw->options->plugins_dir)
         KxRegisterExternalClasses(app, tw->options->plugins_dir);
     start_signal_watch(tw);

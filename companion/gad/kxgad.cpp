@@ -1,0 +1,9 @@
+// The gadget-library stand-in's set-up, which the host makes before it
+// loads the plug-ins.
+#include "kxgad.h"
+
+extern "C" int KxGadSetup(KxAPP *app) {
+    int ok = KxRegisterObjectPropertyWindowClass(app);
+    ok &= KxRegisterFileFieldClass(app);
+    return ok;
+}
