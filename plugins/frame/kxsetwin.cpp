@@ -76,6 +76,9 @@ KX_HANDLER KxTAGDATA destroy(const WindowClass &wc, KxCLASS *cl, KxOBJ obj, KxTA
         KxOBJ gadget = w->gadgets[i];
         if (!gadget) continue;
         map(gadget, KxWidgetUnmapChanges, obj, wc.gadgets[i].message);
+        // The gadget leaves the parent it joined with the window, which
+        // would otherwise keep it after the window is gone.
+        KxSendMsgA(gadget, KxDetach, 0, 0, nullptr);
         w->gadgets[i] = nullptr;
         KxSendMsgA(gadget, KxRM_UNREF, 0, 0, nullptr);
     }

@@ -17,19 +17,24 @@
 #include "kxv3io.h"
 #include "kxfile.h"
 #include "kxdc.h"
+#include "kxcinegd.h"
 #include "kxcineon.h"
 #include "kxdtiff.h"
 #include "kxdtype.h"
 #include "kxfrio.h"
+#include "kxgad.h"
 #include "kxgadget.h"
 #include "kxiff.h"
 #include "kxocine.h"
+#include "kxflcgd.h"
 #include "kxoflc.h"
 #include "kxoops.h"
 #include "kxoppm.h"
 #include "kxotga.h"
 #include "kxppm.h"
+#include "kxppmgd.h"
 #include "kxtga.h"
+#include "kxtgagd.h"
 #include "kxwid.h"
 #include "kxwidget.h"
 #include "kxwindow.h"
@@ -115,6 +120,9 @@ struct ClassCase {
     Register reg;
     // The creation tags of a fresh instance, when it needs any.
     std::vector<KxTAG> create = {};
+    // A fresh instance is made with a parent (41500): an object that stands
+    // for the window it is shown in, which no widget joins.
+    bool with_parent = false;
 };
 
 // Every class of the tree, once: its name, its id, how it is registered and
@@ -207,6 +215,15 @@ const ClassCase kClasses[] = {
     {"kxinfo", KxINFO_CLID, KxRegisterInfoClass},
     // libkxraytr
     {"kxprogress", KxPROGRESS_CLID, KxRegisterProgressClass},
+    // libkxgad
+    {"KxDataTypeGadget", KxDATATYPEGADGET_CLID, KxRegisterDataTypeGadgetClass},
+    {"KxAnimSettingsGadget", KxANIMSETTINGSGADGET_CLID, KxRegisterAnimSettingsGadgetClass},
+    {"KxOutputGadget", KxOUTPUTGADGET_CLID, KxRegisterOutputGadgetClass},
+    {"KxCheckBoxGadget", KxCHECKBOX_CLID, KxRegisterCheckBoxClass, {{KxCBA_Value, 1}}},
+    {"KxIntSliderGadget", KxINTSLIDER_CLID, KxRegisterIntSliderGadgetClass,
+     {{KxISA_Maximum, 8}, {KxISA_Value, 3}}},
+    {"KxChoiceGadget", KxCHOICE_CLID, KxRegisterChoiceGadgetClass, {{KxCHA_Labels, w(kChoices)}}},
+    {"KxIntFieldGadget", KxINTFIELD_CLID, KxRegisterIntFieldGadgetClass, {{KxIFA_Value, 9}}},
     // the image plug-ins, on the image library's classes
     {"kxtga", KxTGA_CLID, both(KxDtSetup, plugins({plugin("kxtga")})),
      {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
@@ -223,6 +240,11 @@ const ClassCase kClasses[] = {
      {{KxOA_FileName, w("instance.ppm")}, {KxOPPMA_Type, 1}}},
     {"FLC", KxOFLC_CLID, both(image_and_output, plugins({plugin("kxflc")})),
      {{KxOA_FileName, w("instance.flc")}, {KxOFLCA_Speed, 12}}},
+    // the settings windows, on the image and output libraries' classes
+    {"kxcinegd", KxCINEGD_CLID, both(image_and_output, plugins({plugin("kxcineon")}))},
+    {"kxtgagd", KxTGAGD_CLID, both(image_and_output, plugins({plugin("kxtga")})), {}, true},
+    {"kxppmgd", KxPPMGD_CLID, both(image_and_output, plugins({plugin("kxppm")}))},
+    {"kxflcgd", KxFLCGD_CLID, both(image_and_output, plugins({plugin("kxflc")})), {}, true},
     {"kxdtiff", KxDTIFF_CLID,
      both(write_ilbm_instance, both(KxDtSetup, plugins({plugin("kxiff")}))),
      {{KxDFA_Name, w("instance.ilbm")}}},
@@ -269,11 +291,17 @@ class Conformance : public ::testing::TestWithParam<ClassCase> {
     }
     void TearDown() override { stop(); }
 
+    KxOBJ parent = nullptr;
+
     bool start() {
         running = KxOopsInit(&app) != 0;
-        return running && register_base(&app) && GetParam().reg(&app);
+        if (!running || !register_base(&app) || !GetParam().reg(&app)) return false;
+        if (GetParam().with_parent) parent = KxObjectCreate(KxROOT_CLID, KxTAG_END);
+        return !GetParam().with_parent || parent;
     }
     void stop() {
+        if (parent) KxObjectDelete(parent);
+        parent = nullptr;
         // Threads that plug-ins started end while their code is still
         // loaded: app.stay is 0, and a moment lets them run to their end.
         if (running) KxSleepMs(1);
@@ -286,6 +314,7 @@ class Conformance : public ::testing::TestWithParam<ClassCase> {
 
     KxOBJ create() {
         std::vector<KxTAG> tags = GetParam().create;
+        if (parent) tags.push_back({KxWGA_Parent, w(parent)});
         tags.push_back({KxTAG_END, 0});
         return KxObjectCreateA(GetParam().id, tags.data());
     }
