@@ -75,6 +75,9 @@ KX_EXPORT int KxRegisterCheckBoxClass(KxAPP *app);
 KX_EXPORT int KxRegisterIntSliderGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterChoiceGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterIntFieldGadgetClass(KxAPP *app);
+/* The library's set-up, made by the host before it loads the plug-ins:
+ * every class of it.  1 when all are registered. */
+KX_EXPORT int KxGadSetup(KxAPP *app);
 
 KX_END_DECLS
 

@@ -8,6 +8,7 @@
 #include "kxcode.h"
 #include "kxdtype.h"
 #include "kxfrio.h"
+#include "kxgad.h"
 #include "kxlayer.h"
 #include "kxobj.h"
 #include "kxraytr.h"
@@ -175,6 +176,7 @@ KxTAGDATA run(KxOBJ obj) {
     // The companion libraries' classes are what the plug-ins look for.
     KxDtSetup(app);
     KxFrioSetup(app);
+    KxGadSetup(app);
     KxObjSetup(app);
     KxCodeSetup(app);
     KxLayerSetup(app);

@@ -439,14 +439,11 @@ KxTAGDATA add_child(KxOBJ obj, Widget *wp, KxOBJ child) {
     return realized;
 }
 
-// A child that names another parent by now (it was given a new one, and
-// leaves this widget for it) keeps the new one.
-KxTAGDATA remove_child(KxOBJ obj, Widget *wp, KxOBJ child) {
+KxTAGDATA remove_child(Widget *wp, KxOBJ child) {
     if (!child || !lists(wp, child)) return 0;
     send(child, KxRM_REMOVE, 0, 0, 0);
-    Widget *cp = kxw::part(child);
-    if (cp) cp->listed_by = nullptr;
-    if (!cp || cp->parent == obj) KxSetAttrs(child, KxWGA_Parent, 0, KxTAG_END);
+    if (Widget *cp = kxw::part(child)) cp->listed_by = nullptr;
+    KxSetAttrs(child, KxWGA_Parent, 0, KxTAG_END);
     send(child, KxRM_UNREF, 0, 0, 0);
     return 0;
 }
@@ -765,7 +762,7 @@ KxTAGDATA KxWidgetDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     case KxAddChildren:
         return add_child(obj, wp, obj_of(arg));
     case KxRemChildren:
-        return remove_child(obj, wp, obj_of(arg));
+        return remove_child(wp, obj_of(arg));
     case KxRealize:
         return realize(obj, wp);
     case 41007:

@@ -454,11 +454,13 @@ TEST_F(WindowTest, ANewParentGoesToEveryGadget) {
     const auto g = gadgets(m);
     KxOBJ other = KxObjectCreate(KxOUTPUTGADGET_CLID, KxTAG_END);
     held.insert(held.begin(), other);
-    // Leaving the first frame, the window loses that frame's reference.
+    // Told of another parent, a widget leaves its old one (and the old
+    // one's reference): the window and every gadget leave the first frame.
     send(m.window, KxRM_REF, 0, 0, nullptr);
     KxSetAttrs(m.window, KxWGA_Parent, other, KxTAG_END);
-    EXPECT_EQ(attr(m.window, KxWGA_Parent), kx::word(other));
-    for (KxOBJ gadget : g) EXPECT_EQ(attr(gadget, KxWGA_Parent), kx::word(other));
+    auto *children = reinterpret_cast<KxLIST *>(attr(m.frame, KxWGA_Children));
+    EXPECT_TRUE(KxIsListEmpty(children));
+    for (KxOBJ gadget : g) EXPECT_EQ(gadget->ref_count, 2u) << "the window's and the packer's";
     KxObjectDelete(m.window);
 }
 
