@@ -70,6 +70,8 @@ TEST_P(RowTest, RegistersTheWindowAndAnnouncesIt) {
         const auto loaders = records(KxIMAGELOADER_CLID);
         ASSERT_EQ(loaders.size(), 1u);
         EXPECT_EQ(loaders[0].msg, KxILM_ADDLOADER);
+        EXPECT_EQ(loaders[0].p1, 0u);
+        EXPECT_EQ(loaders[0].p2, 0u);
         EXPECT_EQ(loaders[0].argument, KxTAGDATA{r.file});
     }
     const auto pairs = records(KxOUTPUT_CLID);
