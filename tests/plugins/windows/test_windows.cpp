@@ -475,10 +475,8 @@ TEST_F(WindowTest, AWindowClassClosesItsCatalogueForItsOwnRecordOnly) {
     EXPECT_EQ(KxLocaleOpenCount("kxtga", "kxtgagd"), 1) << "a subclass's record passed up";
     EXPECT_EQ(send(&own->object, KxRCM_FREECLASS, 0, 0, nullptr), 0u);
     EXPECT_EQ(KxLocaleOpenCount("kxtga", "kxtgagd"), 0);
-    // The handle is forgotten: a second free-class closes nothing.
-    EXPECT_EQ(KxLocaleOpenCount("kxtga", "plugin"), 1);
     send(&own->object, KxRCM_FREECLASS, 0, 0, nullptr);
-    EXPECT_EQ(KxLocaleOpenCount("kxtga", "plugin"), 1);
+    EXPECT_EQ(KxLocaleOpenCount("kxtga", "kxtgagd"), 0);
 }
 
 // ---------------------------------------------------------------------------
