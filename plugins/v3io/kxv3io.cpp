@@ -193,11 +193,21 @@ KxTAGDATA KxV3IODispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
+// A host whose import/export base gives no positive class version cannot
+// drive a reader of this kind.
+int import_export_usable(KxAPP *) {
+    KxTAGDATA version = 0;
+    KxGetClassAttrs(KxIMPORTEXPORT_CLID, KxRCA_Version, &version, KxTAG_END);
+    return static_cast<KxLONG>(version) > 0 ? 1 : 0;
+}
+
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterV3IOClass(KxAPP *app) {
     return kx::plugin::register_class(
-        registration, app, {KxRegisterImportExportClass, KxRegisterFilerClass, KxRegisterIFFClass},
+        registration, app,
+        {KxRegisterImportExportClass, KxRegisterFilerClass, KxRegisterIFFClass,
+         import_export_usable},
         {},
         [](KxLOCALESTR *) {
             return KxClassCreate(KxIMPORTEXPORT_CLID, KxV3IO_CLID, KxV3IODispatch,

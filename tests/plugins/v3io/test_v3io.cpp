@@ -137,6 +137,21 @@ TEST_F(V3BareHost, WithoutTheFormatListOnlyThePolygons) {
     EXPECT_EQ(KxClassFind(KxPOLYGON_CLID)->super, KxClassFind(KxPRIMITIVE_CLID));
 }
 
+// A host whose import/export base has no positive version gets no reader;
+// the next call, with a usable base, registers it.
+TEST_F(V3BareHost, RefusedByABaseWithoutVersion) {
+    KxRegisterClient(&app);
+    ASSERT_EQ(KxCodeSetup(&app), 1);
+    KxCLASS *base = KxClassFind(KxIMPORTEXPORT_CLID);
+    base->version = 0;
+    EXPECT_EQ(KxRegisterV3IOClass(&app), 0);
+    EXPECT_EQ(KxClassFind(KxV3IO_CLID), nullptr);
+    EXPECT_EQ(KxFilerRowCount(), 0);
+    base->version = 1;
+    EXPECT_EQ(KxRegisterV3IOClass(&app), 1);
+    EXPECT_EQ(KxFilerRowCount(), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Creation and the version chunk
 

@@ -155,8 +155,10 @@ FIXTURES = {
     'flags_and_colour': lambda o: form(kvrs(o), kobj(o, Rec(
         'coloured', 1, attrs=ALL_FLAGS, colour=0x11223344, children=[
             Rec('exactly_sixteen!', 2, colour=0xFF000000)]))),
-    'replace_objects': lambda o: form(kvrs(o), kobj(o, Rec('one', 1)), kobj(o, Rec('two', 2)),
-                                      chunk(b'KMTR', b'mat')),
+    'replace_objects': lambda o: form(kvrs(o), kobj(o, Rec('one', 1)), chunk(b'NOTE', b'x'),
+                                      kobj(o, Rec('two', 2))),
+    'replace_both': lambda o: form(kvrs(o), chunk(b'KMTR', b'mat'), kobj(o, Rec('one', 1)),
+                                   chunk(b'KMTR', b'again'), kobj(o, Rec('two', 2))),
     'replace_materials': lambda o: form(kvrs(o), chunk(b'KMTR', b'first'),
                                         chunk(b'KMTR', b'second')),
     # The deepest tree read.
