@@ -407,14 +407,18 @@ TEST_F(WindowTest, DeletionUnmapsEveryGadgetAndLeavesTheSettings) {
         ASSERT_NE(m.window, nullptr);
         const auto g = gadgets(m);
         ASSERT_FALSE(g.empty());
+        for (KxOBJ gadget : g) send(gadget, KxRM_REF, 0, 0, nullptr); // kept to be read
         EXPECT_EQ(s->ref_count, 2u);
         KxObjectDelete(m.window);
         EXPECT_EQ(s->ref_count, 1u);
+        EXPECT_TRUE(gadgets(m).empty()) << "the gadgets left the frame with the window";
         for (KxOBJ gadget : g) {
             const KxCLID c = gadget->clid;
+            EXPECT_EQ(gadget->ref_count, 1u) << "only the test's reference is left";
             EXPECT_EQ(attr(gadget, KxVGA_MAPPED(c)), 1u);
             EXPECT_EQ(attr(gadget, KxVGA_UNMAPPED(c)), 1u);
             user(gadget, 1); // reaches no window
+            KxObjectDelete(gadget);
         }
         KxSetAttrs(s, KxOA_Width, 7, KxTAG_END); // and no dependent is left
     }
