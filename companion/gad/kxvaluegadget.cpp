@@ -39,12 +39,18 @@ bool set_item(const ValueClass &vc, ValueGadget *g, const KxTAG *t) {
 }
 
 bool get_item(const ValueClass &vc, ValueGadget *g, KxTAG *t) {
-    if (t->ident == KxGDA_Label) return put(t, g->label), true;
-    if (t->ident == KxGDA_Help) return put(t, g->help), true;
-    if (t->ident == KxVGA_MAPPED(vc.id)) return put(t, g->mapped), true;
-    if (t->ident == KxVGA_UNMAPPED(vc.id)) return put(t, g->unmapped), true;
-    if (const KxTAGDATA *s = slot(vc, g, t->ident)) return put(t, *s), true;
-    return false;
+    const KxTAGDATA *v = slot(vc, g, t->ident);
+    if (t->ident == KxGDA_Label)
+        v = &g->label;
+    else if (t->ident == KxGDA_Help)
+        v = &g->help;
+    else if (t->ident == KxVGA_MAPPED(vc.id))
+        v = &g->mapped;
+    else if (t->ident == KxVGA_UNMAPPED(vc.id))
+        v = &g->unmapped;
+    if (!v) return false;
+    put(t, *v);
+    return true;
 }
 
 KX_HANDLER KxTAGDATA create(const ValueClass &vc, KxCLASS *cl, KxOBJ rec, KxTAGDATA p1,
