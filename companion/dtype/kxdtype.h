@@ -1,5 +1,6 @@
 /* Stand-in for the companion image library libkxdtype: the image data base
- * class KxImageData (201), the file image base KxDtFile (204), the raw image
+ * class KxImageData (201), the file image base KxDtFile (204), the animation
+ * file base KxDtAnimation (567), the raw image
  * KxRawImage (558), the image loader list kximgldr (541), and two registries
  * of the host that the image plug-ins announce themselves to: the catalogue
  * of selectable classes (62) and the list of settings windows (547).
@@ -20,6 +21,7 @@ KX_BEGIN_DECLS
 #define KxDTFILE_CLID 204
 #define KxIMAGELOADER_CLID 541
 #define KxRAWIMAGE_CLID 558
+#define KxDTANIMATION_CLID 567
 #define KxSETTINGSWINDOWS_CLID 547
 
 /* KxImageData (201).  Rows are numbered from 0 at the top.  A subclass keeps
@@ -42,6 +44,30 @@ KX_BEGIN_DECLS
  * nonzero on success. */
 #define KxIDM_SETROWRAW 201006
 #define KxIDM_GETROWRAW 201011
+/* Rows of doubles, answered by the raw image (558) for its selected layer
+ * (the base answers 0): p1 the row, p2 the doubles per pixel of the
+ * caller's row (1 to 4), the row as argument -> the object, or 0.  A count
+ * other than the layer's follows the byte rows' rule: 1 from 3 reads the
+ * first component and writes all three, 3 from 1 reads three copies and
+ * writes the first; any other is refused.  A layer of another sample type
+ * reads as raw / maximum; written doubles are clamped to 0 to 1 and
+ * rounded (NaN becomes 0). */
+#define KxIDM_SETROWDOUBLE 201005
+#define KxIDM_GETROWDOUBLE 201010
+/* A pixel accessor of the selected layer, answered by the raw image (the
+ * base answers null): tags KxIDA_GetPixel and KxIDA_PutPixel, each the
+ * address of a function pointer that receives the accessor's get or put
+ * function (give only KxIDA_GetPixel for reading) -> the accessor, or null
+ * (no layer, no such layer's size, short memory).  The accessor keeps the
+ * layer it was made for, whatever is selected later.  get and put copy one
+ * pixel, as many doubles as the layer has components, with the conversion
+ * of the double rows; they answer 0 for a pixel outside the layer. */
+#define KxIDM_PIXELACCESSOR 201016
+/* Argument an accessor: releases it -> 1.  To an image or as a class
+ * message to the raw-image class; null does nothing. */
+#define KxIDM_FREEACCESSOR 201017
+typedef int (*KxPIXELGET)(void *accessor, double *pixel, KxLONG x, KxLONG y);
+typedef int (*KxPIXELPUT)(void *accessor, const double *pixel, KxLONG x, KxLONG y);
 
 #define KxIDA_Components 201501 /* 3 colour, 1 one channel; default 3 */
 #define KxIDA_SampleType 201502 /* KxSAMPLE_...; default KxSAMPLE_BYTE */
@@ -52,6 +78,8 @@ KX_BEGIN_DECLS
  * row writes every sample of the row, so that no filling is needed; 0 (the
  * base's answer) when it may leave samples as they were. */
 #define KxIDA_FillsRow 201506
+#define KxIDA_GetPixel 201510   /* KxIDM_PIXELACCESSOR: address of a KxPIXELGET */
+#define KxIDA_PutPixel 201511   /* KxIDM_PIXELACCESSOR: address of a KxPIXELPUT */
 
 #define KxSAMPLE_U16IN32 1 /* values up to 65535 in 32-bit words */
 #define KxSAMPLE_DOUBLE 2  /* doubles, 0 to 1 */
@@ -69,6 +97,24 @@ KX_BEGIN_DECLS
 #define KxDFA_FileObject 204500
 #define KxDFA_Name 204501
 #define KxDFA_Mode 204502       /* 1 write, anything else read */
+
+/* KxDtAnimation (567), under 204: a file image that takes an animation.
+ * The host sends KxDAM_BEGINANIMATION before the first frame and
+ * KxDAM_ENDANIMATION after the last, and sets KxDAA_Frame to the number of
+ * each frame (from 0) before it begins it; every frame is a begin, its rows
+ * and an end.  The base answers both messages with the object. */
+#define KxDAM_BEGINANIMATION 567000
+#define KxDAM_ENDANIMATION 567001
+#define KxDAA_Frame 567500
+
+/* Colour reduction (200): a host class that this library does not provide.
+ * Created without tags; get KxCRA_Colours gives its palette size;
+ * KxCRM_INDEX (p1 the address of three doubles red, green, blue in 0..1,
+ * p2 0, argument the address of a 32-bit integer) stores the palette index
+ * of that colour. */
+#define KxCOLORREDUCTION_CLID 200
+#define KxCRM_INDEX 200002
+#define KxCRA_Colours 200500
 
 /* KxRawImage (558), under 201: a picture in memory as layers, each the
  * pixels of one channel (a channel class and an index among the layers of
@@ -88,7 +134,8 @@ KX_BEGIN_DECLS
 /* p1 the index, the channel class as argument -> 1, or 0 (no such layer;
  * the selection stays). */
 #define KxLYM_SELECT 784003
-/* The layer's name as argument -> 1, or 0 (the selection stays). */
+/* The layer's name as argument -> 1, or 0 (the selection stays).  A layer
+ * added without a name goes by its channel class's name. */
 #define KxLYM_SELECTBYNAME 784004
 #define KxLYA_SubChannels 784500 /* the channel class's sub-channel list, kept */
 #define KxLYA_Name 784501        /* get: the selected layer's name, or null */
@@ -117,6 +164,7 @@ KX_BEGIN_DECLS
 
 KX_EXPORT int KxRegisterImageDataClass(KxAPP *app);
 KX_EXPORT int KxRegisterDtFileClass(KxAPP *app);
+KX_EXPORT int KxRegisterDtAnimationClass(KxAPP *app);
 KX_EXPORT int KxRegisterImageLoaderClass(KxAPP *app);
 KX_EXPORT int KxRegisterRawImageClass(KxAPP *app);
 KX_EXPORT int KxRegisterClassCatalogueClass(KxAPP *app);

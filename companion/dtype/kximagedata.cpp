@@ -346,7 +346,8 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
     if (KxIsClassRecord(obj)) {
         switch (msg) {
         case KxIDM_BEGIN: case KxIDM_END: case KxIDM_SETROW: case KxIDM_GETROW:
-        case KxIDM_SETROWRAW: case KxIDM_GETROWRAW: return 0;
+        case KxIDM_SETROWRAW: case KxIDM_GETROWRAW: case KxIDM_SETROWDOUBLE:
+        case KxIDM_GETROWDOUBLE: case KxIDM_PIXELACCESSOR: case KxIDM_FREEACCESSOR: return 0;
         default: return KxInheritA(cl, obj, msg, p1, p2, tags);
         }
     }
@@ -369,9 +370,14 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
     case KxIDM_END: return kx::word(obj);
     case KxIDM_GETROW: return KxGetRow(cl, obj, p1, p2, arg);
     case KxIDM_SETROW: return KxSetRow(cl, obj, p1, p2, arg);
-    // A subclass that keeps no raw rows has none to give or take.
+    // A subclass that keeps no raw rows has none to give or take, nor rows
+    // or pixels of doubles.
     case KxIDM_SETROWRAW:
-    case KxIDM_GETROWRAW: return 0;
+    case KxIDM_GETROWRAW:
+    case KxIDM_SETROWDOUBLE:
+    case KxIDM_GETROWDOUBLE:
+    case KxIDM_PIXELACCESSOR:
+    case KxIDM_FREEACCESSOR: return 0;
     default: return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
 }

@@ -5,7 +5,11 @@
 #include "kxregister.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -149,10 +153,18 @@ KxTAGDATA select_layer(RawImage *r, KxLONG at) {
     return 1;
 }
 
+// A layer by its own name, else a layer without one by its channel class's
+// name.
 KxLONG find_by_name(const RawImage *r, const char *name) {
     if (!name) return -1;
     for (KxULONG i = 0; i < r->count; ++i)
         if (r->layers[i].name && std::strcmp(r->layers[i].name, name) == 0) return static_cast<KxLONG>(i);
+    for (KxULONG i = 0; i < r->count; ++i) {
+        const char *channel = nullptr;
+        if (r->layers[i].name || !KxClassFind(r->layers[i].channel)) continue;
+        KxGetClassAttrs(r->layers[i].channel, KxRCA_Name, &channel, KxTAG_END);
+        if (channel && std::strcmp(channel, name) == 0) return static_cast<KxLONG>(i);
+    }
     return -1;
 }
 
@@ -163,6 +175,175 @@ KxUBYTE *row_of(const RawImage *r, KxTAGDATA row) {
         row >= static_cast<KxTAGDATA>(l->height))
         return nullptr;
     return l->pixels + l->row_bytes * row;
+}
+
+// ---------------------------------------------------------------------------
+// Doubles: rows and pixel accessors
+
+// One layer's samples as doubles: a layer of doubles as it is, any other
+// as raw / maximum; doubles written to such a layer are clamped to 0..1
+// and rounded, NaN becoming 0.
+struct Samples {
+    KxUBYTE *pixels;
+    size_t row_bytes;
+    KxLONG width, height;
+    int components;
+    KxLONG type;
+    double max;
+
+    double get(const KxUBYTE *p) const {
+        switch (type) {
+        case KxSAMPLE_DOUBLE: {
+            double v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        case KxSAMPLE_U16IN32: {
+            KxULONG v;
+            std::memcpy(&v, p, sizeof v);
+            return v / max;
+        }
+        case KxSAMPLE_U12IN16: {
+            KxUWORD v;
+            std::memcpy(&v, p, sizeof v);
+            return v / max;
+        }
+        default: return *p / max;
+        }
+    }
+    void set(KxUBYTE *p, double v) const {
+        if (type == KxSAMPLE_DOUBLE) {
+            std::memcpy(p, &v, sizeof v);
+            return;
+        }
+        const double c = v >= 0.0 ? (v <= 1.0 ? v : 1.0) : 0.0;
+        const auto raw = static_cast<KxULONG>(c * max + 0.5);
+        if (type == KxSAMPLE_U16IN32) {
+            std::memcpy(p, &raw, sizeof raw);
+        } else if (type == KxSAMPLE_U12IN16) {
+            const auto w = static_cast<KxUWORD>(raw);
+            std::memcpy(p, &w, sizeof w);
+        } else {
+            *p = static_cast<KxUBYTE>(raw);
+        }
+    }
+    size_t sample() const { return kx::dtype::sample_size(static_cast<KxTAGDATA>(type)); }
+};
+
+Samples samples_of(const Layer &l) {
+    return {l.pixels, l.row_bytes, l.width, l.height, static_cast<int>(l.components), l.type,
+            static_cast<double>(kx::dtype::type_max(static_cast<KxTAGDATA>(l.type)))};
+}
+
+// m doubles per pixel against the layer's n: equal, or 1 and 3 either way.
+bool counts_fit(int n, KxTAGDATA m) {
+    return m == static_cast<KxTAGDATA>(n) || (m == 1 && n == 3) || (m == 3 && n == 1);
+}
+
+KxTAGDATA get_double_row(KxOBJ obj, const RawImage *r, KxTAGDATA row, KxTAGDATA m, double *out) {
+    const KxUBYTE *raw = row_of(r, row);
+    if (!raw || !out || !counts_fit(static_cast<int>(selected(r)->components), m)) return 0;
+    const Samples s = samples_of(*selected(r));
+    const size_t step = s.sample(), pixels = static_cast<size_t>(s.width);
+    const size_t n = static_cast<size_t>(s.components);
+    if (m == n) {
+        if (s.type == KxSAMPLE_DOUBLE) {
+            std::memcpy(out, raw, pixels * n * sizeof(double));
+        } else {
+            for (size_t i = 0; i < pixels * n; ++i) out[i] = s.get(raw + i * step);
+        }
+    } else if (m == 1) {
+        for (size_t x = 0; x < pixels; ++x) out[x] = s.get(raw + 3 * x * step);
+    } else {
+        for (size_t x = 0; x < pixels; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = s.get(raw + x * step);
+    }
+    return kx::word(obj);
+}
+
+// A row of doubles into a layer of doubles.  The stores bypass the caches:
+// a filter writes each row once, and reading the layer's old row into the
+// cache first would only double the memory traffic of a large image.
+void store_row(KxUBYTE *to, const double *from, size_t count) {
+#if defined(__SSE2__)
+    size_t i = 0;
+    for (; i < count && reinterpret_cast<std::uintptr_t>(to + i * sizeof(double)) % 16; ++i)
+        std::memcpy(to + i * sizeof(double), from + i, sizeof(double));
+    for (; i + 2 <= count; i += 2)
+        _mm_stream_pd(reinterpret_cast<double *>(to + i * sizeof(double)), _mm_loadu_pd(from + i));
+    if (i < count) std::memcpy(to + i * sizeof(double), from + i, sizeof(double));
+    _mm_sfence();
+#else
+    std::memcpy(to, from, count * sizeof(double));
+#endif
+}
+
+KxTAGDATA set_double_row(KxOBJ obj, RawImage *r, KxTAGDATA row, KxTAGDATA m, const double *in) {
+    KxUBYTE *raw = row_of(r, row);
+    if (!raw || !in || !counts_fit(static_cast<int>(selected(r)->components), m)) return 0;
+    const Samples s = samples_of(*selected(r));
+    const size_t step = s.sample(), pixels = static_cast<size_t>(s.width);
+    const size_t n = static_cast<size_t>(s.components);
+    if (m == n) {
+        if (s.type == KxSAMPLE_DOUBLE) {
+            store_row(raw, in, pixels * n);
+        } else {
+            for (size_t i = 0; i < pixels * n; ++i) s.set(raw + i * step, in[i]);
+        }
+    } else if (m == 1) {
+        for (size_t x = 0; x < pixels; ++x)
+            for (size_t c = 0; c < 3; ++c) s.set(raw + (3 * x + c) * step, in[x]);
+    } else {
+        for (size_t x = 0; x < pixels; ++x) s.set(raw + x * step, in[3 * x]);
+    }
+    return kx::word(obj);
+}
+
+// An accessor holds what it needs of its layer: the layer's pixels stay
+// where they are while the image lives.
+struct Accessor {
+    Samples samples;
+};
+
+const KxUBYTE *pixel_at(const Samples &s, KxLONG x, KxLONG y) {
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return nullptr;
+    return s.pixels + s.row_bytes * static_cast<size_t>(y) +
+           static_cast<size_t>(x) * static_cast<size_t>(s.components) * s.sample();
+}
+
+int accessor_get(void *accessor, double *pixel, KxLONG x, KxLONG y) {
+    if (!accessor || !pixel) return 0;
+    const Samples &s = static_cast<Accessor *>(accessor)->samples;
+    const KxUBYTE *p = pixel_at(s, x, y);
+    if (!p) return 0;
+    for (int c = 0; c < s.components; ++c) pixel[c] = s.get(p + static_cast<size_t>(c) * s.sample());
+    return 1;
+}
+
+int accessor_put(void *accessor, const double *pixel, KxLONG x, KxLONG y) {
+    if (!accessor || !pixel) return 0;
+    const Samples &s = static_cast<Accessor *>(accessor)->samples;
+    auto *p = const_cast<KxUBYTE *>(pixel_at(s, x, y));
+    if (!p) return 0;
+    for (int c = 0; c < s.components; ++c) s.set(p + static_cast<size_t>(c) * s.sample(), pixel[c]);
+    return 1;
+}
+
+KxTAGDATA make_accessor(const RawImage *r, KxTAG *tags) {
+    const Layer *l = selected(r);
+    if (!l || l->width != r->width || l->height != r->height) return 0;
+    auto *a = static_cast<Accessor *>(KxAllocMem(sizeof(Accessor), KxMEMF_CLEAR));
+    if (!a) return 0;
+    a->samples = samples_of(*l);
+    for (KxTAG *t : kx::Tags(tags)) {
+        if (t->ident == KxIDA_GetPixel && t->value) *reinterpret_cast<KxPIXELGET *>(t->value) = accessor_get;
+        if (t->ident == KxIDA_PutPixel && t->value) *reinterpret_cast<KxPIXELPUT *>(t->value) = accessor_put;
+    }
+    return kx::word(a);
+}
+
+KxTAGDATA free_accessor(KxTAGDATA accessor) {
+    if (accessor) KxFreeMem(reinterpret_cast<void *>(accessor), sizeof(Accessor));
+    return 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -258,6 +439,8 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
     if (KxIsClassRecord(obj)) {
         switch (msg) {
         case KxLYM_ADD: case KxLYM_SELECT: case KxLYM_SELECTBYNAME: return 0;
+        // Accessors own nothing of an image: a class message releases one.
+        case KxIDM_FREEACCESSOR: return free_accessor(kx::word(tags));
         default: return KxInheritA(cl, obj, msg, p1, p2, tags);
         }
     }
@@ -282,6 +465,11 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
         std::memcpy(row, tags, selected(r)->row_bytes);
         return kx::word(obj);
     }
+    case KxIDM_GETROWDOUBLE: return get_double_row(obj, r, p1, p2, reinterpret_cast<double *>(tags));
+    case KxIDM_SETROWDOUBLE:
+        return set_double_row(obj, r, p1, p2, reinterpret_cast<const double *>(tags));
+    case KxIDM_PIXELACCESSOR: return make_accessor(r, tags);
+    case KxIDM_FREEACCESSOR: return free_accessor(arg);
     case KxIDM_GETROWRAW: {
         const KxUBYTE *row = row_of(r, p1);
         if (!row || !tags) return 0;

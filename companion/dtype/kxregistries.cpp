@@ -108,6 +108,7 @@ extern "C" int KxRegisterSettingsWindowsClass(KxAPP *app) {
 
 extern "C" int KxDtSetup(KxAPP *app) {
     int ok = KxRegisterDtFileClass(app);
+    ok &= KxRegisterDtAnimationClass(app);
     ok &= KxRegisterImageLoaderClass(app);
     ok &= KxRegisterRawImageClass(app);
     ok &= KxRegisterClassCatalogueClass(app);

@@ -8,6 +8,14 @@ namespace {
 
 kx::ClassRegistration registration;
 
+KxPROGRESSHOOK hook = nullptr;
+void *hook_data = nullptr;
+
+KxTAGDATA reported(KxOBJ obj, KxULONG msg, KxTAGDATA argument) {
+    if (hook) hook(obj, msg, argument, hook_data);
+    return 1;
+}
+
 struct Progress {
     char *label; // a private copy, or null
 };
@@ -69,14 +77,14 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
     case KxPGM_BEGIN:
         KxObjTrace("%u %ld", static_cast<unsigned>(msg),
                    static_cast<long>(static_cast<intptr_t>(kx::word(tags))));
-        return 1;
+        return reported(obj, msg, kx::word(tags));
     case KxPGM_END: {
         const char *text = reinterpret_cast<const char *>(tags);
         if (text)
             KxObjTrace("%u \"%s\"", static_cast<unsigned>(msg), text);
         else
             KxObjTrace("%u", static_cast<unsigned>(msg));
-        return 1;
+        return reported(obj, msg, kx::word(tags));
     }
     default: break;
     }
@@ -93,4 +101,7 @@ extern "C" int KxRegisterProgressClass(KxAPP *app) {
     }) ? 1 : 0;
 }
 
-extern "C" int KxRaytrSetup(KxAPP *app) { return KxRegisterProgressClass(app); }
+extern "C" void KxProgressSetHook(KxPROGRESSHOOK h, void *data) {
+    hook = h;
+    hook_data = data;
+}

@@ -1,6 +1,13 @@
-/* Stand-in for the companion rendering library libkxraytr.  So far only the
- * progress class (247) that long operations report through; it records what
- * it is sent in the scene-host trace (kxobj.h). */
+/* Stand-in for the companion rendering library libkxraytr: the progress class
+ * (247) that long operations report through, and what the render effects
+ * extend and call: the effect base (709) with the post-processor (251) under
+ * it, the render context (404), the phase system (488) with its phases, the
+ * ray-sample layout (325), the attribute transfer (761) and the host's
+ * effect list (380).
+ *
+ * The render context works for real (it hands the image to the effects);
+ * the others answer and record what they are sent in the scene-host trace
+ * (kxobj.h), for tests and tools to read. */
 #ifndef KXRAYTR_H
 #define KXRAYTR_H
 
@@ -17,6 +24,103 @@ KX_BEGIN_DECLS
 #define KxPGA_Label 247500  /* set: the label text, copied */
 
 KX_EXPORT int KxRegisterProgressClass(KxAPP *app);
+
+/* Stand-in only: a function that every progress object calls with each of
+ * the three messages it is sent, after recording it (the argument as the
+ * message carries it), so that a test can act at a given count (set an
+ * effect's abort flag, say).  Null removes it. */
+typedef void (*KxPROGRESSHOOK)(KxOBJ progress, KxULONG msg, KxTAGDATA argument, void *data);
+KX_EXPORT void KxProgressSetHook(KxPROGRESSHOOK hook, void *data);
+
+/* The effect base (709), under the root: what every effect that the
+ * renderer drives is.  It keeps the abort pointer. */
+#define KxEFFECT_CLID 709
+/* Argument a KxLIST of nodes named after the rendering's channels -> the
+ * object.  The base has no state to change. */
+#define KxEFM_CHECKAUTOSTATE 709002
+#define KxEFA_Abort 709500  /* pointer to a 32-bit integer, non-zero to stop */
+
+/* The post-processor (251), under 709: an effect applied to the finished
+ * image.  The base has nothing to do: render answers 1 and leaves the image
+ * as it is; it needs no channels and asks for no border. */
+#define KxPOSTPROC_CLID 251
+/* p1 the render context (404), p2 a matrix (KxMATRIX *), tags the render
+ * tags -> 1 done, 0 failed or stopped. */
+#define KxPOM_RENDER 251000
+#define KxPOA_Channels 251500 /* get: null-ended array of the channel names it reads or writes */
+#define KxPOA_BorderX 251515  /* get: the border, in pixels, it reads beyond a pixel */
+#define KxPOA_BorderY 251516
+#define KxPOA_FactorX 251517  /* get: address of a double (glow) */
+#define KxPOA_FactorY 251518
+/* Render tags. */
+#define KxPOT_Progress 251526 /* the progress object (247) to report to */
+
+/* The render context (404): one rendering's image.  404501 is taken at
+ * creation and read with get; 404502 is a double, read and set by address,
+ * 1.0 unless a creation gives another. */
+#define KxRENDERCONTEXT_CLID 404
+#define KxRXA_Image 404501
+#define KxRXA_Aspect 404502
+
+/* The phase system (488) and the render phases under it (class messages).
+ * A phase's number is the order of its class's registration, from 0. */
+#define KxPHASESYSTEM_CLID 488
+/* Argument a phase class -> its number 0 to 31, or -1 (no such phase). */
+#define KxPSM_PHASEINDEX 488000
+/* p1 a phase class, argument a channel class: the phase reads (488002) or
+ * writes (488003) the channel -> 1, 0 when the phase or the channel class
+ * is missing. */
+#define KxPSM_INPUTCHANNEL 488002
+#define KxPSM_OUTPUTCHANNEL 488003
+#define KxPHASEIMAGEPROC_CLID 745
+
+/* Stand-in only: while refuse is non-zero, KxPSM_PHASEINDEX answers -1. */
+KX_EXPORT void KxPhaseSystemRefuse(int refuse);
+
+/* The ray-sample layout (325), class messages. */
+#define KxRAYSAMPLE_CLID 325
+/* Argument a channel class -> its slot in a ray sample, from 1, the same at
+ * every call; 0 when the class is not registered. */
+#define KxRSM_CHANNELSLOT 325012
+/* p1 an object, argument a message: sends the object the message once per
+ * channel with a slot, in slot order, with the tag KxRCA_Name = the
+ * channel's name -> the number of channels. */
+#define KxRSM_ENUMCHANNELS 325013
+
+/* The attribute transfer (761): render classes move their own attributes
+ * through its class messages (p1 and p2 the sender's stream, argument a
+ * pointer to one tag item).  A write keeps a copy of the value under the
+ * item's tag; a read stores the kept value through the item's value, which
+ * is the address of a text pointer, a word, a double or a KxCOLOR3 (the
+ * text stays the stand-in's).  Each answers 1; a read of a tag never
+ * written, a null item or a null address answers 0. */
+#define KxATTRXFER_CLID 761
+#define KxAXM_WRITETAG 761000   /* to a render object: write one of its attributes */
+#define KxAXM_READTAG 761001    /* to a render object: read one */
+#define KxAXM_WRITESTRING 761002
+#define KxAXM_WRITEINT 761006
+#define KxAXM_WRITEDOUBLE 761008
+#define KxAXM_WRITECOLOR 761014
+#define KxAXM_READSTRING 761016
+#define KxAXM_READINT 761020
+#define KxAXM_READDOUBLE 761022
+#define KxAXM_READCOLOR 761028
+
+/* The host's effect list (380), class message (effect model class, display
+ * name, gadget class) -> 1, or 0 while refusing. */
+#define KxEFFECTLIST_CLID 380
+#define KxELM_ADDEFFECT 380000
+/* Stand-in only: while refuse is non-zero, KxELM_ADDEFFECT answers 0. */
+KX_EXPORT void KxEffectListRefuse(int refuse);
+
+KX_EXPORT int KxRegisterEffectClass(KxAPP *app);
+KX_EXPORT int KxRegisterPostProcessorClass(KxAPP *app);
+KX_EXPORT int KxRegisterRenderContextClass(KxAPP *app);
+KX_EXPORT int KxRegisterPhaseSystemClass(KxAPP *app);
+KX_EXPORT int KxRegisterPhaseImageProcessingClass(KxAPP *app);
+KX_EXPORT int KxRegisterRaySampleClass(KxAPP *app);
+KX_EXPORT int KxRegisterAttrTransferClass(KxAPP *app);
+KX_EXPORT int KxRegisterEffectListClass(KxAPP *app);
 
 /* The library's set-up, made by the host before it loads the plug-ins.
  * 1 when every class is registered. */

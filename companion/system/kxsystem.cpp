@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
+#include <new>
 #include <sys/select.h>
 
 extern "C" void KxSleepMs(int ms) {
@@ -67,9 +69,22 @@ namespace {
 constexpr unsigned long long kRandomSeed = 0x4f72766f52616e64ull;
 unsigned long long random_state = kRandomSeed;
 
+// Values a test or a tool gave in place of the sequence.
+std::vector<double> &given_values() {
+    static std::vector<double> v;
+    return v;
+}
+size_t next_given = 0;
+
 } // namespace
 
 extern "C" double KxRandom(void) {
+    const std::vector<double> &given = given_values();
+    if (!given.empty()) {
+        const double v = given[next_given];
+        next_given = next_given + 1 < given.size() ? next_given + 1 : 0;
+        return v;
+    }
     unsigned long long z = (random_state += 0x9e3779b97f4a7c15ull);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
@@ -78,7 +93,27 @@ extern "C" double KxRandom(void) {
     return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
 }
 
-extern "C" void KxRandomReset(void) { random_state = kRandomSeed; }
+extern "C" void KxRandomReset(void) {
+    random_state = kRandomSeed;
+    given_values().clear();
+    next_given = 0;
+}
+
+extern "C" int KxRandomSetValues(const double *values, int count) {
+    std::vector<double> &given = given_values();
+    next_given = 0;
+    if (!values || count <= 0) {
+        given.clear();
+        return 1;
+    }
+    try {
+        given.assign(values, values + count);
+    } catch (const std::bad_alloc &) {
+        given.clear();
+        return 0;
+    }
+    return 1;
+}
 
 extern "C" int KxFileNameToNative(char *destination, const char *source) {
     if (!destination) return 0;

@@ -25,8 +25,14 @@ KX_EXPORT int KxFileNameToNative(char *destination, const char *source);
  * so every run draws the same values. */
 KX_EXPORT double KxRandom(void);
 
-/* Stand-in only.  Starts KxRandom's sequence again from its seed. */
+/* Stand-in only.  Starts KxRandom's sequence again from its seed, and
+ * forgets values given with KxRandomSetValues. */
 KX_EXPORT void KxRandomReset(void);
+/* Stand-in only.  KxRandom answers these count values in turn, from the
+ * first again after the last, until the next call or KxRandomReset; the
+ * values are copied.  A count of 0 (or no values) returns to the seeded
+ * sequence where it stood.  1, or 0 when memory is short. */
+KX_EXPORT int KxRandomSetValues(const double *values, int count);
 /* Stand-in only.  Number of handles of the catalogue (module, section) that
  * are open: opened and not closed yet. */
 KX_EXPORT int KxLocaleOpenCount(const char *module, const char *section);

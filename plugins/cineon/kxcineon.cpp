@@ -333,10 +333,17 @@ Verdict describe(Cineon *c, std::uint64_t size) {
     }
     group_channels(c);
     finish_layout(c);
+    // Every sample takes its bits in any layout, also in those whose rows
+    // are not decoded: a picture larger than the data cannot be there.
+    const std::uint64_t room = size - c->data_offset;
+    std::uint64_t row_bits = 0;
+    for (int k = 0; k < c->channels; ++k) row_bits += static_cast<std::uint64_t>(c->channel_bits[k]);
+    row_bits *= static_cast<std::uint64_t>(c->width);
+    const std::uint64_t room_bits = room > UINT64_MAX / 8 ? UINT64_MAX : room * 8;
+    if (static_cast<std::uint64_t>(c->height) > room_bits / row_bits) return Verdict::Corrupt;
     // Rows that are decoded must all be in the file (the last one's padding
     // may be missing).
     if (c->interleave == 0 && c->word_bits) {
-        const std::uint64_t room = size - c->data_offset;
         const std::uint64_t stride = c->row_bytes + c->padding;
         if (c->row_bytes > room || (room - c->row_bytes) / stride < static_cast<std::uint64_t>(c->height - 1))
             return Verdict::Corrupt;

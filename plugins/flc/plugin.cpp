@@ -1,8 +1,9 @@
 // The FLC plug-in's entry points.  The FLC file class joins the first step
 // with its own register function.
 #include "kxframe.h"
-#include "kxflcgd.h"
+#include "kxdtflc.h"
 #include "kxdtype.h"
+#include "kxflcgd.h"
 #include "kxfrio.h"
 #include "kxoflc.h"
 
@@ -13,6 +14,7 @@ kx::plugin::Library library("kxflc", "kxflc", texts, 1);
 
 using namespace kx::plugin;
 const Step steps[] = {
+    probe_register(KxIMAGEDATA_CLID, KxRegisterDtFlcClass, 0),
     probe_register(KxOUTPUT_CLID, KxRegisterFlcSettingsClass, 0),
     probe_register(KxSETTINGSWINDOWS_CLID, KxRegisterFlcSettingsGadgetClass, 0),
     require(KxCLASSCATALOGUE_CLID),

@@ -42,6 +42,7 @@ int Library::init(KxAPP *app, std::span<const Step> steps) {
             if (present) open_catalogue(app);
             break;
         case Step::Announce:
+            if (s.subject != KxCLID_NONE && !KxClassFind(s.subject)) break;
             if (present && !class_message(s.clid, s.msg, word_of(s.p1), word_of(s.p2),
                                           word_of(s.arg)) &&
                 s.result != kGoOn)

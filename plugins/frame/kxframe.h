@@ -71,6 +71,9 @@ struct Step {
     KxULONG msg = 0;
     Arg p1{}, p2{}, arg{};
     int (*call)(KxAPP *app, Library &library) = nullptr;
+    // An announcement of a class: left out unless that class is registered,
+    // so that no registry lists a class that is not there.
+    KxCLID subject = KxCLID_NONE;
 };
 
 constexpr Step probe_register(KxCLID c, RegisterFn reg, int on_fail = kGoOn) {
@@ -83,6 +86,13 @@ constexpr Step open_catalogue(KxCLID probe = KxCLID_NONE) {
 }
 constexpr Step announce(KxCLID c, KxULONG msg, Arg p1, Arg p2, Arg arg, int on_zero = kGoOn) {
     return {Step::Announce, c, nullptr, on_zero, msg, p1, p2, arg};
+}
+// An announcement of class subject, made only when subject is registered.
+constexpr Step announce_class(KxCLID subject, KxCLID c, KxULONG msg, Arg p1, Arg p2, Arg arg,
+                              int on_zero = kGoOn) {
+    Step s = announce(c, msg, p1, p2, arg, on_zero);
+    s.subject = subject;
+    return s;
 }
 constexpr Step return_register(KxCLID c, RegisterFn reg) {
     return {Step::ReturnRegister, c, reg};

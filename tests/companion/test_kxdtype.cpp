@@ -273,6 +273,26 @@ TEST_F(DtypeTest, AFileImageOpensItsFileOrTakesTheOneHandedIn) {
     EXPECT_EQ(file_instances(), 0u);
 }
 
+// An animation is a file image that takes frame numbers and the begin and
+// end of the animation, which the base itself answers with the object.
+TEST_F(DtypeTest, AnAnimationImageTakesFrameNumbers) {
+    KxOBJ anim = KxObjectCreate(KxDTANIMATION_CLID, KxDFA_Name, "anim.img", KxDFA_Mode, 1,
+                                KxDAA_Frame, 4, KxTAG_END);
+    ASSERT_NE(anim, nullptr);
+    EXPECT_TRUE(KxObjectIsOfKind(anim, KxDTFILE_CLID));
+    KxTAGDATA frame = 99, mode = 0;
+    KxGetAttrs(anim, KxDAA_Frame, &frame, KxDFA_Mode, &mode, KxTAG_END);
+    EXPECT_EQ(frame, 0u) << "set by the host, not at creation";
+    EXPECT_EQ(mode, 1u);
+    KxSetAttrs(anim, KxDAA_Frame, 3, KxTAG_END);
+    KxGetAttrs(anim, KxDAA_Frame, &frame, KxTAG_END);
+    EXPECT_EQ(frame, 3u);
+    EXPECT_EQ(KxSendMsgA(anim, KxDAM_BEGINANIMATION, 0, 0, nullptr), kx::word(anim));
+    EXPECT_EQ(KxSendMsgA(anim, KxDAM_ENDANIMATION, 0, 0, nullptr), kx::word(anim));
+    EXPECT_EQ(KxSendClassMsgA(KxDTANIMATION_CLID, KxDAM_BEGINANIMATION, 0, 0, nullptr), 0u);
+    KxObjectDelete(anim);
+}
+
 // Its own set-row appends the raw row; writing, end flushes the file and
 // fails when that fails, without closing it.
 TEST_F(DtypeTest, AFileImageAppendsRawRowsAndFlushesAtTheEnd) {

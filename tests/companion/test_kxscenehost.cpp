@@ -7,6 +7,7 @@
 #include "kxlayer.h"
 #include "kxobj.h"
 #include "kxraytr.h"
+#include "scene_trace.h"
 
 #include <string>
 #include <vector>
@@ -15,11 +16,7 @@ using kxtest::write_file;
 
 namespace {
 
-std::vector<std::string> trace_lines() {
-    std::vector<std::string> lines;
-    for (int i = 0; i < KxObjTraceCount(); ++i) lines.emplace_back(KxObjTraceLine(i));
-    return lines;
-}
+using kxtest::trace_lines;
 
 std::string dump(KxOBJ obj) {
     std::string text;

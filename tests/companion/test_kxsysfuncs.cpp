@@ -68,3 +68,22 @@ TEST(Random, DrawsFromZeroToOneTheSameSequenceEachRun) {
     KxRandomReset();
     for (double v : first) EXPECT_EQ(KxRandom(), v);
 }
+
+// Given values come in turn, from the first again after the last; the
+// seeded sequence goes on where it stood once they are taken back.
+TEST(Random, AnswersGivenValuesInTurnUntilTakenBack) {
+    KxRandomReset();
+    const double a = KxRandom();
+    const double given[] = {0.5, -1.0, 2.0};
+    ASSERT_EQ(KxRandomSetValues(given, 3), 1);
+    for (int round = 0; round < 2; ++round)
+        for (double v : given) EXPECT_EQ(KxRandom(), v);
+    ASSERT_EQ(KxRandomSetValues(nullptr, 0), 1);
+    const double b = KxRandom();
+    KxRandomReset();
+    EXPECT_EQ(KxRandom(), a);
+    EXPECT_EQ(KxRandom(), b);
+    ASSERT_EQ(KxRandomSetValues(given, 1), 1);
+    KxRandomReset();
+    EXPECT_EQ(KxRandom(), a) << "a reset forgets the given values";
+}

@@ -33,6 +33,9 @@
 #include "kxotga.h"
 #include "kxppm.h"
 #include "kxppmgd.h"
+#include "kxblur.h"
+#include "kxdetedr.h"
+#include "kxdither.h"
 #include "kxtga.h"
 #include "kxtgagd.h"
 #include "kxwid.h"
@@ -180,6 +183,8 @@ const ClassCase kClasses[] = {
     {"KxImageData", KxIMAGEDATA_CLID, KxRegisterImageDataClass},
     {"KxDtFile", KxDTFILE_CLID, KxRegisterDtFileClass,
      {{KxDFA_Name, w("instance.img")}, {KxDFA_Mode, 1}}},
+    {"KxDtAnimation", KxDTANIMATION_CLID, KxRegisterDtAnimationClass,
+     {{KxDFA_Name, w("instance.anim")}, {KxDFA_Mode, 1}}},
     {"kximgldr", KxIMAGELOADER_CLID, KxRegisterImageLoaderClass},
     {"kxclasscatalogue", KxCLASSCATALOGUE_CLID, KxRegisterClassCatalogueClass},
     {"kxsettingswindows", KxSETTINGSWINDOWS_CLID, KxRegisterSettingsWindowsClass},
@@ -215,6 +220,14 @@ const ClassCase kClasses[] = {
     {"kxinfo", KxINFO_CLID, KxRegisterInfoClass},
     // libkxraytr
     {"kxprogress", KxPROGRESS_CLID, KxRegisterProgressClass},
+    {"KxEffect", KxEFFECT_CLID, KxRegisterEffectClass},
+    {"KxPostProcessor", KxPOSTPROC_CLID, KxRegisterPostProcessorClass},
+    {"KxRenderContext", KxRENDERCONTEXT_CLID, KxRegisterRenderContextClass},
+    {"KxPhaseSystem", KxPHASESYSTEM_CLID, KxRegisterPhaseSystemClass},
+    {"KxPhaseImageProcessing", KxPHASEIMAGEPROC_CLID, KxRegisterPhaseImageProcessingClass},
+    {"KxRaySample", KxRAYSAMPLE_CLID, KxRegisterRaySampleClass},
+    {"KxAttrTransfer", KxATTRXFER_CLID, KxRegisterAttrTransferClass},
+    {"KxEffectList", KxEFFECTLIST_CLID, KxRegisterEffectListClass},
     // libkxgad
     {"KxDataTypeGadget", KxDATATYPEGADGET_CLID, KxRegisterDataTypeGadgetClass},
     {"KxAnimSettingsGadget", KxANIMSETTINGSGADGET_CLID, KxRegisterAnimSettingsGadgetClass},
@@ -231,6 +244,8 @@ const ClassCase kClasses[] = {
      {{KxDFA_Name, w("instance.ppm")}, {KxDFA_Mode, 1}}},
     {"kxcineon", KxCINEON_CLID, both(KxDtSetup, plugins({plugin("kxcineon")})),
      {{KxDFA_Name, w("instance.cin")}, {KxDFA_Mode, 1}, {KxCINA_BWChannels, 1}}},
+    {"kxdtflc", KxDTFLC_CLID, both(KxDtSetup, plugins({plugin("kxflc")})),
+     {{KxDFA_Name, w("instance.flc")}, {KxDFA_Mode, 1}, {KxDTFLCA_Speed, 12}}},
     // the output settings, on the image and output libraries' classes
     {"kxocine", KxOCINE_CLID, both(image_and_output, plugins({plugin("kxcineon")})),
      {{KxOA_FileName, w("instance.cin")}, {KxOCINEA_BWChannels, 1}}},
@@ -251,6 +266,13 @@ const ClassCase kClasses[] = {
     // the version-3 scene reader, on the scene host's classes
     {"V3IO", KxV3IO_CLID, both(scene_host, plugins({plugin("kxv3io")})),
      {{KxIEA_Name, w("instance.v3")}, {KxIEA_Direction, KxIE_READ}}},
+    // the effect plug-ins, on the rendering library's classes
+    {"kxblur", KxBLUR_CLID, both(KxRaytrSetup, plugins({plugin("kxblur")})),
+     {{KxBLA_Channel, w("Color")}, {KxBLA_ThresholdChannel, w("Mask")}}},
+    {"kxdither", KxDITHER_CLID, both(KxRaytrSetup, plugins({plugin("kxdither")})),
+     {{KxDIA_Channel, w("Color")}}},
+    {"kxdetedr", KxEDGE_CLID, both(KxRaytrSetup, plugins({plugin("kxdetedg")})),
+     {{KxEDA_Input, w("Color")}, {KxEDA_Output, w("Edges")}}},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,

@@ -6,23 +6,31 @@
 //     the tool writes these files itself.  --group K reads the Cineon
 //     picture's group K instead of its first: K > 0 the K-th colour group,
 //     K < 0 the black-and-white channel ~K (one channel reads as grey).
-//   imgtool [--plugins DIR] save --format tga|ppm|cin|flc [--alpha]
+//   imgtool [--plugins DIR] save --format tga|ppm|cin [--alpha]
 //           [--p3|--p6] [--max M] [--bits N] [--colour C] [--bw B] IN OUT
 //     loads IN as above and saves it as the host's output system does:
 //     the format's output settings object is created and given the file
-//     name, the size and the options; begin output (of an animation for
-//     flc) makes the file object, which is begun; each row goes to it once
-//     per channel group, the group selected through the settings (colour
-//     groups take the picture's colour, black-and-white channels and the
-//     Targa alpha channel its alpha, opaque without one); the file object
-//     is ended (a one-frame animation for flc), then the output.
-//     --window gives the options as a user gives them in the format's
-//     settings window: each goes to its gadget, which reports the change,
-//     and the window writes it into the settings object.
+//     name, the size and the options; begin output makes the file object,
+//     which is begun; each row goes to it once per channel group, the group
+//     selected through the settings (colour groups take the picture's
+//     colour, black-and-white channels and the Targa alpha channel its
+//     alpha, opaque without one); the file object is ended, then the output.
+//   imgtool [--plugins DIR] save --format flc [--fps F] IN... OUT
+//     saves the pictures IN, all of one size, as the frames of an animation
+//     at F frames per second (the settings' default without --fps): begin
+//     output of the animation makes the file object, which begins the
+//     animation; each frame is numbered, begun, given its rows and ended;
+//     then the animation and the output end.
+//   --window (with save) gives the options as a user gives them in the
+//     format's settings window: each goes to its gadget, which reports the
+//     change, and the window writes it into the settings object.
+//   imgtool [--plugins DIR] fx blur|dither|edge IN OUT [options]
+//     IN through one render effect (fxcommand.cpp).
 //
 // The plug-ins are those of the build's plug-in folder unless --plugins
 // names another.  Exit status 0, 1 on a failure (reported on standard
 // error), 2 for a wrong command line.
+#include "fxcommand.h"
 #include "kxcinegd.h"
 #include "kxcineon.h"
 #include "kxdtype.h"
@@ -63,10 +71,11 @@ int report(const char *, int, const char *format, ...) {
 int usage() {
     std::fprintf(stderr,
                  "usage: imgtool [--plugins DIR] load IN OUT.ppm [--alpha OUT.pgm] [--group K]\n"
-                 "       imgtool [--plugins DIR] save --format tga|ppm|cin|flc [--alpha] "
+                 "       imgtool [--plugins DIR] save --format tga|ppm|cin [--alpha] "
                  "[--p3|--p6] [--max M]\n"
-                 "               [--bits N] [--colour C] [--bw B] [--window] IN OUT\n");
-    return 2;
+                 "               [--bits N] [--colour C] [--bw B] [--window] IN OUT\n"
+                 "       imgtool [--plugins DIR] save --format flc [--fps F] [--window] IN... OUT\n");
+    return fx_usage();
 }
 
 // The error database's text for a number, with the file name in it.
@@ -178,6 +187,7 @@ struct SaveOptions {
     int bits = 0; // 0: the settings' own
     int colour = -1;
     int bw = -1;
+    int fps = -1; // -1: the settings' own
     bool window = false;
 };
 
@@ -216,7 +226,9 @@ bool through_window(const SaveOptions &o, KxOBJ settings) {
     } else if (o.format == "ppm") {
         user(0, o.text ? 0 : 1);
         user(1, o.max);
-    } else if (o.format == "cin") {
+    } else if (o.format == "flc") {
+        if (o.fps >= 0) user(0, o.fps);
+    } else {
         if (o.bits) user(0, o.bits);
         if (o.colour >= 0) user(1, o.colour);
         if (o.bw >= 0) user(2, o.bw);
@@ -246,11 +258,15 @@ KxOBJ settings_with_options(const SaveOptions &o) {
     if (o.format == "ppm")
         return KxObjectCreate(KxOPPM_CLID, KxOPPMA_Type, o.text ? 0 : 1, KxOPPMA_Maximum, o.max,
                               KxTAG_END);
-    if (o.format == "flc") return KxObjectCreate(KxOFLC_CLID, KxTAG_END);
-    KxOBJ s = KxObjectCreate(KxOCINE_CLID, KxTAG_END);
-    if (s && o.bits) KxSetAttrs(s, KxOCINEA_Bits, o.bits, KxTAG_END);
-    if (s && o.colour >= 0) KxSetAttrs(s, KxOCINEA_ColourGroups, o.colour, KxTAG_END);
-    if (s && o.bw >= 0) KxSetAttrs(s, KxOCINEA_BWChannels, o.bw, KxTAG_END);
+    KxOBJ s = KxObjectCreate(o.format == "flc" ? KxOFLC_CLID : KxOCINE_CLID, KxTAG_END);
+    if (!s) return nullptr;
+    if (o.format == "flc") {
+        if (o.fps >= 0) KxSetAttrs(s, KxOFLCA_Speed, o.fps, KxTAG_END);
+        return s;
+    }
+    if (o.bits) KxSetAttrs(s, KxOCINEA_Bits, o.bits, KxTAG_END);
+    if (o.colour >= 0) KxSetAttrs(s, KxOCINEA_ColourGroups, o.colour, KxTAG_END);
+    if (o.bw >= 0) KxSetAttrs(s, KxOCINEA_BWChannels, o.bw, KxTAG_END);
     return s;
 }
 
@@ -276,61 +292,111 @@ KxOBJ create_settings(const SaveOptions &o, const Picture &pic, const char *out,
     return s;
 }
 
+// Begins the file object, sends each row of the picture to it once per
+// group and ends it; 0, or 1 after a failure (reported).
+int write_picture(const Picture &pic, KxOBJ settings, KxOBJ dst, const std::vector<Group> &groups,
+                  const char *in, const char *out) {
+    if (!send(dst, KxIDM_BEGIN, 0, 0, nullptr)) return fail(std::string("cannot begin ") + out);
+    int status = 0;
+    std::vector<unsigned char> rgb(static_cast<size_t>(pic.width) * 3), alpha(pic.width);
+    for (int y = 0; y < pic.height && !status; ++y) {
+        if (!read_row(pic, y, rgb.data(), alpha.data())) {
+            status = fail(std::string("cannot read row ") + std::to_string(y) + " of " + in);
+            break;
+        }
+        for (const Group &g : groups) {
+            if (!send(settings, KxOM_SELECTCHANNEL, 0, 0, as_argument(g.selector)) ||
+                !send(dst, KxIDM_SETROW, y, g.alpha ? 1 : 3, g.alpha ? alpha.data() : rgb.data())) {
+                status = fail(std::string("cannot write row ") + std::to_string(y) + " of " + out);
+                break;
+            }
+        }
+    }
+    if (!send(dst, KxIDM_END, 0, 0, nullptr) && !status)
+        status = fail(std::string("cannot finish ") + out);
+    return status;
+}
+
+void release(Picture *pic) {
+    if (!pic->obj) return;
+    send(pic->obj, KxIDM_END, 0, 0, nullptr);
+    KxObjectDelete(pic->obj);
+    pic->obj = nullptr;
+}
+
+// The settings' file object after begin output (of an animation or not);
+// null after a failure (reported).
+KxOBJ begin_output(KxOBJ settings, bool animation, const SaveOptions &o, const char *out) {
+    if (!settings) {
+        fail("cannot make the output settings of " + o.format);
+        return nullptr;
+    }
+    if (!send(settings, animation ? KxAOM_BEGIN : KxOM_BEGIN, 0, 0, nullptr)) {
+        KxTAGDATA error = 0;
+        KxGetAttrs(settings, KxRA_Error, &error, KxTAG_END);
+        fail(std::string("cannot begin ") + out +
+             (error ? ": " + error_text(static_cast<KxULONG>(error), out) : ""));
+        return nullptr;
+    }
+    KxTAGDATA file = 0;
+    KxGetAttrs(settings, KxOA_FileObject, &file, KxTAG_END);
+    return reinterpret_cast<KxOBJ>(file);
+}
+
 int run_save(const SaveOptions &o, const char *in, const char *out) {
     Picture pic;
     if (int r = load(in, &pic, 0)) {
-        if (pic.obj) KxObjectDelete(pic.obj);
+        release(&pic);
         return r;
     }
-    const bool animation = o.format == "flc";
     std::vector<Group> groups;
     KxOBJ settings = create_settings(o, pic, out, &groups);
-    KxOBJ dst = nullptr;
-    int status = 0;
-    if (!settings) {
-        status = fail("cannot make the output settings of " + o.format);
-    } else if (!send(settings, animation ? KxAOM_BEGIN : KxOM_BEGIN, 0, 0, nullptr)) {
-        KxTAGDATA error = 0;
-        KxGetAttrs(settings, KxRA_Error, &error, KxTAG_END);
-        status = fail(std::string("cannot begin ") + out +
-                      (error ? ": " + error_text(static_cast<KxULONG>(error), out) : ""));
-    } else {
-        KxTAGDATA file = 0;
-        KxGetAttrs(settings, KxOA_FileObject, &file, KxTAG_END);
-        dst = reinterpret_cast<KxOBJ>(file);
-    }
-    // An animation of one frame: the animation's begin and end around it.
-    constexpr KxULONG kBeginAnimation = 567000, kEndAnimation = 567001;
-    if (dst && ((animation && !send(dst, kBeginAnimation, 0, 0, nullptr)) ||
-                !send(dst, KxIDM_BEGIN, 0, 0, nullptr))) {
-        status = fail(std::string("cannot begin ") + out);
-    } else if (dst) {
-        std::vector<unsigned char> rgb(static_cast<size_t>(pic.width) * 3), alpha(pic.width);
-        for (int y = 0; y < pic.height && !status; ++y) {
-            if (!read_row(pic, y, rgb.data(), alpha.data())) {
-                status = fail(std::string("cannot read row ") + std::to_string(y) + " of " + in);
-                break;
-            }
-            for (const Group &g : groups) {
-                if (!send(settings, KxOM_SELECTCHANNEL, 0, 0, as_argument(g.selector)) ||
-                    !send(dst, KxIDM_SETROW, y, g.alpha ? 1 : 3, g.alpha ? alpha.data() : rgb.data())) {
-                    status = fail(std::string("cannot write row ") + std::to_string(y) + " of " + out);
-                    break;
-                }
-            }
-        }
-        if (!send(dst, KxIDM_END, 0, 0, nullptr) && !status)
-            status = fail(std::string("cannot finish ") + out);
-        if (animation && !send(dst, kEndAnimation, 0, 0, nullptr) && !status)
-            status = fail(std::string("cannot finish ") + out);
-    }
+    KxOBJ dst = begin_output(settings, false, o, out);
+    int status = dst ? write_picture(pic, settings, dst, groups, in, out) : 1;
     if (settings) {
-        if (dst && !send(settings, animation ? KxAOM_END : KxOM_END, 0, 0, nullptr) && !status)
+        if (dst && !send(settings, KxOM_END, 0, 0, nullptr) && !status)
             status = fail(std::string("cannot finish ") + out);
         KxObjectDelete(settings);
     }
-    send(pic.obj, KxIDM_END, 0, 0, nullptr);
-    KxObjectDelete(pic.obj);
+    release(&pic);
+    return status;
+}
+
+// The pictures as the frames of one animation, loaded one at a time.
+int run_save_animation(const SaveOptions &o, const std::vector<std::string> &ins, const char *out) {
+    Picture pic;
+    if (int r = load(ins[0].c_str(), &pic, 0)) {
+        release(&pic);
+        return r;
+    }
+    const int width = pic.width, height = pic.height;
+    std::vector<Group> groups;
+    KxOBJ settings = create_settings(o, pic, out, &groups);
+    KxOBJ dst = begin_output(settings, true, o, out);
+    int status = dst ? 0 : 1;
+    if (dst && !send(dst, KxDAM_BEGINANIMATION, 0, 0, nullptr)) {
+        status = fail(std::string("cannot begin ") + out);
+        dst = nullptr;
+    }
+    for (size_t n = 0; dst && !status && n < ins.size(); ++n) {
+        const char *in = ins[n].c_str();
+        if (n > 0 && (status = load(in, &pic, 0))) break;
+        if (pic.width != width || pic.height != height) {
+            status = fail(std::string(in) + " is not of the first picture's size");
+            break;
+        }
+        KxSetAttrs(dst, KxDAA_Frame, n, KxTAG_END);
+        status = write_picture(pic, settings, dst, groups, in, out);
+        release(&pic);
+    }
+    release(&pic);
+    if (dst && !send(dst, KxDAM_ENDANIMATION, 0, 0, nullptr) && !status)
+        status = fail(std::string("cannot finish ") + out);
+    if (settings) {
+        if (dst && !send(settings, KxAOM_END, 0, 0, nullptr) && !status)
+            status = fail(std::string("cannot finish ") + out);
+        KxObjectDelete(settings);
+    }
     return status;
 }
 
@@ -354,6 +420,11 @@ int main(int argc, char **argv) {
     if (args.empty()) return usage();
     const std::string command = args[0];
     args.erase(args.begin());
+    if (command == "fx") {
+        KxAPP app{};
+        app.kxerror = report;
+        return run_fx(&app, plugins.c_str(), args);
+    }
 
     std::string alpha_out;
     SaveOptions o;
@@ -390,14 +461,18 @@ int main(int argc, char **argv) {
             if (!value(&v) || !number(v, 0, 2, &o.colour)) return usage();
         } else if (save && a == "--bw") {
             if (!value(&v) || !number(v, 0, 8, &o.bw)) return usage();
+        } else if (save && a == "--fps") {
+            if (!value(&v) || !number(v, 0, 1000, &o.fps)) return usage();
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             return usage();
         } else {
             names.push_back(a);
         }
     }
-    if (names.size() != 2 || (command == "save" && o.format.empty()) ||
-        (command != "load" && command != "save"))
+    const bool animation = command == "save" && o.format == "flc";
+    if ((animation ? names.size() < 2 : names.size() != 2) ||
+        (command == "save" && o.format.empty()) || (command != "load" && command != "save") ||
+        (o.fps >= 0 && !animation))
         return usage();
 
     KxAPP app{};
@@ -405,10 +480,17 @@ int main(int argc, char **argv) {
     if (!KxOopsInit(&app) || !KxRegisterRootClass(&app) || !KxDtSetup(&app) || !KxFrioSetup(&app))
         return fail("cannot start the object system");
     KxRegisterExternalClasses(&app, plugins.c_str());
-    int status = command == "load"
-                     ? run_load(names[0].c_str(), names[1].c_str(),
-                                alpha_out.empty() ? nullptr : alpha_out.c_str(), group)
-                     : run_save(o, names[0].c_str(), names[1].c_str());
+    int status = 0;
+    if (command == "load") {
+        status = run_load(names[0].c_str(), names[1].c_str(),
+                          alpha_out.empty() ? nullptr : alpha_out.c_str(), group);
+    } else if (animation) {
+        const std::string out = names.back();
+        names.pop_back();
+        status = run_save_animation(o, names, out.c_str());
+    } else {
+        status = run_save(o, names[0].c_str(), names[1].c_str());
+    }
     KxOopsFree(&app);
     KxRegisterClient(nullptr);
     return status;

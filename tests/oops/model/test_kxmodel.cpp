@@ -186,6 +186,32 @@ TEST_F(ModelTest, ItemsOfOneAnnouncementInOrder) {
     release(d);
 }
 
+// A dependent's data word and a change's value are whole words, whichever
+// way the update travels: at once, from the idle queue, or out of a bracket.
+TEST_F(ModelTest, DataWordsAndValuesArriveWhole) {
+    const KxTAGDATA all_ones = ~KxTAGDATA{0};
+    const KxTAGDATA pointer = w(&updates);
+    KxOBJ s = dependent("s"), a = dependent("a");
+    add(model, s, KxMDF_SYNC, all_ones);
+    add(model, a, 0, pointer);
+    KxSendMsg(model, KxMM_CHANGED, kA, -1, KxTAG_END);
+    begin(model);
+    changed(model, kB, pointer);
+    changed(model, kB, all_ones);
+    end(model);
+    run_idle();
+    EXPECT_EQ(updates, (std::vector<Update>{{s, all_ones, all_ones, kA},
+                                            {s, pointer, all_ones, kB},
+                                            {s, all_ones, all_ones, kB},
+                                            {a, all_ones, pointer, kA},
+                                            {a, pointer, pointer, kB},
+                                            {a, all_ones, pointer, kB}}));
+    for (KxOBJ o : {s, a}) {
+        remove(model, o);
+        release(o);
+    }
+}
+
 TEST_F(ModelTest, NestedBracketDeliversOnceAtTheOutermostEnd) {
     KxOBJ d = dependent("d");
     add(model, d);

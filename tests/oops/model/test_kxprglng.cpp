@@ -194,6 +194,24 @@ TEST_F(LanguageTest, Siblings) {
     }
 }
 
+// A sibling whose path would not fit a joined path is not moved to: a path
+// cut short may name another object.
+TEST_F(LanguageTest, ASiblingPathMustFit) {
+    const std::string fits(KxPL_MAXPATH - 5, 'n'), too_long(KxPL_MAXPATH - 4, 'n');
+    for (const std::string &name : {fits, too_long}) {
+        KxOBJ next = holder::make(name.c_str(), &holder::part_of(world)->kids);
+        ASSERT_NE(next, nullptr);
+        set_current("Kids.scene");
+        poison_status();
+        EXPECT_EQ(cmd(KxPLM_NEXT), 0u);
+        EXPECT_EQ(current(), "Kids.scene");
+        // "Kids." and a name that fits is looked up, and names no object
+        // (its component is too long); one that does not fit is not.
+        EXPECT_EQ(status(), name == fits ? KxPLS_NOOBJECT : KxPLS_NOTRESOLVED) << name.size();
+        KxObjectDelete(next);
+    }
+}
+
 TEST_F(LanguageTest, ListingTheRootAttributes) {
     KxOBJ plain = KxObjectCreate(KxROOT_CLID, KxRA_Name, "plain", KxTAG_END);
     holder::part_of(world)->child = plain;

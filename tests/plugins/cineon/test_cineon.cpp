@@ -427,6 +427,11 @@ TEST_F(CineonTest, RefusesFilesItCannotRead) {
         {"huge running width", head([](Spec &s) { s.width = 0x7FFFFFFFu; s.packing = 133; }), KxCINERR_CORRUPT},
         {"huge height", head([](Spec &s) { s.height = 0x7FFFFFFFu; }), KxCINERR_CORRUPT},
         {"huge padding", head([](Spec &s) { s.padding = 0xFFFFFFF0u; }), KxCINERR_CORRUPT},
+        // Layouts whose rows are not decoded still hold every sample's bits.
+        {"huge width, packing 0", head([](Spec &s) { s.width = 0x7FFFFFFFu; s.packing = 0; }), KxCINERR_CORRUPT},
+        {"huge height, line interleave", head([](Spec &s) { s.height = 0x7FFFFFFFu; s.interleave = 1; }), KxCINERR_CORRUPT},
+        {"ten bits short, channel interleave", head([](Spec &s) { s.width = 27; s.height = 1; s.interleave = 2; }),
+         KxCINERR_CORRUPT},
         {"a row short", good.substr(0, good.size() - 1), KxCINERR_CORRUPT},
         {"data offset in the generic header", with([](Spec &s) { s.offset = 1000; }), KxCINERR_CORRUPT},
         {"data offset past the end", good.substr(0, 3000), KxCINERR_CORRUPT},
@@ -439,6 +444,12 @@ TEST_F(CineonTest, RefusesFilesItCannotRead) {
         EXPECT_EQ(error, c.error) << c.what;
         if (obj) KxObjectDelete(obj);
     }
+    // 26 pixels of three 10-bit channels fit the 100 bytes of data: the file
+    // loads, though its rows are not decoded.
+    kxtest::write_file("lined.cin", head([](Spec &s) { s.width = 26; s.height = 1; s.interleave = 2; }));
+    KxOBJ lined = reader("lined.cin");
+    EXPECT_NE(lined, nullptr);
+    if (lined) KxObjectDelete(lined);
     EXPECT_EQ(imagetest::error_string(KxCINERR_CORRUPT), "The Cineon file seems to be corrupted: \n %s");
     EXPECT_EQ(imagetest::error_string(KxCINERR_NOTCINEON), "This is not a Cineon file: \n %s");
 }

@@ -112,6 +112,19 @@ TEST_F(FrameTest, AnnouncementsCarryWordsPointersAndCatalogueTexts) {
     EXPECT_EQ(KxLocaleOpenCount("kxtestfmt", "plugin"), 1);
 }
 
+// An announcement of a class is made only while that class is registered.
+TEST_F(FrameTest, AClassIsAnnouncedOnlyWhenItIsRegistered) {
+    registry(7004);
+    const Step steps[] = {
+        announce_class(7006, 7004, KxMSGNUM(7004, 0), value(7006), value(0), pointer(kPointerText)),
+    };
+    EXPECT_EQ(library.init(&app, steps), 1);
+    EXPECT_TRUE(calls().empty());
+    level(KxROOT_CLID, 7006);
+    EXPECT_EQ(library.init(&app, steps), 1);
+    EXPECT_EQ(calls(), std::vector<std::string>{"msg 7004 7006 0 pointer"});
+}
+
 // The catalogue opens once, however many steps ask, and closing it forgets
 // the handle: a later initialisation opens it again, a second free closes
 // nothing.

@@ -11,8 +11,10 @@
 #include "kxoppm.h"
 #include "kxotga.h"
 #include "kxppm.h"
+#include "kxsettings.h"
 #include "kxtga.h"
 
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -234,9 +236,7 @@ TEST_F(SettingsTest, AFileObjectThatCannotBeMadeFailsBeginOutput) {
         KxOBJ s = output(f, "no/such/folder/out.img");
         EXPECT_EQ(send(s, begin_of(f), 0, 0, nullptr), 0u);
         EXPECT_EQ(file_of(s), nullptr);
-        // The FLC file class comes with the FLC file plug-in: without it
-        // the output cannot begin, and no error number is kept.
-        EXPECT_EQ(attr(s, KxRA_Error), f.animation ? 0u : KxTAGDATA{KxFERR_NOENT});
+        EXPECT_EQ(attr(s, KxRA_Error), KxTAGDATA{KxFERR_NOENT});
         KxObjectDelete(s);
     }
 }
@@ -294,6 +294,25 @@ TEST_F(SettingsTest, SettingsSurviveShortMemory) {
             return back != nullptr;
         });
         EXPECT_GT(runs, 3);
+    }
+}
+
+// Channel names are the class's name, then with the index appended, and
+// are cut to their buffer: a long channel class name never runs past it.
+TEST(SettingsNames, AreIndexedAndCutToTheirBuffer) {
+    using kx::plugin::settings::indexed_name;
+    char b[12];
+    struct Case {
+        const char *base;
+        int index;
+        const char *name;
+    } cases[] = {{"Alpha", 0, "Alpha"}, {"Alpha", 12, "Alpha12"}, {"Alphabetical", 0, "Alphabe"},
+                 {"Alphabet", -7, "Alphabe"}, {"Alpha", -2147483647 - 1, "Alpha-2"}, {nullptr, 3, "3"}};
+    for (const Case &c : cases) {
+        std::memset(b, '#', sizeof b);
+        indexed_name(b, 8, c.base, c.index);
+        EXPECT_STREQ(b, c.name);
+        EXPECT_EQ(std::string(b + 8, 4), "####");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "kxobj.h"
 #include "kxraytr.h"
 #include "kxv3io.h"
+#include "scene_trace.h"
 #include "scenehost.h"
 
 #include <algorithm>
@@ -57,11 +58,7 @@ int depth_below(KxOBJ obj) {
     return depth;
 }
 
-std::vector<std::string> trace_lines() {
-    std::vector<std::string> lines;
-    for (int i = 0; i < KxObjTraceCount(); ++i) lines.emplace_back(KxObjTraceLine(i));
-    return lines;
-}
+using kxtest::trace_lines;
 
 // An object system with the scene-host stand-ins, the reader's library
 // initialised and a scene with its targets.

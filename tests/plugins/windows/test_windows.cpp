@@ -43,14 +43,18 @@ struct Row {
     const char *name;
     int free_answer;
     bool paired; // the settings class pairs itself with its file class
+    bool loader; // the file class is an image loader
 };
 
 const Row kRows[] = {
-    {"libkxtga.so", "KxRegisterTGAClass", KxTGA_CLID, KxOTGA_CLID, KxTGAGD_CLID, "Targa", 1, true},
+    {"libkxtga.so", "KxRegisterTGAClass", KxTGA_CLID, KxOTGA_CLID, KxTGAGD_CLID, "Targa", 1, true,
+     true},
     {"libkxcineon.so", "KxRegisterCineonClass", KxCINEON_CLID, KxOCINE_CLID, KxCINEGD_CLID,
-     "Cineon", 1, true},
-    {"libkxppm.so", "KxRegisterPPMClass", KxPPM_CLID, KxOPPM_CLID, KxPPMGD_CLID, "PPM", 1, false},
-    {"libkxflc.so", "KxRegisterFlcSettingsClass", 0, KxOFLC_CLID, KxFLCGD_CLID, "FLC", 0, false},
+     "Cineon", 1, true, true},
+    {"libkxppm.so", "KxRegisterPPMClass", KxPPM_CLID, KxOPPM_CLID, KxPPMGD_CLID, "PPM", 1, false,
+     true},
+    {"libkxflc.so", "KxRegisterDtFlcClass", KxDTFLC_CLID, KxOFLC_CLID, KxFLCGD_CLID, "FLC", 0,
+     false, false},
 };
 
 class RowTest : public imagetest::LibraryTest, public ::testing::WithParamInterface<Row> {};
@@ -61,12 +65,10 @@ TEST_P(RowTest, RegistersTheWindowAndAnnouncesIt) {
     ASSERT_EQ(KxDtSetup(&app), 1);
     ASSERT_EQ(KxRegisterOutputClass(&app), 1);
     EXPECT_EQ(init(&app), 1);
-    for (KxCLID id : {r.file, r.settings, r.window})
-        if (id) {
-            EXPECT_NE(KxClassFind(id), nullptr) << id;
-        }
+    for (KxCLID id : {r.file, r.settings, r.window}) EXPECT_NE(KxClassFind(id), nullptr) << id;
 
-    if (r.file) {
+    EXPECT_EQ(records(KxIMAGELOADER_CLID).size(), r.loader ? 1u : 0u);
+    if (r.loader) {
         const auto loaders = records(KxIMAGELOADER_CLID);
         ASSERT_EQ(loaders.size(), 1u);
         EXPECT_EQ(loaders[0].msg, KxILM_ADDLOADER);

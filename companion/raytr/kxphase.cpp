@@ -1,0 +1,88 @@
+// The phase system (488) and the render phases under it, one table: a
+// phase's number is its row.  The phase system answers the numbers and
+// records the channels that the phases are declared to read and write.
+#include "kxraytr.h"
+#include "kxobj.h"
+#include "kxregister.h"
+
+#include <iterator>
+
+namespace {
+
+struct Phase {
+    KxCLID id;
+    const char *name;
+    kx::ClassRegistration registration;
+};
+
+Phase phases[] = {
+    {KxPHASEIMAGEPROC_CLID, "KxPhaseImageProcessing", {}},
+};
+
+kx::ClassRegistration system_reg;
+bool refusing = false;
+
+// The phase's number, or -1 when it is not a registered phase.
+KxTAGDATA phase_index(KxCLID id) {
+    if (refusing) return static_cast<KxTAGDATA>(-1);
+    for (KxTAGDATA i = 0; i < std::size(phases); ++i)
+        if (phases[i].id == id && phases[i].registration.registered()) return i;
+    return static_cast<KxTAGDATA>(-1);
+}
+
+KxTAGDATA declare_channel(KxULONG msg, KxTAGDATA phase, KxTAGDATA channel) {
+    KxObjTrace("%u %lu %lu", static_cast<unsigned>(msg), static_cast<unsigned long>(phase),
+               static_cast<unsigned long>(channel));
+    const bool known = static_cast<KxLONG>(phase_index(static_cast<KxCLID>(phase))) >= 0 &&
+                       KxClassFind(static_cast<KxCLID>(channel));
+    return known ? 1 : 0;
+}
+
+// Class messages: the same answers for the record and for an instance.
+KxTAGDATA KxPhaseSystemDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                                KxTAG *tags) {
+    switch (msg) {
+    case KxRCM_FREECLASS: system_reg.free_class(obj); break;
+    case KxPSM_PHASEINDEX: return phase_index(static_cast<KxCLID>(kx::word(tags)));
+    case KxPSM_INPUTCHANNEL:
+    case KxPSM_OUTPUTCHANNEL: return declare_channel(msg, p1, kx::word(tags));
+    default: break;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+KxTAGDATA KxPhaseDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                          KxTAG *tags) {
+    if (msg == KxRCM_FREECLASS)
+        for (Phase &p : phases)
+            if (p.id == cl->object.clid) p.registration.free_class(obj);
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+int register_phase(KxAPP *app, KxCLID id) {
+    for (Phase &p : phases) {
+        if (p.id != id) continue;
+        if (p.registration.registered()) return 1;
+        if (!KxRegisterPhaseSystemClass(app)) return 0;
+        return p.registration.create(app, [&p](KxLOCALESTR *) {
+            return KxClassCreate(KxPHASESYSTEM_CLID, p.id, KxPhaseDispatch, 0, KxRCA_Name, p.name,
+                                 KxTAG_END);
+        }) ? 1 : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" int KxRegisterPhaseSystemClass(KxAPP *app) {
+    return system_reg.create(app, [](KxLOCALESTR *) {
+        return KxClassCreate(KxROOT_CLID, KxPHASESYSTEM_CLID, KxPhaseSystemDispatch, 0,
+                             KxRCA_Name, "KxPhaseSystem", KxTAG_END);
+    }) ? 1 : 0;
+}
+
+extern "C" int KxRegisterPhaseImageProcessingClass(KxAPP *app) {
+    return register_phase(app, KxPHASEIMAGEPROC_CLID);
+}
+
+extern "C" void KxPhaseSystemRefuse(int refuse) { refusing = refuse != 0; }

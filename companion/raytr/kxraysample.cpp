@@ -1,0 +1,67 @@
+// The ray-sample layout (325): the channels that the renderer carries per
+// ray, each with its slot, given the first time a channel class asks.
+#include "kxraytr.h"
+#include "kxregister.h"
+
+#include <vector>
+
+namespace {
+
+kx::ClassRegistration registration;
+
+// The channel classes with a slot; slot i + 1 is entry i.
+std::vector<KxCLID> &slots() {
+    static std::vector<KxCLID> s;
+    return s;
+}
+
+KxTAGDATA channel_slot(KxCLID channel) {
+    if (!KxClassFind(channel)) return 0;
+    std::vector<KxCLID> &s = slots();
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == channel) return i + 1;
+    try {
+        s.push_back(channel);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    return s.size();
+}
+
+KxTAGDATA enum_channels(KxOBJ target, KxULONG msg) {
+    if (!target) return 0;
+    KxTAGDATA n = 0;
+    for (KxCLID channel : slots()) {
+        if (!KxClassFind(channel)) continue;
+        const char *name = nullptr;
+        KxGetClassAttrs(channel, KxRCA_Name, &name, KxTAG_END);
+        KxSendMsg(target, msg, KxRCA_Name, name, KxTAG_END);
+        ++n;
+    }
+    return n;
+}
+
+// Class messages: the same answers for the record and for an instance.
+KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                     KxTAG *tags) {
+    switch (msg) {
+    case KxRCM_FREECLASS:
+        if (registration.record() && obj == &registration.record()->object) slots().clear();
+        registration.free_class(obj);
+        break;
+    case KxRSM_CHANNELSLOT: return channel_slot(static_cast<KxCLID>(kx::word(tags)));
+    case KxRSM_ENUMCHANNELS:
+        return enum_channels(reinterpret_cast<KxOBJ>(p1), static_cast<KxULONG>(kx::word(tags)));
+    default: break;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+extern "C" int KxRegisterRaySampleClass(KxAPP *app) {
+    return registration.create(app, [](KxLOCALESTR *) {
+        return KxClassCreate(KxROOT_CLID, KxRAYSAMPLE_CLID, KxDispatch, 0, KxRCA_Name, "KxRaySample",
+                             KxTAG_END);
+    }) ? 1 : 0;
+}

@@ -1,0 +1,177 @@
+// The shell of the render classes of the effect plug-ins.  Every render
+// class is a post-processor (251) that the renderer creates with the
+// effect's settings, asks which channels it needs and how far it reads
+// beyond a pixel, sends one render message per image and deletes.  What
+// differs between them is a table (RenderClass): the fields of its own part,
+// its attributes, its catalogue and its filter.  The shell does the rest:
+// registration, creation, copies, the attribute messages, the attribute
+// transfer, and the protocol by which a filter reaches the image (Render).
+//
+//   struct Blur { kx::fx::Effect effect; KxLONG size; char *channel; ... };
+//   const kx::fx::Attr blur_attrs[] = {
+//       {KxBLA_Size, kx::fx::Kind::Size, offsetof(Blur, size)}, ...};
+//   kx::fx::RenderClass blur_class{KxBLUR_CLID, "kxblur", {"kxblur", "kxblur", texts, 1},
+//                                  sizeof(Blur), blur_attrs, bases, ...};
+//   extern "C" int KxRegisterBlurRenderClass(KxAPP *app) {
+//       return kx::fx::register_render_class(blur_class, app);
+//   }
+#ifndef KXFXFRAME_H
+#define KXFXFRAME_H
+
+#include "kxdtype.h"
+#include "kxframe.h"
+#include "kxraytr.h"
+
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace kx::fx {
+
+// The head of every render object's own part.  Without an abort pointer a
+// rendering points it at an integer that stays 0.
+struct Effect {
+    KxLONG *abort;
+};
+
+// How a render class keeps one attribute in a field of its own part.
+enum class Kind : unsigned char {
+    Integer,      // KxLONG
+    Size,         // KxLONG, clamped: 0 and below become 1, above 10 become 10
+    Text,         // char *, a private copy (null clears it)
+    OptionalText, // char *, a private copy; null and "" clear it
+    Double,       // double, given by address; a null address changes nothing
+    Colour,       // KxCOLOR3, given by address; likewise
+    Accuracy,     // double given by address, kept as (1 - value) * 0.1
+};
+
+struct Attr {
+    KxULONG tag;
+    Kind kind;
+    std::size_t offset;
+};
+
+class Render;
+
+struct RenderClass {
+    KxCLID id;
+    const char *module;                 // what its reports go out under
+    kx::ClassRegistration registration; // with its catalogue: entry 0 labels the progress
+    std::size_t size;                   // of its own part, which begins with an Effect
+    std::span<const Attr> attrs;
+    std::span<const plugin::RegisterFn> bases; // registered first, in order
+    // After the bases, before the class is made; 0 fails the registration.
+    int (*prepare)(KxAPP *app) = nullptr;
+    // Fields that no creation tag sets start here, after the part is cleared.
+    void (*defaults)(Effect *own) = nullptr;
+    // The channels it reads or writes (get 251500): a null-ended array that
+    // stays valid while the names it holds do; null leaves the question to
+    // the superclass.
+    const char *const *(*needs)(Effect *own) = nullptr;
+    // How far it reads beyond a pixel (get 251515 and 251516); null leaves
+    // the question to the superclass.
+    KxLONG (*border)(Effect *own) = nullptr;
+    // The filter (251000): 1 done, 0 failed or stopped.
+    KxTAGDATA (*render)(Effect *own, Render &r) = nullptr;
+};
+
+// Registers the class (its bases first) once; a failure is tried again by
+// the next call.  1 when the class exists.
+int register_render_class(RenderClass &rc, KxAPP *app);
+
+// The initialisation of an effect library whose render class comes first:
+// the render class (its failure ends with 0); the effect list, to which the
+// model is announced under the catalogue's entry 0 with its gadget (a
+// refusal ends with 1); then, where the host has a class catalogue, the
+// model as an image effect.  The announcements wait for the model class:
+// no registry lists an effect whose model is not there.
+constexpr std::array<plugin::Step, 6> effect_steps(plugin::RegisterFn render, KxCLID model,
+                                                   KxCLID gadget) {
+    using namespace plugin;
+    return {
+        probe_register(KxPOSTPROC_CLID, render, 0),
+        open_catalogue(KxEFFECTLIST_CLID),
+        announce_class(model, KxEFFECTLIST_CLID, KxELM_ADDEFFECT, value(model), text(0),
+                       value(gadget), 1),
+        require(KxCLASSCATALOGUE_CLID),
+        open_catalogue(),
+        announce_class(model, KxCLASSCATALOGUE_CLID, KxCCM_ADDIMAGEEFFECT, value(model), value(0),
+                       text(0)),
+    };
+}
+
+// One rendering's access to the image, in the order a filter takes it:
+// open (the image and its size), begin (the progress), choose a layer by
+// its channel name, read and write rows, report progress, look at the abort
+// flag.  Every failure is reported (under the class's module) before the
+// filter answers 0.  The buffers it hands out and the progress end are
+// released when it goes.
+class Render {
+  public:
+    Render(const RenderClass &rc, Effect *own, KxOBJ context, KxTAG *tags);
+    ~Render();
+    Render(const Render &) = delete;
+    Render &operator=(const Render &) = delete;
+
+    // The image of the context and its size: false without an image or for
+    // a negative width or height.
+    bool open();
+    // No rows or no columns: nothing to do, and done.
+    bool empty() const { return width_ == 0 || height_ == 0; }
+    KxLONG width() const { return width_; }
+    KxLONG height() const { return height_; }
+    KxOBJ image() const { return image_; }
+
+    // The progress begin (the image's height as the total) and label, when
+    // the render tags name a progress object.
+    void begin();
+    // Selects the layer of the channel; false when the image has none.
+    bool choose(const char *name);
+    // The chosen layer's components as the filters count them: 1, or 3 for
+    // any other count.
+    int components();
+    // Row transfer of doubles, n per pixel; false when the image refuses.
+    bool read(KxLONG row, int n, double *buffer);
+    bool write(KxLONG row, int n, const double *buffer);
+
+    bool stopped() const { return *own_->abort != 0; }
+    // Progress at every fourth value.
+    void progress(KxLONG value) const {
+        if (progress_ && value % 4 == 0) send(progress_, KxPGM_SET, kx::word(value));
+    }
+
+    // count elements of T, freed when the rendering ends; null (reported)
+    // when they do not fit in memory.  Cleared ones are all zero bits.
+    template <class T> T *buffer(std::size_t count, bool cleared = false) {
+        return static_cast<T *>(allocate(count, sizeof(T), cleared));
+    }
+    // rows * columns * per elements: the size of a buffer of rows, checked.
+    static std::size_t count(std::size_t rows, std::size_t columns, std::size_t per);
+
+  private:
+    static KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA argument);
+    void *allocate(std::size_t count, std::size_t size, bool cleared);
+
+    static constexpr int kBuffers = 12;
+    struct Block {
+        void *at;
+        long size;
+    };
+
+    const RenderClass &rc_;
+    Effect *own_;
+    KxOBJ context_;
+    KxOBJ progress_ = nullptr;
+    KxOBJ image_ = nullptr;
+    KxLONG width_ = 0, height_ = 0;
+    bool begun_ = false;
+    const char *chosen_ = nullptr;
+    Block blocks_[kBuffers] = {};
+    int nblocks_ = 0;
+};
+
+} // namespace kx::fx
+
+#endif

@@ -1,0 +1,164 @@
+// The rendering stand-in's classes that the effects use: the render
+// context, the post-processor's answers, phase numbers, ray-sample slots,
+// the attribute transfer, the effect list and the progress hook.
+#include "oops_fixture.h"
+#include "kxfrio.h"
+#include "kxobj.h"
+#include "kxraytr.h"
+#include "scene_trace.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> trace() { return kxtest::trace_lines(); }
+
+class RaytrTest : public OopsTest {
+  protected:
+    void SetUp() override {
+        OopsTest::SetUp();
+        KxObjTraceClear();
+        ASSERT_EQ(KxRaytrSetup(&app), 1);
+    }
+    void TearDown() override {
+        KxPhaseSystemRefuse(0);
+        KxEffectListRefuse(0);
+        KxProgressSetHook(nullptr, nullptr);
+        OopsTest::TearDown();
+    }
+    static KxTAGDATA class_message(KxCLID c, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAGDATA arg) {
+        return KxSendClassMsgA(c, msg, p1, p2, reinterpret_cast<KxTAG *>(arg));
+    }
+};
+
+// Collects an enumeration's names.
+std::vector<std::string> enumerated;
+KxTAGDATA collect(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (msg == 9700123) {
+        KxTAGDATA name = 0;
+        KxTagGet(tags, KxRCA_Name, &name, KxTAG_END);
+        enumerated.push_back(reinterpret_cast<const char *>(name));
+        return 1;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+TEST_F(RaytrTest, ContextAndPostProcessorAnswers) {
+    KxOBJ image = KxObjectCreate(KxROOT_CLID, KxTAG_END);
+    KxOBJ context = KxObjectCreate(KxRENDERCONTEXT_CLID, KxRXA_Image, image, KxTAG_END);
+    ASSERT_NE(context, nullptr);
+    KxTAGDATA got = 0;
+    double aspect = 0;
+    KxGetAttrs(context, KxRXA_Image, &got, KxRXA_Aspect, &aspect, KxTAG_END);
+    EXPECT_EQ(got, kx::word(image));
+    EXPECT_EQ(aspect, 1.0);
+    KxObjectDelete(context);
+    KxObjectDelete(image);
+
+    KxLONG flag = 0;
+    KxOBJ post = KxObjectCreate(KxPOSTPROC_CLID, KxEFA_Abort, &flag, KxTAG_END);
+    ASSERT_NE(post, nullptr);
+    KxTAGDATA channels = 1, border = 1, abort = 0;
+    double factor = 1;
+    KxGetAttrs(post, KxPOA_Channels, &channels, KxPOA_BorderX, &border, KxPOA_FactorY, &factor,
+               KxEFA_Abort, &abort, KxTAG_END);
+    EXPECT_EQ(channels, 0u);
+    EXPECT_EQ(border, 0u);
+    EXPECT_EQ(factor, 0.0);
+    EXPECT_EQ(abort, kx::word(&flag));
+    EXPECT_EQ(KxSendMsgA(post, KxPOM_RENDER, 0, 0, nullptr), 1u);
+    KxObjectDelete(post);
+}
+
+// A phase's number is its row; a test can make the system refuse.
+// Declaring a channel needs the phase and the channel class.
+TEST_F(RaytrTest, PhaseNumbersAndChannels) {
+    EXPECT_EQ(class_message(KxPHASESYSTEM_CLID, KxPSM_PHASEINDEX, 0, 0, KxPHASEIMAGEPROC_CLID), 0u);
+    EXPECT_EQ(static_cast<KxLONG>(class_message(KxPHASESYSTEM_CLID, KxPSM_PHASEINDEX, 0, 0, 489)), -1);
+    KxPhaseSystemRefuse(1);
+    EXPECT_EQ(static_cast<KxLONG>(
+                  class_message(KxPHASESYSTEM_CLID, KxPSM_PHASEINDEX, 0, 0, KxPHASEIMAGEPROC_CLID)),
+              -1);
+    KxPhaseSystemRefuse(0);
+    ASSERT_EQ(KxRegisterColorChannelClass(&app), 1);
+    EXPECT_EQ(class_message(KxPHASESYSTEM_CLID, KxPSM_INPUTCHANNEL, KxPHASEIMAGEPROC_CLID, 0,
+                            KxCOLORCHANNEL_CLID),
+              1u);
+    EXPECT_EQ(class_message(KxPHASESYSTEM_CLID, KxPSM_OUTPUTCHANNEL, KxPHASEIMAGEPROC_CLID, 0, 714), 0u);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"488002 745 431", "488003 745 714"}));
+}
+
+// Slots from 1 in the order asked, the same at every call; the enumeration
+// names each channel with a slot.
+TEST_F(RaytrTest, RaySampleSlots) {
+    ASSERT_TRUE(KxRegisterColorChannelClass(&app) && KxRegisterAlphaChannelClass(&app));
+    EXPECT_EQ(class_message(KxRAYSAMPLE_CLID, KxRSM_CHANNELSLOT, 0, 0, KxALPHACHANNEL_CLID), 1u);
+    EXPECT_EQ(class_message(KxRAYSAMPLE_CLID, KxRSM_CHANNELSLOT, 0, 0, KxCOLORCHANNEL_CLID), 2u);
+    EXPECT_EQ(class_message(KxRAYSAMPLE_CLID, KxRSM_CHANNELSLOT, 0, 0, KxALPHACHANNEL_CLID), 1u);
+    EXPECT_EQ(class_message(KxRAYSAMPLE_CLID, KxRSM_CHANNELSLOT, 0, 0, 714), 0u) << "not registered";
+    ASSERT_NE(KxClassCreate(KxROOT_CLID, 9700, collect, 0, KxTAG_END), nullptr);
+    KxOBJ target = KxObjectCreate(9700, KxTAG_END);
+    enumerated.clear();
+    EXPECT_EQ(class_message(KxRAYSAMPLE_CLID, KxRSM_ENUMCHANNELS, kx::word(target), 0, 9700123), 2u);
+    EXPECT_EQ(enumerated, (std::vector<std::string>{"Alpha", "Color"}));
+    KxObjectDelete(target);
+}
+
+// Writes are recorded and kept per tag; reads give the kept value back by
+// address and fail for a tag not written or of another type.
+TEST_F(RaytrTest, AttributeTransferKeepsWhatWasWritten) {
+    double d = 0.5;
+    KxCOLOR3 c{0.25, 0.5, 1.0};
+    KxTAG text{9001, kx::word("fog")}, number{9002, static_cast<KxTAGDATA>(-7)}, real{9003, kx::word(&d)},
+        colour{9004, kx::word(&c)};
+    EXPECT_EQ(class_message(KxATTRXFER_CLID, KxAXM_WRITESTRING, 1, 0, kx::word(&text)), 1u);
+    EXPECT_EQ(class_message(KxATTRXFER_CLID, KxAXM_WRITEINT, 1, 0, kx::word(&number)), 1u);
+    EXPECT_EQ(class_message(KxATTRXFER_CLID, KxAXM_WRITEDOUBLE, 1, 0, kx::word(&real)), 1u);
+    EXPECT_EQ(class_message(KxATTRXFER_CLID, KxAXM_WRITECOLOR, 1, 0, kx::word(&colour)), 1u);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"761002 9001 \"fog\"", "761006 9002 -7",
+                                                 "761008 9003 0.5", "761014 9004 (0.25 0.5 1)"}));
+    const char *s = nullptr;
+    KxTAGDATA n = 0;
+    double r = 0;
+    KxCOLOR3 k{};
+    KxTAG rs{9001, kx::word(&s)}, rn{9002, kx::word(&n)}, rr{9003, kx::word(&r)}, rk{9004, kx::word(&k)};
+    EXPECT_EQ(class_message(KxATTRXFER_CLID, KxAXM_READSTRING, 1, 2, kx::word(&rs)), 1u);
+    EXPECT_EQ(class_message(KxATTRXFER_CLID, KxAXM_READINT, 1, 2, kx::word(&rn)), 1u);
+    EXPECT_EQ(class_message(KxATTRXFER_CLID, KxAXM_READDOUBLE, 1, 2, kx::word(&rr)), 1u);
+    EXPECT_EQ(class_message(KxATTRXFER_CLID, KxAXM_READCOLOR, 1, 2, kx::word(&rk)), 1u);
+    EXPECT_STREQ(s, "fog");
+    EXPECT_EQ(static_cast<KxLONG>(n), -7);
+    EXPECT_EQ(r, 0.5);
+    EXPECT_EQ(k.b, 1.0);
+    KxTAG unknown{9005, kx::word(&n)};
+    EXPECT_EQ(class_message(KxATTRXFER_CLID, KxAXM_READINT, 1, 2, kx::word(&unknown)), 0u);
+    EXPECT_EQ(class_message(KxATTRXFER_CLID, KxAXM_READINT, 1, 2, kx::word(&rr)), 0u) << "a double";
+    EXPECT_EQ(class_message(KxATTRXFER_CLID, KxAXM_READINT, 1, 2, 0), 0u);
+}
+
+TEST_F(RaytrTest, EffectListRecordsAndMayRefuse) {
+    EXPECT_EQ(class_message(KxEFFECTLIST_CLID, KxELM_ADDEFFECT, 1533, kx::word("Blur"), 1534), 1u);
+    KxEffectListRefuse(1);
+    EXPECT_EQ(class_message(KxEFFECTLIST_CLID, KxELM_ADDEFFECT, 801, kx::word("Dithering"), 802), 0u);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"380000 1533 \"Blur\" 1534",
+                                                 "380000 801 \"Dithering\" 802"}));
+}
+
+TEST_F(RaytrTest, TheProgressHookSeesEachMessage) {
+    std::vector<std::string> seen;
+    KxProgressSetHook(
+        [](KxOBJ, KxULONG msg, KxTAGDATA value, void *data) {
+            static_cast<std::vector<std::string> *>(data)->push_back(std::to_string(msg) + " " +
+                                                                      std::to_string(value));
+        },
+        &seen);
+    KxOBJ p = KxObjectCreate(KxPROGRESS_CLID, KxTAG_END);
+    KxSendMsgA(p, KxPGM_BEGIN, 0, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{10}));
+    KxSendMsgA(p, KxPGM_SET, 0, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{4}));
+    KxSendMsgA(p, KxPGM_END, 0, 0, nullptr);
+    KxObjectDelete(p);
+    EXPECT_EQ(seen, (std::vector<std::string>{"247001 10", "247000 4", "247002 0"}));
+}

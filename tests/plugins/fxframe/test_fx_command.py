@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+"""imgtool fx on bad input: each case ends with its exit status (1 with the
+reason on standard error, 2 for a wrong command line) and writes no picture;
+settings at the ends of their ranges still render.
+
+    test_fx_command.py IMGTOOL ROSE.ppm
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+IMGTOOL, ROSE = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def run(d, args, status, error=None, raw_check=None):
+    out, raw = os.path.join(d, "out.ppm"), os.path.join(d, "out.raw")
+    for f in (out, raw):
+        if os.path.exists(f):
+            os.unlink(f)
+    p = subprocess.run([IMGTOOL, "fx"] + args + ["--raw", raw], capture_output=True, text=True)
+    what = " ".join(args)
+    ok = p.returncode == status
+    if error is not None:
+        ok = ok and error in p.stderr
+    if status:
+        ok = ok and not os.path.exists(out)
+    elif raw_check is not None:
+        data = open(raw, "rb").read()
+        ok = ok and raw_check(struct.unpack("<%dd" % (len(data) // 8), data))
+    said = (p.stderr.strip().splitlines() or [""])[0]
+    print(("ok   " if ok else "FAIL ") + what + (" -> %d %r" % (p.returncode, said)))
+    if not ok:
+        failures.append(what)
+
+
+with tempfile.TemporaryDirectory() as d:
+    small = os.path.join(d, "small.ppm")
+    with open(small, "wb") as f:
+        f.write(b"P6\n2 2\n255\n" + bytes(range(12)))
+    numbers = os.path.join(d, "numbers.txt")
+    with open(numbers, "w") as f:
+        f.write("0.25 x\n")
+    out = os.path.join(d, "out.ppm")
+    all_ones = lambda v: len(v) == 70 * 46 * 3 and all(x == 1.0 for x in v)
+
+    # The effects' own failures, reported through the error path.
+    run(d, ["blur", "--layer", "Mask=" + small, "--threshold-channel", "Mask", ROSE, out], 1,
+        "is 2 x 2, the image 70 x 46")
+    run(d, ["blur", "--channel", "Depth", ROSE, out], 1, 'No channel "Depth"')
+    run(d, ["blur", "--threshold-channel", "Depth", ROSE, out], 1, 'No channel "Depth"')
+    run(d, ["dither", "--channel", "Depth", ROSE, out], 1, 'No channel "Depth"')
+    run(d, ["edge", "--output", "Depth", ROSE, out], 1, 'No channel "Depth"')
+    run(d, ["blur", os.path.join(d, "missing.ppm"), out], 1, "cannot load")
+    run(d, ["dither", "--random", numbers, ROSE, out], 1, "cannot read the numbers")
+
+    # Settings at the ends of their ranges.
+    run(d, ["blur", "--size", "-2147483648", ROSE, out], 0)
+    run(d, ["blur", "--size", "2147483647", ROSE, out], 0)
+    run(d, ["dither", "--bits", "-2147483648,2147483647,0", ROSE, out], 0)
+    run(d, ["edge", "--threshold", "nan", ROSE, out], 0, raw_check=all_ones)
+    run(d, ["edge", "--threshold", "inf", ROSE, out], 0, raw_check=all_ones)
+
+    # Wrong command lines.
+    for args in (["blur", "--size", "2147483648", ROSE, out],
+                 ["dither", "--bits", "1,2", ROSE, out],
+                 ["dither", "--bits", "1,2,3,4", ROSE, out],
+                 ["edge", "--size", "2", ROSE, out],
+                 ["sharpen", ROSE, out],
+                 ["blur", "--layer", "=" + small, ROSE, out],
+                 ["blur", ROSE]):
+        run(d, args, 2, "usage")
+
+sys.exit(1 if failures else 0)

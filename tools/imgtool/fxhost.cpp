@@ -1,0 +1,175 @@
+// The host of the render effects: images as raw images of doubles, and an
+// effect's one rendering as the renderer makes it.
+#include "fxhost.h"
+#include "kxdtype.h"
+#include "kxfrio.h"
+#include "kxraytr.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace fxhost {
+namespace {
+
+// The channel classes a layer may be named after.
+constexpr KxCLID kChannels[] = {KxCOLORCHANNEL_CLID, KxALPHACHANNEL_CLID};
+
+KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, const void *arg) {
+    return KxSendMsgA(obj, msg, p1, p2, reinterpret_cast<KxTAG *>(const_cast<void *>(arg)));
+}
+
+KxCLID channel_named(const char *name) {
+    for (KxCLID id : kChannels) {
+        const char *channel = nullptr;
+        if (KxClassFind(id) && KxGetClassAttrs(id, KxRCA_Name, &channel, KxTAG_END) && channel &&
+            std::strcmp(channel, name) == 0)
+            return id;
+    }
+    return KxCLID_NONE;
+}
+
+bool select(KxOBJ image, const char *name) {
+    return send(image, KxLYM_SELECTBYNAME, 0, 0, name) != 0;
+}
+
+KxLONG attr(KxOBJ obj, KxULONG tag) {
+    KxTAGDATA v = 0;
+    KxGetAttrs(obj, tag, &v, KxTAG_END);
+    return static_cast<KxLONG>(v);
+}
+
+} // namespace
+
+bool start(KxAPP *app, const char *plugins) {
+    if (!KxOopsInit(app)) return false;
+    if (!KxRegisterRootClass(app) || !KxDtSetup(app) || !KxFrioSetup(app) || !KxRaytrSetup(app))
+        return false;
+    if (plugins) KxRegisterExternalClasses(app, plugins);
+    return true;
+}
+
+void stop(KxAPP *app) {
+    KxOopsFree(app);
+    KxRegisterClient(nullptr);
+}
+
+KxOBJ make_image(KxLONG width, KxLONG height) {
+    return KxObjectCreate(KxRAWIMAGE_CLID, KxIDA_Width, width, KxIDA_Height, height, KxRIA_Layers, 1,
+                          KxTAG_END);
+}
+
+bool add_layer(KxOBJ image, const char *name, int components) {
+    if (!image || !name) return false;
+    if (select(image, name)) return false;
+    const KxCLID channel = channel_named(name);
+    if (channel != KxCLID_NONE)
+        return KxSendMsg3(image, KxLYM_ADD, 0, channel, KxIDA_SampleType, KxSAMPLE_DOUBLE,
+                          KxIDA_Components, components, KxTAG_END) != 0;
+    // A layer of its own: of the channel base, under the next free index.
+    const KxLONG index = attr(image, KxLYA_Count);
+    return KxSendMsg3(image, KxLYM_ADD, index, KxCHANNEL_CLID, KxIDA_SampleType, KxSAMPLE_DOUBLE,
+                      KxIDA_Components, components, KxLYA_Name, name, KxTAG_END) != 0;
+}
+
+bool set_layer(KxOBJ image, const char *name, int components, const std::vector<double> &values) {
+    const KxLONG w = attr(image, KxIDA_Width), h = attr(image, KxIDA_Height);
+    if (!select(image, name) || values.size() != static_cast<size_t>(w) * h * components) return false;
+    for (KxLONG y = 0; y < h; ++y)
+        if (!send(image, KxIDM_SETROWDOUBLE, kx::word(y), kx::word(components),
+                  &values[static_cast<size_t>(y) * w * components]))
+            return false;
+    return true;
+}
+
+bool get_layer(KxOBJ image, const char *name, int components, std::vector<double> *values) {
+    const KxLONG w = attr(image, KxIDA_Width), h = attr(image, KxIDA_Height);
+    if (!select(image, name) || w < 0 || h < 0) return false;
+    values->assign(static_cast<size_t>(w) * h * components, 0.0);
+    for (KxLONG y = 0; y < h; ++y)
+        if (!send(image, KxIDM_GETROWDOUBLE, kx::word(y), kx::word(components),
+                  &(*values)[static_cast<size_t>(y) * w * components]))
+            return false;
+    return true;
+}
+
+bool load_layer(KxOBJ *image, const char *name, const char *file, std::string *why) {
+    KxULONG error = 0;
+    auto picture = reinterpret_cast<KxOBJ>(
+        KxSendClassMsgA(KxIMAGELOADER_CLID, KxILM_LOAD, kx::word(file), kx::word(&error), nullptr));
+    if (!picture) {
+        *why = std::string("cannot load ") + file;
+        return false;
+    }
+    const KxLONG w = attr(picture, KxIDA_Width), h = attr(picture, KxIDA_Height);
+    const KxLONG n = attr(picture, KxIDA_Components) == 1 ? 1 : 3;
+    bool ok = true;
+    if (!*image && !(*image = make_image(w, h))) {
+        *why = "cannot make the image";
+        ok = false;
+    } else if (w != attr(*image, KxIDA_Width) || h != attr(*image, KxIDA_Height)) {
+        char size[96];
+        std::snprintf(size, sizeof size, " is %ld x %ld, the image %ld x %ld", static_cast<long>(w),
+                      static_cast<long>(h), static_cast<long>(attr(*image, KxIDA_Width)),
+                      static_cast<long>(attr(*image, KxIDA_Height)));
+        *why = std::string(file) + size;
+        ok = false;
+    } else if (!add_layer(*image, name, n)) {
+        *why = std::string("cannot add the layer ") + name;
+        ok = false;
+    } else if (!send(picture, KxIDM_BEGIN, 0, 0, nullptr)) {
+        *why = std::string("cannot read ") + file;
+        ok = false;
+    } else {
+        std::vector<unsigned char> row(static_cast<size_t>(w) * n);
+        for (KxLONG y = 0; ok && y < h; ++y) {
+            ok = send(picture, KxIDM_GETROW, kx::word(y), kx::word(n), row.data()) &&
+                 send(*image, KxIDM_SETROW, kx::word(y), kx::word(n), row.data());
+            if (!ok) *why = std::string("cannot read row ") + std::to_string(y) + " of " + file;
+        }
+        send(picture, KxIDM_END, 0, 0, nullptr);
+    }
+    KxObjectDelete(picture);
+    return ok;
+}
+
+bool save_layer(KxOBJ image, const char *name, const char *file, std::string *why) {
+    const KxLONG w = attr(image, KxIDA_Width), h = attr(image, KxIDA_Height);
+    if (!select(image, name)) {
+        *why = std::string("no layer ") + name;
+        return false;
+    }
+    FILE *f = std::fopen(file, "wb");
+    if (!f) {
+        *why = std::string("cannot write ") + file;
+        return false;
+    }
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    bool ok = std::fprintf(f, "P6\n%ld %ld\n255\n", static_cast<long>(w), static_cast<long>(h)) > 0;
+    for (KxLONG y = 0; ok && y < h; ++y)
+        ok = send(image, KxIDM_GETROW, kx::word(y), 3, row.data()) &&
+             std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) *why = std::string("cannot write ") + file;
+    return ok;
+}
+
+int run(KxCLID id, const KxTAG *tags, KxOBJ image, bool progress) {
+    KxOBJ effect = KxObjectCreateA(id, const_cast<KxTAG *>(tags));
+    if (!effect) return -1;
+    KxOBJ context = KxObjectCreate(KxRENDERCONTEXT_CLID, KxRXA_Image, image, KxTAG_END);
+    KxOBJ meter = progress ? KxObjectCreate(KxPROGRESS_CLID, KxTAG_END) : nullptr;
+    int result = 0;
+    if (context && (meter || !progress)) {
+        KxTAG render_tags[] = {{KxPOT_Progress, kx::word(meter)}, {KxTAG_END, 0}};
+        result = KxSendMsgA(effect, KxPOM_RENDER, kx::word(context), 0,
+                            meter ? render_tags : render_tags + 1)
+                     ? 1
+                     : 0;
+    }
+    if (meter) KxObjectDelete(meter);
+    if (context) KxObjectDelete(context);
+    KxObjectDelete(effect);
+    return result;
+}
+
+} // namespace fxhost

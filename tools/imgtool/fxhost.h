@@ -1,0 +1,51 @@
+// The host of the render effects, as the renderer drives them, for imgtool,
+// the tests and the benchmark: an object system with the image, output and
+// rendering libraries' classes; images as raw images (558) whose layers
+// hold doubles; an effect created with its settings, given a render context
+// and a progress object, sent one render message and deleted.
+#ifndef FXHOST_H
+#define FXHOST_H
+
+#include "kxoops.h"
+
+#include <string>
+#include <vector>
+
+namespace fxhost {
+
+// Starts the object system with the libraries' classes, reports going to
+// report; with a plug-in folder, loads its plug-ins.  False when any of it
+// fails.
+bool start(KxAPP *app, const char *plugins = nullptr);
+void stop(KxAPP *app);
+
+// A raw image of width x height (no layers), or null.
+KxOBJ make_image(KxLONG width, KxLONG height);
+
+// Adds a layer of doubles named name (a channel class's name, such as
+// "Color", makes a layer of that channel, any other a layer of its own) and
+// selects it.  False when the image has no room for it (a layer of that
+// name exists, no size, short memory).
+bool add_layer(KxOBJ image, const char *name, int components);
+
+// The rows of a layer: components doubles per pixel, width per row.
+bool set_layer(KxOBJ image, const char *name, int components, const std::vector<double> &values);
+bool get_layer(KxOBJ image, const char *name, int components, std::vector<double> *values);
+
+// Loads a picture file through the image loader list into a new layer of
+// the image (its components, its values v / 255); creates the image at the
+// picture's size when *image is null.  False, with the reason in *why,
+// when the file cannot be loaded or its size is not the image's.
+bool load_layer(KxOBJ *image, const char *name, const char *file, std::string *why);
+
+// Writes a layer as a P6 picture (a layer of one component as grey).
+bool save_layer(KxOBJ image, const char *name, const char *file, std::string *why);
+
+// Runs an effect of class id created with tags on the image: 1 done, 0
+// failed (the effect has reported why), -1 when the effect could not be
+// created.  With progress, a progress object (247) is handed to it.
+int run(KxCLID id, const KxTAG *tags, KxOBJ image, bool progress = true);
+
+} // namespace fxhost
+
+#endif
