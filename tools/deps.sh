@@ -13,4 +13,5 @@ $SUDO apt-get "${LOCK_WAIT[@]}" install -y -q --no-install-recommends \
     libgtest-dev libgmock-dev libbenchmark-dev \
     libx11-dev libxt-dev libxpm-dev libxtst-dev libfreetype-dev libstb-dev \
     xvfb xauth \
-    netpbm imagemagick python3 python3-pil python3-numpy ffmpeg libopencv-dev
+    netpbm imagemagick python3 python3-pil python3-numpy ffmpeg libopencv-dev \
+    fonts-dejavu-core fonts-urw-base35 python3-fonttools

@@ -39,6 +39,7 @@ KX_BEGIN_DECLS
 /* Primitive (140). */
 #define KxPRM_ADDCHILD 140148    /* argument: the child, referenced -> 1 or 0 */
 #define KxPRM_REMOVECHILD 140149 /* argument: the child, released -> 1 or 0 */
+#define KxPRM_PLACEMENT 140081   /* as a changed tag: the primitive was moved */
 #define KxPRA_Flags 140509       /* the flag word */
 #define KxPRA_KeepAngles 140553
 #define KxPRA_Color 140555       /* as a typed tag: KxTYPEDTAG('C', KxPRA_Color) */
@@ -55,6 +56,49 @@ KX_BEGIN_DECLS
 #define KxPHA_Apex 1654500
 #define KxPMA_Apex 1658500
 
+/* Curve (130), under the primitive: a curve of count points, each four
+ * doubles (x, y, z, weight).  It copies the points it is given, at
+ * creation or in a set: from 130503 count points of four doubles, from
+ * 130505 count vectors of three (weight 1).  It never reads more than
+ * count times the size of the element of the attribute given.  A get of
+ * 130503 answers its own array (count points of four doubles). */
+#define KxCURVE_CLID 130
+#define KxCVA_Count 130500
+#define KxCVA_Order 130501       /* 2 linear, 3 quadratic, 4 cubic */
+#define KxCVA_Points 130503
+#define KxCVA_Vectors 130505     /* set only */
+#define KxCVA_Closed 130506
+#define KxCVA_Kind 130510        /* stored and answered only */
+/* The most points a curve takes; more are refused. */
+#define KxCURVE_MAXPOINTS (1L << 24)
+
+/* Outline (592), under the primitive: a text drawn in a font's letters.
+ * It holds one reference on its font (592500); its font file name (592502)
+ * is the font's own (KxFNA_FileName).  KxOLM_OUTLINE runs the font over
+ * the text, one character after the other (UTF-8, a byte that is no part
+ * of a sequence counting as the character of its value): the font's
+ * begin, its outline message per character with this object as receiver
+ * and KxOLM_ADDCURVE as the receiver's message, its end.  The curves that
+ * come back are the outline's children (KxObjChildAt), replacing those of
+ * the run before.  The text is stored with the object; a change of the
+ * text or the font is announced to the dependents (KxMM_CHANGED). */
+#define KxOUTLINE_CLID 592
+#define KxOLM_OUTLINE 592000     /* -> 1, or 0 when the font cannot begin */
+#define KxOLM_CHECKFONTFILE 592003 /* arg a file name -> 1 when a font can open it */
+#define KxOLM_ADDCURVE 592004    /* arg a curve, which the outline takes over */
+#define KxOLA_Font 592500
+#define KxOLA_Text 592501
+#define KxOLA_FontFile 592502
+#define KxOLA_CurveCount 592503  /* get only: the curves of the last run */
+/* The longest text that is stored and read back, terminator included. */
+#define KxOUTLINE_TEXTSIZE 1024
+
+/* The outline registry (1388): class message KxORM_ADDKIND (outline class,
+ * gadget class, name) records a kind of text outline in the trace, as
+ * "1388000 <outline class> <gadget class> "<name>"", and answers 1. */
+#define KxOUTLINEKINDS_CLID 1388
+#define KxORM_ADDKIND 1388000
+
 /* A typed tag: the letter in the top byte, the attribute number below. */
 #define KxTYPEDTAG(letter, attr) (((KxULONG)(KxUBYTE)(letter) << 24) | ((KxULONG)(attr) & 0xFFFFFFu))
 
@@ -68,10 +112,14 @@ KX_EXPORT int KxRegisterAttrPrimClass(KxAPP *app);
 KX_EXPORT int KxRegisterPolygonClass(KxAPP *app);
 KX_EXPORT int KxRegisterPolyhedronClass(KxAPP *app);
 KX_EXPORT int KxRegisterPolymidClass(KxAPP *app);
+KX_EXPORT int KxRegisterCurveClass(KxAPP *app);
+KX_EXPORT int KxRegisterOutlineClass(KxAPP *app);
+KX_EXPORT int KxRegisterOutlineKindsClass(KxAPP *app);
 
 /* The library's set-up, made by the host before it loads the plug-ins:
- * registers the object base, primitive, level, 514 and 815 (the polygons
- * are left to whoever needs them).  1 when every class is registered. */
+ * registers the object base, primitive, level, 514, 815, the curve and the
+ * outline registry (the polygons and the outline are left to whoever needs
+ * them).  1 when every class is registered. */
 KX_EXPORT int KxObjSetup(KxAPP *app);
 
 /* Children of an object of the object base, in the order added.  Adding

@@ -487,6 +487,8 @@ extern "C" int KxRegisterPolymidClass(KxAPP *app) { return register_row(app, pol
 extern "C" int KxObjSetup(KxAPP *app) {
     int ok = KxRegisterLevelClass(app);
     ok &= KxRegisterAttrPrimClass(app);
+    ok &= KxRegisterCurveClass(app);
+    ok &= KxRegisterOutlineKindsClass(app);
     return ok;
 }
 

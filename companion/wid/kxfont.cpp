@@ -1,6 +1,8 @@
-// The font (11) of the window-library stand-in: the metrics of the X
-// server's "fixed" font, a character cell font.  It answers the width of a
-// text (11000), its height (11501) and the baseline offset (11504).
+// The font (11) of the window-library stand-in, in both of its roles: the
+// window library's font, which answers the metrics of the X server's "fixed"
+// font, a character cell font (11000 the width of a text, 11501 its height,
+// 11504 the baseline offset); and the font base that outline fonts extend,
+// which has no outlines of its own.
 #include "kxosgadget.h"
 #include "kxfailhook.h"
 
@@ -42,7 +44,9 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     switch (msg) {
     case KxRM_CREATE:
         if (fail.fails()) return 0;
-        metrics();
+        // The window library's own fonts ask the server at once; fonts made
+        // only for their outlines (subclasses) never reach it.
+        if (obj->clid == KxFONT_CLID) metrics();
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     case KxRM_SETCLATTR:
         return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) { return fail.set(t); });
@@ -56,9 +60,14 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     if (KxIsClassRecord(obj))
         return msg == KxFNM_TEXTWIDTH ? 0 : KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
-    case KxFNM_TEXTWIDTH: {
+    case KxFNM_TEXTWIDTH:
         return static_cast<KxTAGDATA>(kxwid::text_width(reinterpret_cast<const char *>(tags)));
-    }
+    // The base has no outlines: a run never begins.
+    case KxFNM_BEGINOUTLINE:
+    case KxFNM_OUTLINECHAR:
+        return 0;
+    case KxFNM_ENDOUTLINE:
+        return kx::word(obj);
     case KxRM_GET:
         return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) {
             KxLONG v;
@@ -104,3 +113,7 @@ int register_font_class(KxAPP *app) {
 }
 
 } // namespace kxwid
+
+extern "C" int KxRegisterFontClass(KxAPP *app) {
+    return kxwid::register_font_class(app);
+}

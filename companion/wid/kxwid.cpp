@@ -7,8 +7,8 @@
 #include "kxwid.h"
 #include "kxcode.h"
 #include "kxdtype.h"
-#include "kxfrio.h"
 #include "kxgad.h"
+#include "kxfrio.h"
 #include "kxlayer.h"
 #include "kxobj.h"
 #include "kxraytr.h"
@@ -176,11 +176,11 @@ KxTAGDATA run(KxOBJ obj) {
     // The companion libraries' classes are what the plug-ins look for.
     KxDtSetup(app);
     KxFrioSetup(app);
-    KxGadSetup(app);
     KxObjSetup(app);
     KxCodeSetup(app);
     KxLayerSetup(app);
     KxRaytrSetup(app);
+    KxGadSetup(app);
     if (tw->options && tw->options->plugins_dir)
         KxRegisterExternalClasses(app, tw->options->plugins_dir);
     start_signal_watch(tw);

@@ -72,14 +72,17 @@ void sync(Twin *t) {
 
 // The twin and those made inside its X window, at any depth, forget theirs,
 // with their surfaces and event handlers.  Called with the X lock held.
-void forget(Twin *t) {
+// Only the deleted window's own queued messages are withdrawn: the windows
+// inside it live on, and each of their queued messages holds a reference
+// that is given back when it runs; withdrawn, the window would never go.
+void forget(Twin *t, bool own = true) {
     const ::Window gone = t->xwin;
     auto &all = realized();
     all.erase(std::remove(all.begin(), all.end(), t), all.end());
     if (KxAPP *app = registration.app()) {
         KxAppRemoveEventHandler(app, gone);
         // What its events queued for the window must not outlive it.
-        if (t->window) KxAppStripIdleMsgs(app, t->window);
+        if (own && t->window) KxAppStripIdleMsgs(app, t->window);
     }
     kxwid::surface_free(kxwid::dc_surface(t->dc));
     t->xwin = 0;
@@ -88,7 +91,7 @@ void forget(Twin *t) {
         found = false;
         for (Twin *c : all)
             if (c->xparent == gone) {
-                forget(c);
+                forget(c, false);
                 found = true;
                 break;
             }

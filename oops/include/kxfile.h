@@ -8,6 +8,7 @@
 
 #include "kxclass.h"
 #include "kxerrdb.h"
+#include "kxroot.h"
 
 KX_BEGIN_DECLS
 
@@ -132,6 +133,24 @@ template <class P1, class P2, class A>
 inline KxTAGDATA KxFileCall(KxOBJ obj, KxULONG msg, P1 p1, P2 p2, A arg) {
     return KxFileCall(obj, msg, kx::word(p1), kx::word(p2), kx::word(arg));
 }
+
+namespace kx {
+/* A stored zero-ended string read into buf (size bytes): true when the whole
+ * of it, its zero included, was there and fitted.  A short read marks the
+ * file (KxRA_Error): the mark is looked for afterwards, and a mark that was
+ * there before is put back after a good read. */
+inline bool read_ended_string(KxOBJ file, char *buf, KxTAGDATA size) {
+    KxTAGDATA before = 0, after = 0;
+    KxGetAttrs(file, KxRA_Error, &before, KxTAG_END);
+    KxSetAttrs(file, KxRA_Error, 0, KxTAG_END);
+    const KxTAGDATA n =
+        KxSendMsg(file, KxFM_READSTR, KxFA_Buffer, buf, KxFA_Length, size, KxTAG_END);
+    KxGetAttrs(file, KxRA_Error, &after, KxTAG_END);
+    if (n == 0 || n > size || buf[n - 1] != '\0' || after) return false;
+    KxSetAttrs(file, KxRA_Error, before, KxTAG_END);
+    return true;
+}
+} // namespace kx
 #endif
 
 #endif

@@ -117,15 +117,34 @@ typedef struct KxMENUITEM {
     KxTAGDATA reserved2;
 } KxMENUITEM;
 
-/* The font (11). */
+/* The font (11), in both of its roles.  As the window library's font it
+ * answers the metrics of the X server's "fixed" font, asked of the server
+ * when the first font of class 11 itself is made or a metric is first
+ * wanted.
+ * As the font base (KxFontBase) it is the class that outline fonts extend:
+ * an outline run is BEGINOUTLINE, any number of OUTLINECHAR, ENDOUTLINE;
+ * the base itself has no outlines (BEGINOUTLINE answers 0). */
 #define KxFONT_CLID 11
 #define KxFNM_TEXTWIDTH 11000        /* arg the text -> its width in pixels */
+#define KxFNM_BEGINOUTLINE 11001     /* -> 1 when the font is ready for outlines */
+#define KxFNM_ENDOUTLINE 11002       /* -> the font */
+#define KxFNM_OUTLINECHAR 11003      /* p1 receiver, p2 its message, arg the character code */
+#define KxFNA_FileName 11500         /* the font file's name (answered by subclasses) */
 #define KxFNA_Height 11501           /* text height in pixels */
 #define KxFNA_Baseline 11504         /* baseline offset from the top of the text */
+
+/* The font gadget (590), a gadget: the base of the gadgets that choose a
+ * font file.  Its subclasses answer the font file's name. */
+#define KxFONTGADGET_CLID 590
+#define KxFGA_FileName 590500
 
 /* The operating-system gadget's register function: nonzero when class 26
  * exists. */
 KX_EXPORT int KxRegisterOSGadgetClass(struct KxAPP *app);
+
+/* Nonzero when the class exists afterwards. */
+KX_EXPORT int KxRegisterFontClass(struct KxAPP *app);
+KX_EXPORT int KxRegisterFontGadgetClass(struct KxAPP *app);
 
 KX_END_DECLS
 

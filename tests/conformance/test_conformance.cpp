@@ -21,6 +21,7 @@
 #include "kxcineon.h"
 #include "kxdtiff.h"
 #include "kxdtype.h"
+#include "kxfretyp.h"
 #include "kxfrio.h"
 #include "kxgad.h"
 #include "kxgadget.h"
@@ -112,6 +113,10 @@ int scene_host(KxAPP *app) {
         << std::string("FORM\0\0\0\x04ORVO", 12);
     return KxObjSetup(app) && KxCodeSetup(app) && KxLayerSetup(app) && KxRaytrSetup(app);
 }
+// The object and gadget libraries' set-ups, as the host runs them before it
+// loads the plug-ins.
+int object_and_gadget(KxAPP *app) { return KxObjSetup(app) && KxGadSetup(app) ? 1 : 0; }
+const KxFLOAT two_points[] = {0, 0, 0, 1, 1, 2, 0, 1};
 // A descriptor whose name an attribute object copies.
 const KxTAGNAME width = {"Width", 4242, KxTID_INTEGER, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 0, 0};
 
@@ -123,9 +128,9 @@ struct ClassCase {
     Register reg;
     // The creation tags of a fresh instance, when it needs any.
     std::vector<KxTAG> create = {};
-    // A fresh instance is made with a parent (41500): an object that stands
-    // for the window it is shown in, which no widget joins.
-    bool with_parent = false;
+    // A fresh instance is a child of a widget (KxWGA_Parent), which the
+    // test makes after the registration.
+    bool child = false;
 };
 
 // Every class of the tree, once: its name, its id, how it is registered and
@@ -179,6 +184,7 @@ const ClassCase kClasses[] = {
     {"kxlabel", KxLABEL_CLID, KxRegisterOSGadgetClass},
     {"kxmenu", KxMENU_CLID, KxRegisterOSGadgetClass},
     {"kxfont", KxFONT_CLID, KxRegisterOSGadgetClass},
+    {"kxfontgadget", KxFONTGADGET_CLID, KxRegisterFontGadgetClass},
     // libkxdtype
     {"KxImageData", KxIMAGEDATA_CLID, KxRegisterImageDataClass},
     {"KxDtFile", KxDTFILE_CLID, KxRegisterDtFileClass,
@@ -209,6 +215,14 @@ const ClassCase kClasses[] = {
     {"kxpolygon", KxPOLYGON_CLID, KxRegisterPolygonClass, {{KxPGA_Count, 3}}},
     {"kxpolyhedron", KxPOLYHEDRON_CLID, KxRegisterPolyhedronClass, {{KxPHA_Apex, w(&a_vector)}}},
     {"kxpolymid", KxPOLYMID_CLID, KxRegisterPolymidClass, {{KxPMA_Apex, w(&a_vector)}}},
+    {"KxCurve", KxCURVE_CLID, KxRegisterCurveClass,
+     {{KxCVA_Count, 2}, {KxCVA_Order, 2}, {KxCVA_Points, w(two_points)}}},
+    {"KxOutline", KxOUTLINE_CLID, KxRegisterOutlineClass, {{KxOLA_Text, w("Ab")}}},
+    {"kxoutlinekinds", KxOUTLINEKINDS_CLID, KxRegisterOutlineKindsClass},
+    // libkxgad
+    {"KxPropertyWindow", KxPROPWINDOW_CLID, KxRegisterPropertyWindowClass},
+    {"KxObjectPropertyWindow", KxOBJPROPWINDOW_CLID, KxRegisterObjectPropertyWindowClass},
+    {"KxFileField", KxFILEFIELD_CLID, KxRegisterFileFieldClass, {{KxFFA_Value, w("a.ttf")}}},
     // libkxcode
     {"KxFiler", KxFILER_CLID, KxRegisterFilerClass},
     {"KxImportExport", KxIMPORTEXPORT_CLID, KxRegisterImportExportClass},
@@ -266,6 +280,15 @@ const ClassCase kClasses[] = {
     // the version-3 scene reader, on the scene host's classes
     {"V3IO", KxV3IO_CLID, both(scene_host, plugins({plugin("kxv3io")})),
      {{KxIEA_Name, w("instance.v3")}, {KxIEA_Direction, KxIE_READ}}},
+    // the FreeType plug-in, on the object and gadget libraries' classes
+    {"kxftfont", KxFTFONT_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
+     {{KxFNA_FileName, w("font.ttf")}}},
+    {"kxftoutl", KxFTOUTLINE_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
+     {{KxOLA_Text, w("Ab")}}},
+    {"kxftfgad", KxFTFONTGADGET_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
+     {{KxFGA_FileName, w("font.ttf")}}, true},
+    {"qxftoutl", KxFTPROPWINDOW_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
+     {}, true},
     // the effect plug-ins, on the rendering library's classes
     {"kxblur", KxBLUR_CLID, both(KxRaytrSetup, plugins({plugin("kxblur")})),
      {{KxBLA_Channel, w("Color")}, {KxBLA_ThresholdChannel, w("Mask")}}},
@@ -313,17 +336,11 @@ class Conformance : public ::testing::TestWithParam<ClassCase> {
     }
     void TearDown() override { stop(); }
 
-    KxOBJ parent = nullptr;
-
     bool start() {
         running = KxOopsInit(&app) != 0;
-        if (!running || !register_base(&app) || !GetParam().reg(&app)) return false;
-        if (GetParam().with_parent) parent = KxObjectCreate(KxROOT_CLID, KxTAG_END);
-        return !GetParam().with_parent || parent;
+        return running && register_base(&app) && GetParam().reg(&app);
     }
     void stop() {
-        if (parent) KxObjectDelete(parent);
-        parent = nullptr;
         // Threads that plug-ins started end while their code is still
         // loaded: app.stay is 0, and a moment lets them run to their end.
         if (running) KxSleepMs(1);
@@ -334,11 +351,29 @@ class Conformance : public ::testing::TestWithParam<ClassCase> {
 
     KxCLASS *record() { return KxClassFind(GetParam().id); }
 
-    KxOBJ create() {
+    // The parent of the fresh instance, where the class needs one: made
+    // with it, deleted after it (with whatever the instance left there).
+    KxOBJ parent = nullptr;
+
+    // The creation tags of a fresh instance, ended.
+    std::vector<KxTAG> creation_tags() const {
         std::vector<KxTAG> tags = GetParam().create;
         if (parent) tags.push_back({KxWGA_Parent, w(parent)});
         tags.push_back({KxTAG_END, 0});
-        return KxObjectCreateA(GetParam().id, tags.data());
+        return tags;
+    }
+    KxOBJ create() {
+        if (GetParam().child && !(parent = KxObjectCreate(KxWIDGET_CLID, KxTAG_END)))
+            return nullptr;
+        std::vector<KxTAG> tags = creation_tags();
+        KxOBJ obj = KxObjectCreateA(GetParam().id, tags.data());
+        if (!obj) destroy(nullptr);
+        return obj;
+    }
+    void destroy(KxOBJ obj) {
+        if (obj) KxObjectDelete(obj);
+        if (parent) KxObjectDelete(parent);
+        parent = nullptr;
     }
 
     static KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA p1 = 0, KxTAGDATA p2 = 0,
@@ -484,12 +519,17 @@ void Conformance::instance_messages() {
     // Creation sent to an instance makes nothing.
     EXPECT_EQ(send(obj, KxRM_CREATE), 0u);
 
-    // References: at 0 an UNREF does nothing; REF, REF, UNREF leaves 1.
-    EXPECT_EQ(send(obj, KxRM_UNREF), w(obj));
+    // References: at 0 an UNREF does nothing; REF, REF, UNREF leaves one
+    // more (a gadget starts with its parent's).
+    const KxULONG refs = obj->ref_count;
+    EXPECT_LE(refs, GetParam().child ? 1u : 0u);
+    if (refs == 0) {
+        EXPECT_EQ(send(obj, KxRM_UNREF), w(obj));
+    }
     send(obj, KxRM_REF);
     send(obj, KxRM_REF);
     EXPECT_EQ(send(obj, KxRM_UNREF), w(obj));
-    EXPECT_EQ(obj->ref_count, 1u);
+    EXPECT_EQ(obj->ref_count, refs + 1);
 
     // A copy, when the class makes one, is an unlinked object of the class.
     KxLIST list;
@@ -511,8 +551,7 @@ void Conformance::instance_messages() {
     ASSERT_NE(file, nullptr);
     if (KxObjectSave(obj, KxRA_FileObject, file, KxTAG_END)) {
         KxSendMsg(file, KxFM_SEEK, KxFA_Offset, 0, KxFA_Whence, 0, KxTAG_END);
-        std::vector<KxTAG> tags = GetParam().create;
-        tags.push_back({KxTAG_END, 0});
+        std::vector<KxTAG> tags = creation_tags();
         if (KxOBJ loaded = KxObjectLoad(nullptr, KxRA_FileObject, file, KxRA_LoadCreateTags,
                                         tags.data(), KxTAG_END)) {
             EXPECT_EQ(loaded->clid, id);
@@ -521,7 +560,7 @@ void Conformance::instance_messages() {
     }
     KxObjectDelete(file);
 
-    KxObjectDelete(obj);
+    destroy(obj);
     EXPECT_EQ(rec->instances, instances);
 }
 
@@ -542,7 +581,7 @@ TEST_P(Conformance, RootMessages) {
     KxOBJ obj = create();
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->kxclass, record());
-    KxObjectDelete(obj);
+    destroy(obj);
 }
 
 // Registration, creation and copy with each of their allocations failing in
@@ -563,7 +602,7 @@ TEST_P(Conformance, ShortMemory) {
         KxOBJ obj = create();
         if (!obj) return false;
         if (auto copy = reinterpret_cast<KxOBJ>(send(obj, KxRM_COPY))) KxObjectDelete(copy);
-        KxObjectDelete(obj);
+        destroy(obj);
         return true;
     });
 }

@@ -205,6 +205,10 @@ TEST_F(XGeometry, WindowSlavesOfPackersAndAPlacer) {
     KxObjectDelete(framed);
     KxObjectDelete(placer);
     KxObjectDelete(top);
+    // Redraws and configure notices the X thread queued for these windows
+    // hold them until they run: a slow run sees them before the deletes.
+    while (KxAppDoIdle(app)) {
+    }
     EXPECT_EQ(KxClassFind(KxWIDGET_CLID)->total_instances, 0u);
     EXPECT_TRUE(reports().empty()) << reports().front().text;
 }

@@ -1,9 +1,11 @@
-// The gadget library's set-up, made by the host before it loads the
-// plug-ins: every class of it.
+// The gadget-library stand-in's set-up, which the host makes before it
+// loads the plug-ins.
 #include "kxgad.h"
 
 extern "C" int KxGadSetup(KxAPP *app) {
-    int ok = KxRegisterDataTypeGadgetClass(app);
+    int ok = KxRegisterObjectPropertyWindowClass(app);
+    ok &= KxRegisterFileFieldClass(app);
+    ok &= KxRegisterDataTypeGadgetClass(app);
     ok &= KxRegisterAnimSettingsGadgetClass(app);
     ok &= KxRegisterOutputGadgetClass(app);
     ok &= KxRegisterCheckBoxClass(app);

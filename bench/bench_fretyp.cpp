@@ -1,0 +1,137 @@
+// Outline runs of 1000 characters through the FreeType plug-in's font class
+// (the face opened, every character's contours made into curves and handed
+// to a receiver, which drops them), against the same FreeType calls made
+// directly: the face opened and sized, each character's index, kerning,
+// unhinted glyph and the walk of its outline.
+#include "bench_ratios.h"
+#include "kxfile.h"
+#include "kxfretyp.h"
+#include "kxobj.h"
+#include "kxoops.h"
+#include "kxwindow.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr KxCLID kReceiverClass = 9860;
+constexpr KxULONG kTakeCurve = 9860000;
+
+KxTAGDATA receiver_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                            KxTAG *tags) {
+    if (msg != kTakeCurve) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (auto curve = reinterpret_cast<KxOBJ>(tags)) KxObjectDelete(curve);
+    return 1;
+}
+
+struct Host {
+    KxAPP app{};
+    KxOBJ receiver = nullptr;
+    Host() {
+        if (!KxOopsInit(&app) || !KxRegisterRootClass(&app) || !KxRegisterFileClass(&app) ||
+            !KxObjSetup(&app) || !KxRegisterFreetypeFontClass(&app) ||
+            !KxClassCreate(KxROOT_CLID, kReceiverClass, receiver_dispatch, 0, KxTAG_END) ||
+            !(receiver = KxObjectCreate(kReceiverClass, KxTAG_END)))
+            std::abort();
+    }
+};
+
+Host &host() {
+    static Host h;
+    return h;
+}
+
+// 1000 characters: printable ASCII over and over.
+const std::string &text() {
+    static const std::string t = [] {
+        std::string s;
+        while (s.size() < 1000) s += static_cast<char>(32 + s.size() % 95);
+        return s;
+    }();
+    return t;
+}
+
+void Plugin(benchmark::State &state, const char *path) {
+    Host &h = host();
+    KxOBJ font = KxObjectCreate(KxFTFONT_CLID, KxFNA_FileName, path, KxTAG_END);
+    for (auto _ : state) {
+        if (!KxSendMsgA(font, KxFNM_BEGINOUTLINE, 0, 0, nullptr)) {
+            state.SkipWithError("the font does not open");
+            break;
+        }
+        for (unsigned char c : text())
+            KxSendMsgA(font, KxFNM_OUTLINECHAR, kx::word(h.receiver), kTakeCurve,
+                       reinterpret_cast<KxTAG *>(KxTAGDATA{c}));
+        KxSendMsgA(font, KxFNM_ENDOUTLINE, 0, 0, nullptr);
+    }
+    KxObjectDelete(font);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(text().size()));
+}
+
+int count_point(const FT_Vector *, void *user) {
+    ++*static_cast<long *>(user);
+    return 0;
+}
+
+void FreeType(benchmark::State &state, const char *path) {
+    FT_Library library;
+    if (FT_Init_FreeType(&library)) std::abort();
+    const FT_Outline_Funcs funcs{
+        count_point, count_point,
+        [](const FT_Vector *, const FT_Vector *to, void *u) { return count_point(to, u); },
+        [](const FT_Vector *, const FT_Vector *, const FT_Vector *to, void *u) {
+            return count_point(to, u);
+        },
+        0, 0};
+    long points = 0;
+    for (auto _ : state) {
+        FT_Face face;
+        if (FT_New_Face(library, path, 0, &face) || FT_Set_Char_Size(face, 0, 100, 100, 100)) {
+            state.SkipWithError("the font does not open");
+            break;
+        }
+        FT_UInt previous = 0;
+        FT_Pos pen = 0;
+        for (unsigned char c : text()) {
+            const FT_UInt glyph = FT_Get_Char_Index(face, c);
+            if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) continue;
+            if (FT_HAS_KERNING(face) && previous) {
+                FT_Vector delta;
+                if (!FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNFITTED, &delta))
+                    pen += delta.x;
+            }
+            FT_Outline_Decompose(&face->glyph->outline, &funcs, &points);
+            pen += face->glyph->advance.x;
+            previous = glyph;
+        }
+        benchmark::DoNotOptimize(pen);
+        FT_Done_Face(face);
+    }
+    benchmark::DoNotOptimize(points);
+    FT_Done_FreeType(library);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(text().size()));
+}
+
+BENCHMARK_CAPTURE(Plugin, DejaVu, KX_FONT_DEJAVU)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FreeType, DejaVu, KX_FONT_DEJAVU)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Plugin, Nimbus, KX_FONT_NIMBUS)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FreeType, Nimbus, KX_FONT_NIMBUS)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    kxbench::RatioReporter reporter;
+    if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
+    kxbench::print_ratios(reporter, "Plug-in runs against FreeType's own calls:",
+                          {{"DejaVu Sans", "Plugin/DejaVu", "FreeType/DejaVu", 2.0},
+                           {"Nimbus Sans", "Plugin/Nimbus", "FreeType/Nimbus", 1.5}});
+    KxObjectDelete(host().receiver);
+    KxOopsFree(&host().app);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,579 @@
+// The FreeType font class kxftfont (1794), a font (11): it opens a font
+// file's face for one outline run and hands every contour of each
+// character's glyph to a receiver as a curve (130).
+//
+// The face is set to 100/64 point at 100 by 100 dots per inch and glyphs are
+// loaded unhinted and without bitmaps, so the points are FreeType's scaled
+// outline as it is, whatever FreeType's hinting would make of a face that
+// small.  Kerning is applied unfitted (scaled, not rounded to pixels).
+//
+// The contours of a character are gathered by FreeType's outline walk into
+// one segment buffer and one contour table, both kept and reused from
+// character to character (and from run to run); the points of a contour go
+// through one point buffer, which the curve copies.
+#include "kxfretyp_int.h"
+#include "kxfile.h"
+#include "kxobj.h"
+#include "kxsystem.h"
+#include "kxwindow.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char *kModule = "kxftfont";
+
+kx::ClassRegistration registration;
+
+// Segment kinds, and the order of a contour: the highest kind it holds.
+enum Kind : KxLONG { kMove = 1, kLine = 2, kConic = 3, kCubic = 4 };
+
+// A segment as FreeType delivers it, in 26.6 fixed point: the end point,
+// the control point of a conic, both control points of a cubic.
+struct Segment {
+    KxLONG kind;
+    FT_Pos x, y;
+    FT_Pos c1x, c1y;
+    FT_Pos c2x, c2y;
+};
+
+struct Contour {
+    KxLONG order;    // 0 while it holds only its move
+    std::int64_t pen; // the pen when its move arrived, 26.6
+    size_t first;    // its segments in the segment buffer
+    size_t count;
+};
+
+// A point of a curve: x, y, z and the weight.
+struct Point {
+    KxFLOAT x, y, z, w;
+};
+
+struct FtFont {
+    char *name;      // font file name (KxFNA_FileName), kernel string or null
+    KxUBYTE kerning; // the face of the run has kerning pairs
+    KxLONG error;    // the last FreeType error kept
+    FT_Library library;
+    FT_Face face;    // open between the begin and the end of a run
+    FT_UInt glyph;   // the character being outlined
+    FT_Outline_Funcs funcs;
+    FT_UInt previous; // the run's previous glyph, 0 for none
+    // The pen of the run, 26.6.  Wider than the 32 bits of a glyph's points,
+    // so that no run of characters, however long, overflows it.
+    std::int64_t pen;
+    KxOBJ receiver;
+    KxULONG message;
+    KxLONG largest; // largest segment count of a contour in the run
+    KxLONG count;   // segment count of the contour being filled
+    // Reused from character to character; kernel memory.
+    Segment *segments;
+    size_t nsegments, segment_room;
+    Contour *contours;
+    size_t ncontours, contour_room;
+    Point *points;
+    size_t point_room;
+    bool short_of_memory; // a buffer could not grow: the character is dropped
+    bool reported;        // a character was skipped and reported in this run
+};
+
+FtFont *own(KxCLASS *cl, KxOBJ obj) { return static_cast<FtFont *>(KxInstData(cl, obj)); }
+
+// ---------------------------------------------------------------------------
+// Buffers
+
+// Room for at least need elements of size bytes; false, the buffer as it
+// was, when memory is short.
+template <class T> bool ensure(T *&buffer, size_t &room, size_t need) {
+    if (need <= room) return true;
+    size_t grown = room ? room : 16;
+    while (grown < need) grown *= 2;
+    if (grown > static_cast<size_t>(LONG_MAX) / sizeof(T)) return false;
+    void *p = KxReAllocMem(buffer, static_cast<long>(room * sizeof(T)),
+                           static_cast<long>(grown * sizeof(T)), 0);
+    if (!p) return false;
+    buffer = static_cast<T *>(p);
+    room = grown;
+    return true;
+}
+
+template <class T> void release(T *&buffer, size_t &room) {
+    if (buffer) KxFreeMem(buffer, static_cast<long>(room * sizeof(T)));
+    buffer = nullptr;
+    room = 0;
+}
+
+void release_buffers(FtFont *f) {
+    release(f->segments, f->segment_room);
+    release(f->contours, f->contour_room);
+    release(f->points, f->point_room);
+    f->nsegments = f->ncontours = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The outline walk's callbacks.  Each answers 0 to go on; a segment that
+// finds no room ends the walk, and the character is dropped: no later
+// segment may fill a contour that was not made.
+
+int push(FtFont *f, KxLONG kind, const FT_Vector *to, const FT_Vector *c1, const FT_Vector *c2) {
+    if (f->short_of_memory || f->ncontours == 0) return 1;
+    if (!ensure(f->segments, f->segment_room, f->nsegments + 1)) {
+        f->short_of_memory = true;
+        return 1;
+    }
+    Segment &s = f->segments[f->nsegments++];
+    s.kind = kind;
+    s.x = to->x, s.y = to->y;
+    s.c1x = c1 ? c1->x : 0, s.c1y = c1 ? c1->y : 0;
+    s.c2x = c2 ? c2->x : 0, s.c2y = c2 ? c2->y : 0;
+    Contour &c = f->contours[f->ncontours - 1];
+    ++c.count;
+    if (kind != kMove && kind > c.order) c.order = kind;
+    return 0;
+}
+
+int move_to(const FT_Vector *to, void *user) {
+    auto *f = static_cast<FtFont *>(user);
+    if (f->short_of_memory) return 1;
+    if (!ensure(f->contours, f->contour_room, f->ncontours + 1)) {
+        f->short_of_memory = true;
+        return 1;
+    }
+    f->contours[f->ncontours++] = Contour{0, f->pen, f->nsegments, 0};
+    if (f->count > f->largest) f->largest = f->count;
+    f->count = 1;
+    return push(f, kMove, to, nullptr, nullptr);
+}
+
+int line_to(const FT_Vector *to, void *user) {
+    auto *f = static_cast<FtFont *>(user);
+    if (push(f, kLine, to, nullptr, nullptr)) return 1;
+    ++f->count;
+    return 0;
+}
+
+int conic_to(const FT_Vector *control, const FT_Vector *to, void *user) {
+    auto *f = static_cast<FtFont *>(user);
+    if (push(f, kConic, to, control, nullptr)) return 1;
+    ++f->count;
+    return 0;
+}
+
+int cubic_to(const FT_Vector *control1, const FT_Vector *control2, const FT_Vector *to,
+             void *user) {
+    auto *f = static_cast<FtFont *>(user);
+    if (push(f, kCubic, to, control1, control2)) return 1;
+    ++f->count;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Curves
+
+// A FreeType point placed at the contour's pen, y turned over, in pixels.
+KxVECTOR place(std::int64_t pen, FT_Pos x, FT_Pos y) {
+    return KxVECTOR{static_cast<KxFLOAT>(pen + x) / 64.0, -static_cast<KxFLOAT>(y) / 64.0, 0.0};
+}
+
+// The points of one contour, as many as there is room for.
+class Points {
+  public:
+    Points(Point *buffer, size_t room) : buffer_(buffer), room_(room) {}
+    // False, nothing written, when the point would not fit.
+    bool add(const KxVECTOR &v) {
+        if (n_ >= room_) return false;
+        buffer_[n_++] = Point{v.x, v.y, v.z, 1.0};
+        return true;
+    }
+    KxVECTOR last() const {
+        const Point &p = buffer_[n_ - 1];
+        return KxVECTOR{p.x, p.y, p.z};
+    }
+    size_t size() const { return n_; }
+    const Point *data() const { return buffer_; }
+
+  private:
+    Point *buffer_;
+    size_t room_;
+    size_t n_ = 0;
+};
+
+// The points of a contour of the given order, the segments' end points,
+// controls, midpoints and thirds as the order needs them.  False when they
+// would not fit the buffer.
+bool contour_points(const FtFont *f, const Contour &c, Points &pts) {
+    KxVECTOR a, b;
+    for (size_t i = c.first; i < c.first + c.count; ++i) {
+        const Segment &s = f->segments[i];
+        const KxVECTOR p = place(c.pen, s.x, s.y);
+        bool ok = true;
+        switch (s.kind) {
+        case kMove:
+            ok = pts.add(p);
+            break;
+        case kLine:
+            if (c.order == 3) {
+                const KxVECTOR p0 = pts.last();
+                ok = pts.add(*VMid(&a, &p0, &p));
+            } else if (c.order == 4) {
+                const KxVECTOR p0 = pts.last();
+                ok = pts.add(*VInterpolate(&a, 1.0 / 3.0, &p0, &p)) &&
+                     pts.add(*VInterpolate(&b, 2.0 / 3.0, &p0, &p));
+            }
+            ok = ok && pts.add(p);
+            break;
+        case kConic: {
+            const KxVECTOR control = place(c.pen, s.c1x, s.c1y);
+            if (c.order == 4) {
+                const KxVECTOR p0 = pts.last();
+                ok = pts.add(*VInterpolate(&a, 2.0 / 3.0, &p0, &control)) &&
+                     pts.add(*VInterpolate(&b, 1.0 / 3.0, &control, &p));
+            } else {
+                ok = pts.add(control);
+            }
+            ok = ok && pts.add(p);
+            break;
+        }
+        case kCubic:
+            ok = pts.add(place(c.pen, s.c1x, s.c1y)) && pts.add(place(c.pen, s.c2x, s.c2y)) &&
+                 pts.add(p);
+            break;
+        default:
+            break;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// One curve to the receiver, which owns it.  A contour that ends where it
+// began is closed and drops its last point; one left with fewer than two
+// points is no curve.
+void emit(const FtFont *f, const Points &pts, KxLONG order) {
+    if (pts.size() < 2) return;
+    const Point &first = pts.data()[0], &last = pts.data()[pts.size() - 1];
+    const KxVECTOR a{first.x, first.y, first.z}, b{last.x, last.y, last.z};
+    const bool closed = VDist(&a, &b) < 1e-4;
+    const size_t n = closed ? pts.size() - 1 : pts.size();
+    if (n < 2) return;
+    KxOBJ curve = KxObjectCreate(KxCURVE_CLID, KxCVA_Count, n, KxCVA_Order, order, KxCVA_Closed,
+                                 closed ? 1 : 0, KxCVA_Kind, 3, KxCVA_Points, pts.data(),
+                                 KxTAG_END);
+    KxSendMsgA(f->receiver, f->message, 0, 0, reinterpret_cast<KxTAG *>(curve));
+}
+
+void emit_contours(FtFont *f) {
+    // Each segment adds at most three points.
+    if (!ensure(f->points, f->point_room, 3 * static_cast<size_t>(f->largest))) return;
+    for (size_t k = 0; k < f->ncontours; ++k) {
+        const Contour &c = f->contours[k];
+        if (c.order == 0) continue;
+        Points pts(f->points, f->point_room);
+        if (!contour_points(f, c, pts)) {
+            KX_ERROR(kModule, "Mem overflow");
+            continue;
+        }
+        emit(f, pts, c.order);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Font files
+
+bool regular_file(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether path opens as a file.  Only a regular file is tried: opening a
+// FIFO would wait for a writer.
+bool opens(const char *path) {
+    if (!regular_file(path)) return false;
+    KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, path, KxFA_Mode, "r", KxTAG_END);
+    if (!file) return false;
+    KxObjectDelete(file);
+    return true;
+}
+
+// The path of a stored font file name: its native form when that opens or
+// is absolute, else the name under the application's home folder.  False,
+// reported, for a null name or one that has no native form.
+bool resolve(const char *name, char (&path)[PATH_MAX]) {
+    path[0] = '\0';
+    if (!name) {
+        KX_ERROR(kModule, "No font file name");
+        return false;
+    }
+    char native[KxNATIVE_PATHSIZE];
+    if (!KxFileNameToNative(native, name)) {
+        KX_ERROR(kModule, "Font file name cannot be used: %.200s", name);
+        return false;
+    }
+    std::snprintf(path, sizeof path, "%s", native);
+    if (!opens(path) && !KxIsAbsolutePath(path)) {
+        char home[KxCONFIG_PATHSIZE];
+        KxAppConfigFileName(registration.app(), home, nullptr, native);
+        std::snprintf(path, sizeof path, "%s", home);
+    }
+    return true;
+}
+
+// FT_New_Face on a regular file only (anything else could block or is no
+// font).
+FT_Error new_face(FT_Library library, const char *path, FT_Face *face) {
+    *face = nullptr;
+    if (!regular_file(path)) return FT_Err_Cannot_Open_Resource;
+    return FT_New_Face(library, path, 0, face);
+}
+
+// 1794001: whether FreeType opens a face from the name; nothing stays open.
+KxTAGDATA check_font_file(const char *name) {
+    char path[PATH_MAX];
+    if (!resolve(name, path)) return 0;
+    FT_Library library;
+    if (FT_Init_FreeType(&library)) return 0;
+    FT_Face face;
+    const FT_Error error = new_face(library, path, &face);
+    if (!error) FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return error ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// The outline run
+
+void close_face(FtFont *f) {
+    if (f->face) FT_Done_Face(f->face);
+    f->face = nullptr;
+}
+
+// Each character the run skips is reported, the first one only.
+void skipped(FtFont *f, KxULONG c, const char *why) {
+    if (f->reported) return;
+    f->reported = true;
+    KX_ERROR(kModule, "Character %lu %s in font %.200s", static_cast<unsigned long>(c), why,
+             f->name ? f->name : "");
+}
+
+KX_HANDLER KxTAGDATA begin(FtFont *f) {
+    // A run that was never ended leaves no face open.
+    close_face(f);
+    f->funcs = FT_Outline_Funcs{move_to, line_to, conic_to, cubic_to, 0, 0};
+    f->largest = f->count = 0;
+    f->pen = 0;
+    f->previous = 0;
+    f->reported = false;
+    char path[PATH_MAX];
+    if (!resolve(f->name, path)) return 0;
+    f->error = new_face(f->library, path, &f->face);
+    if (f->error) {
+        f->face = nullptr;
+        std::fprintf(stderr, "FT_New_Face: Font %s could not be loaded\n", path);
+        return 0;
+    }
+    f->error = FT_Set_Char_Size(f->face, 0, 100, 100, 100);
+    if (f->error) {
+        close_face(f);
+        return 0;
+    }
+    f->kerning = FT_HAS_KERNING(f->face) ? 1 : 0;
+    return 1;
+}
+
+KX_HANDLER KxTAGDATA outline_char(FtFont *f, KxOBJ receiver, KxULONG message, KxULONG c) {
+    f->receiver = receiver;
+    f->message = message;
+    if (!f->face) {
+        KX_ERROR(kModule, "Character %lu outside an outline run", static_cast<unsigned long>(c));
+        return 0;
+    }
+    const FT_UInt glyph = FT_Get_Char_Index(f->face, c);
+    if (!glyph) {
+        skipped(f, c, "is not");
+        return 0;
+    }
+    f->error = FT_Load_Glyph(f->face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    if (f->error || f->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        skipped(f, c, "cannot be loaded");
+        return 0;
+    }
+    f->glyph = glyph;
+    if (f->kerning && f->previous) {
+        FT_Vector delta;
+        if (!FT_Get_Kerning(f->face, f->previous, glyph, FT_KERNING_UNFITTED, &delta))
+            f->pen += delta.x;
+    }
+    f->kerning = FT_HAS_KERNING(f->face) ? 1 : 0;
+
+    f->nsegments = f->ncontours = 0;
+    f->short_of_memory = false;
+    f->error = FT_Outline_Decompose(&f->face->glyph->outline, &f->funcs, f);
+    f->pen += f->face->glyph->advance.x;
+    f->previous = glyph;
+    if (f->count > f->largest) f->largest = f->count;
+    if (!f->error && !f->short_of_memory && f->receiver) emit_contours(f);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Creation, copies, deletion
+
+bool set_name(FtFont *f, const char *name) {
+    if (!kxft::name_fits(name, kModule)) return false;
+    char *copy = nullptr;
+    if (name && !(copy = KxStrDup(name))) return false;
+    KxStrFree(f->name);
+    f->name = copy;
+    return true;
+}
+
+// A part that holds nothing of another object: no face, no buffers, a
+// FreeType library of its own.
+void fresh_part(FtFont *f) {
+    f->face = nullptr;
+    f->library = nullptr;
+    f->segments = nullptr, f->contours = nullptr, f->points = nullptr;
+    f->segment_room = f->contour_room = f->point_room = 0;
+    f->nsegments = f->ncontours = 0;
+    f->receiver = nullptr;
+    f->previous = 0;
+    f->pen = 0;
+    f->error = FT_Init_FreeType(&f->library);
+    if (f->error) f->library = nullptr;
+}
+
+void release_part(FtFont *f) {
+    close_face(f);
+    if (f->library) FT_Done_FreeType(f->library);
+    f->library = nullptr;
+    release_buffers(f);
+    KxStrFree(f->name);
+    f->name = nullptr;
+}
+
+KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    KxTAG named[] = {{KxRA_Name, kx::word("FreeType")}, {KxTAG_MORE, kx::word(tags)}};
+    auto obj = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, named));
+    if (!obj) return 0;
+    FtFont *f = own(cl, obj);
+    fresh_part(f);
+    for (KxTAG *t : kx::Tags(tags))
+        if (t->ident == KxFNA_FileName) set_name(f, reinterpret_cast<const char *>(t->value));
+    return kx::word(obj);
+}
+
+KX_HANDLER KxTAGDATA copy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    auto c = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
+    if (!c) return 0;
+    FtFont *f = own(cl, c);
+    const char *name = f->name;
+    f->name = nullptr;
+    fresh_part(f);
+    if (!set_name(f, name)) {
+        release_part(f);
+        KxInheritA(cl, c, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
+    }
+    return kx::word(c);
+}
+
+// The source's name; a FreeType library made anew (the old one, with any
+// face a run left open in it, goes).
+KX_HANDLER KxTAGDATA assign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    KxTAGDATA same = KxInheritA(cl, obj, KxRM_ASSIGN, p1, p2, tags);
+    if (same != 1) return same;
+    FtFont *f = own(cl, obj);
+    const FtFont *source = own(cl, reinterpret_cast<KxOBJ>(tags));
+    if (source == f) return 1;
+    if (!set_name(f, source->name)) return 0;
+    close_face(f);
+    if (f->library) FT_Done_FreeType(f->library);
+    f->library = nullptr;
+    f->error = FT_Init_FreeType(&f->library);
+    if (f->error) f->library = nullptr;
+    f->nsegments = f->ncontours = 0;
+    return 1;
+}
+
+KX_HANDLER KxTAGDATA write(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (!KxInheritA(cl, obj, KxRM_WRITE, p1, p2, tags)) return 0;
+    KxOBJ file = kxft::file_of(tags);
+    const char *name = own(cl, obj)->name;
+    return file && KxFileCall(file, KxFM_WRITESTR, name ? name : "") ? 1 : 0;
+}
+
+// The stored name is taken only when it ends within its buffer.
+KX_HANDLER KxTAGDATA read(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (!KxInheritA(cl, obj, KxRM_READ, p1, p2, tags)) return 0;
+    if (!kxft::stored_form_known(KxFTFONT_CLID, tags, kModule)) return 0;
+    KxOBJ file = kxft::file_of(tags);
+    if (!file) return 0;
+    char name[KxFT_NAMESIZE];
+    if (!kx::read_ended_string(file, name, sizeof name)) {
+        KX_ERROR(kModule, "Stored font file name cut or not ended");
+        return 0;
+    }
+    return set_name(own(cl, obj), name[0] ? name : nullptr) ? 1 : 0;
+}
+
+KX_HANDLER KxTAGDATA set(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
+    FtFont *f = own(cl, obj);
+    return kx::walk_attrs(cl, obj, KxRM_SET, tags, [f](KxTAG *t) {
+        if (t->ident != KxFNA_FileName) return false;
+        set_name(f, reinterpret_cast<const char *>(t->value));
+        return true;
+    });
+}
+
+KX_HANDLER KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
+    FtFont *f = own(cl, obj);
+    return kx::walk_attrs(cl, obj, KxRM_GET, tags, [f](KxTAG *t) {
+        if (t->ident != KxFNA_FileName) return false;
+        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = kx::word(f->name);
+        return true;
+    });
+}
+
+KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    switch (msg) {
+    case KxRM_CREATE: return create(cl, obj, p1, p2, tags);
+    case KxRCM_FREECLASS: registration.free_class(obj); break;
+    case KxFTFM_CHECKFONTFILE: return check_font_file(reinterpret_cast<const char *>(tags));
+    default: break;
+    }
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
+    FtFont *f = own(cl, obj);
+    switch (msg) {
+    case KxRM_DELETE: release_part(f); break;
+    case KxRM_SET: return set(cl, obj, tags);
+    case KxRM_GET: return get(cl, obj, tags);
+    case KxRM_READ: return read(cl, obj, p1, p2, tags);
+    case KxRM_WRITE: return write(cl, obj, p1, p2, tags);
+    case KxRM_COPY: return copy(cl, obj, p1, p2, tags);
+    case KxRM_ASSIGN: return assign(cl, obj, p1, p2, tags);
+    case KxFNM_BEGINOUTLINE: return begin(f);
+    case KxFNM_ENDOUTLINE: close_face(f); return kx::word(obj);
+    case KxFNM_OUTLINECHAR:
+        return outline_char(f, reinterpret_cast<KxOBJ>(p1), static_cast<KxULONG>(p2),
+                            static_cast<KxULONG>(reinterpret_cast<KxTAGDATA>(tags)));
+    default: break;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+extern "C" KX_PLUGIN_EXPORT int KxRegisterFreetypeFontClass(KxAPP *app) {
+    return kx::plugin::register_class(
+        registration, app, {KxRegisterFontClass}, {},
+        [](KxLOCALESTR *) {
+            return KxClassCreate(KxFONT_CLID, KxFTFONT_CLID, dispatch, sizeof(FtFont), KxTAG_END);
+        },
+        [](KxCLASS *) {});
+}
