@@ -5,5 +5,12 @@
 extern "C" int KxGadSetup(KxAPP *app) {
     int ok = KxRegisterObjectPropertyWindowClass(app);
     ok &= KxRegisterFileFieldClass(app);
+    ok &= KxRegisterDataTypeGadgetClass(app);
+    ok &= KxRegisterAnimSettingsGadgetClass(app);
+    ok &= KxRegisterOutputGadgetClass(app);
+    ok &= KxRegisterCheckBoxClass(app);
+    ok &= KxRegisterIntSliderGadgetClass(app);
+    ok &= KxRegisterChoiceGadgetClass(app);
+    ok &= KxRegisterIntFieldGadgetClass(app);
     return ok;
 }

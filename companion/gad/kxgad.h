@@ -1,9 +1,10 @@
 /* Stand-in for the companion gadget library libkxgad: the property window
- * base and its object window, the file-name field, and the helpers with
- * which property windows apply an edit to an object and show an object's
- * value in a gadget.  The windows and the field are widgets of the kernel;
- * what the library only needs to answer, the stand-in answers and counts,
- * for tests to read. */
+ * base and its object window, the file-name field, the helpers with which
+ * property windows apply an edit to an object and show an object's value in
+ * a gadget, the bases of the output settings windows and the value gadgets
+ * that those windows are made of.  The windows and gadgets are widgets of
+ * the kernel and need no display; what the library only needs to answer,
+ * the stand-in answers and counts, for tests to read. */
 #ifndef KXGAD_H
 #define KXGAD_H
 
@@ -52,11 +53,74 @@ KX_BEGIN_DECLS
 #define KxFFM_TESTBROWSE 278098      /* arg a path chosen in the browser -> 1 or 0 */
 #define KxFFM_TESTTYPE 278099        /* arg the text typed -> 1 or 0 */
 
+/* Settings window bases, gadgets (class 21): the data-type settings window
+ * (554) of still-image formats and the animation settings window (571).
+ * Creation takes the caller's tags (41500 parent, which the window joins)
+ * and makes a vertical packer for the window's gadgets, answered by
+ * KxSWA_Container (one reference held until the window is deleted).
+ * 41518 is the settings object shown: the window holds a reference on it
+ * and is its dependent (updated at once, no reference held by the model);
+ * a new one replaces the old one, which the window leaves, and a set of a
+ * new one after creation sends the window an update for every attribute
+ * (argument 0).  Deletion leaves the settings object.  41511 is the
+ * widget's visible flag.  An update that reaches the base is counted
+ * (KxSWA_Updates) and answered 1.  Windows are not copied. */
+#define KxDATATYPEGADGET_CLID 554
+#define KxANIMSETTINGSGADGET_CLID 571
+#define KxSWA_Container 554500
+#define KxSWA_Updates 554598        /* get: the updates that reached the base */
+
+/* The output gadget class: a gadget with nothing of its own, which the
+ * settings windows register with their bases. */
+#define KxOUTPUTGADGET_CLID 555
+
+/* Value gadgets, under the gadget class (21).  Each keeps its label (21500)
+ * and help text (21513), texts it does not copy, and the value attributes
+ * below as they are set: a plain set never reports.  A change made by the
+ * user (the stand-in's message "user", below) stores the new value and
+ * reports it through the change-forwarding records (KxWidgetDoMap, p1 0,
+ * the value as argument).  Each gadget counts the records mapped to it
+ * (41001) and unmapped from it (41002).  The class attribute
+ * KxSTANDINCA_FailCreation (kxsystem.h) makes a creation fail. */
+#define KxCHECKBOX_CLID 28
+#define KxCBA_Value 28500            /* 0 or 1 */
+#define KxCBM_USER 28099             /* arg nonzero to check -> the gadget */
+
+/* Integer slider: a user's value is held within minimum and maximum. */
+#define KxINTSLIDER_CLID 29
+#define KxISA_Minimum 29500
+#define KxISA_Maximum 29501
+#define KxISA_Value 29502
+#define KxISA_Flag 29506             /* stored and answered only */
+#define KxISM_USER 29099             /* arg the value -> the gadget */
+
+/* Choice button: labels (a null-ended array of texts, KxCHA_Labels 828502,
+ * not copied) and the chosen ordinal (KxCHA_Ordinal 395500, kxmx.h).  A
+ * user chooses one of the labels: another ordinal is refused (0). */
+#define KxCHOICE_CLID 32
+#define KxCGM_USER 32099             /* arg the ordinal -> the gadget, or 0 */
+
+/* Integer field: any integer. */
+#define KxINTFIELD_CLID 35
+#define KxIFA_Value 35500
+#define KxIFM_USER 35099             /* arg the value -> the gadget */
+
+/* The counts of the value gadgets: class c answers c*1000 + 598 and 599. */
+#define KxVGA_MAPPED(c) ((c) * 1000 + 598)
+#define KxVGA_UNMAPPED(c) ((c) * 1000 + 599)
+
 /* Register functions: each registers its class and its bases once; 1 when
  * the class exists afterwards; a failure is tried again by the next call. */
 KX_EXPORT int KxRegisterPropertyWindowClass(KxAPP *app);
 KX_EXPORT int KxRegisterObjectPropertyWindowClass(KxAPP *app);
 KX_EXPORT int KxRegisterFileFieldClass(KxAPP *app);
+KX_EXPORT int KxRegisterDataTypeGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterAnimSettingsGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterOutputGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterCheckBoxClass(KxAPP *app);
+KX_EXPORT int KxRegisterIntSliderGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterChoiceGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterIntFieldGadgetClass(KxAPP *app);
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */
 KX_EXPORT int KxGadSetup(KxAPP *app);

@@ -1,5 +1,6 @@
 // The Cineon plug-in's entry points.
 #include "kxframe.h"
+#include "kxcinegd.h"
 #include "kxcineon.h"
 #include "kxdtype.h"
 #include "kxfrio.h"
@@ -14,6 +15,7 @@ using namespace kx::plugin;
 const Step steps[] = {
     probe_register(KxIMAGEDATA_CLID, KxRegisterCineonClass, 0),
     probe_register(KxOUTPUT_CLID, KxRegisterCineonSettingsClass, 1),
+    probe_register(KxSETTINGSWINDOWS_CLID, KxRegisterCineonSettingsGadgetClass, 1),
     require(KxCLASSCATALOGUE_CLID),
     open_catalogue(),
     announce(KxCLASSCATALOGUE_CLID, KxCCM_ADDOUTPUTFORMAT, value(KxOCINE_CLID), value(0), text(0)),

@@ -1,8 +1,9 @@
 // The FLC plug-in's entry points.  The FLC file class joins the first step
 // with its own register function.
 #include "kxframe.h"
-#include "kxdtype.h"
 #include "kxdtflc.h"
+#include "kxdtype.h"
+#include "kxflcgd.h"
 #include "kxfrio.h"
 #include "kxoflc.h"
 
@@ -15,6 +16,7 @@ using namespace kx::plugin;
 const Step steps[] = {
     probe_register(KxIMAGEDATA_CLID, KxRegisterDtFlcClass, 0),
     probe_register(KxOUTPUT_CLID, KxRegisterFlcSettingsClass, 0),
+    probe_register(KxSETTINGSWINDOWS_CLID, KxRegisterFlcSettingsGadgetClass, 0),
     require(KxCLASSCATALOGUE_CLID),
     open_catalogue(),
     announce(KxCLASSCATALOGUE_CLID, KxCCM_ADDOUTPUTFORMAT, value(KxOFLC_CLID), value(0), text(0)),

@@ -1,5 +1,6 @@
 // The PPM plug-in's entry points.
 #include "kxframe.h"
+#include "kxppmgd.h"
 #include "kxdtype.h"
 #include "kxfrio.h"
 #include "kxoppm.h"
@@ -14,6 +15,7 @@ using namespace kx::plugin;
 const Step steps[] = {
     probe_register(KxIMAGEDATA_CLID, KxRegisterPPMClass, 0),
     probe_register(KxOUTPUT_CLID, KxRegisterPPMSettingsClass, 1),
+    probe_register(KxSETTINGSWINDOWS_CLID, KxRegisterPPMSettingsGadgetClass, 1),
     require(KxCLASSCATALOGUE_CLID),
     open_catalogue(),
     announce(KxCLASSCATALOGUE_CLID, KxCCM_ADDOUTPUTFORMAT, value(KxOPPM_CLID), value(0), text(0)),

@@ -1,5 +1,6 @@
 // The Targa plug-in's entry points.
 #include "kxframe.h"
+#include "kxtgagd.h"
 #include "kxdtype.h"
 #include "kxfrio.h"
 #include "kxotga.h"
@@ -14,6 +15,7 @@ using namespace kx::plugin;
 const Step steps[] = {
     probe_register(KxIMAGEDATA_CLID, KxRegisterTGAClass, 0),
     probe_register(KxOUTPUT_CLID, KxRegisterTgaSettingsClass, 1),
+    probe_register(KxSETTINGSWINDOWS_CLID, KxRegisterTgaSettingsGadgetClass, 1),
     require(KxCLASSCATALOGUE_CLID),
     open_catalogue(),
     announce(KxCLASSCATALOGUE_CLID, KxCCM_ADDOUTPUTFORMAT, value(KxOTGA_CLID), value(0), text(0)),

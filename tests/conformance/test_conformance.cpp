@@ -17,6 +17,7 @@
 #include "kxv3io.h"
 #include "kxfile.h"
 #include "kxdc.h"
+#include "kxcinegd.h"
 #include "kxcineon.h"
 #include "kxdtiff.h"
 #include "kxdtype.h"
@@ -26,15 +27,18 @@
 #include "kxgadget.h"
 #include "kxiff.h"
 #include "kxocine.h"
+#include "kxflcgd.h"
 #include "kxoflc.h"
 #include "kxoops.h"
 #include "kxoppm.h"
 #include "kxotga.h"
 #include "kxppm.h"
+#include "kxppmgd.h"
 #include "kxblur.h"
 #include "kxdetedr.h"
 #include "kxdither.h"
 #include "kxtga.h"
+#include "kxtgagd.h"
 #include "kxwid.h"
 #include "kxwidget.h"
 #include "kxwindow.h"
@@ -238,6 +242,15 @@ const ClassCase kClasses[] = {
     {"KxRaySample", KxRAYSAMPLE_CLID, KxRegisterRaySampleClass},
     {"KxAttrTransfer", KxATTRXFER_CLID, KxRegisterAttrTransferClass},
     {"KxEffectList", KxEFFECTLIST_CLID, KxRegisterEffectListClass},
+    // libkxgad
+    {"KxDataTypeGadget", KxDATATYPEGADGET_CLID, KxRegisterDataTypeGadgetClass},
+    {"KxAnimSettingsGadget", KxANIMSETTINGSGADGET_CLID, KxRegisterAnimSettingsGadgetClass},
+    {"KxOutputGadget", KxOUTPUTGADGET_CLID, KxRegisterOutputGadgetClass},
+    {"KxCheckBoxGadget", KxCHECKBOX_CLID, KxRegisterCheckBoxClass, {{KxCBA_Value, 1}}},
+    {"KxIntSliderGadget", KxINTSLIDER_CLID, KxRegisterIntSliderGadgetClass,
+     {{KxISA_Maximum, 8}, {KxISA_Value, 3}}},
+    {"KxChoiceGadget", KxCHOICE_CLID, KxRegisterChoiceGadgetClass, {{KxCHA_Labels, w(kChoices)}}},
+    {"KxIntFieldGadget", KxINTFIELD_CLID, KxRegisterIntFieldGadgetClass, {{KxIFA_Value, 9}}},
     // the image plug-ins, on the image library's classes
     {"kxtga", KxTGA_CLID, both(KxDtSetup, plugins({plugin("kxtga")})),
      {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
@@ -256,6 +269,11 @@ const ClassCase kClasses[] = {
      {{KxOA_FileName, w("instance.ppm")}, {KxOPPMA_Type, 1}}},
     {"FLC", KxOFLC_CLID, both(image_and_output, plugins({plugin("kxflc")})),
      {{KxOA_FileName, w("instance.flc")}, {KxOFLCA_Speed, 12}}},
+    // the settings windows, on the image and output libraries' classes
+    {"kxcinegd", KxCINEGD_CLID, both(image_and_output, plugins({plugin("kxcineon")}))},
+    {"kxtgagd", KxTGAGD_CLID, both(image_and_output, plugins({plugin("kxtga")})), {}, true},
+    {"kxppmgd", KxPPMGD_CLID, both(image_and_output, plugins({plugin("kxppm")}))},
+    {"kxflcgd", KxFLCGD_CLID, both(image_and_output, plugins({plugin("kxflc")})), {}, true},
     {"kxdtiff", KxDTIFF_CLID,
      both(write_ilbm_instance, both(KxDtSetup, plugins({plugin("kxiff")}))),
      {{KxDFA_Name, w("instance.ilbm")}}},

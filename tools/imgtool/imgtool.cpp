@@ -21,6 +21,9 @@
 //     output of the animation makes the file object, which begins the
 //     animation; each frame is numbered, begun, given its rows and ended;
 //     then the animation and the output end.
+//   --window (with save) gives the options as a user gives them in the
+//     format's settings window: each goes to its gadget, which reports the
+//     change, and the window writes it into the settings object.
 //   imgtool [--plugins DIR] fx blur|dither|edge IN OUT [options]
 //     IN through one render effect (fxcommand.cpp).
 //
@@ -28,17 +31,22 @@
 // names another.  Exit status 0, 1 on a failure (reported on standard
 // error), 2 for a wrong command line.
 #include "fxcommand.h"
+#include "kxcinegd.h"
 #include "kxcineon.h"
 #include "kxdtype.h"
 #include "kxerrdb.h"
+#include "kxflcgd.h"
 #include "kxfrio.h"
+#include "kxgad.h"
 #include "kxocine.h"
 #include "kxoflc.h"
 #include "kxoops.h"
 #include "kxoppm.h"
+#include "kxppmgd.h"
 #include "kxotga.h"
 #include "kxppm.h"
 #include "kxtga.h"
+#include "kxtgagd.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -65,8 +73,8 @@ int usage() {
                  "usage: imgtool [--plugins DIR] load IN OUT.ppm [--alpha OUT.pgm] [--group K]\n"
                  "       imgtool [--plugins DIR] save --format tga|ppm|cin [--alpha] "
                  "[--p3|--p6] [--max M]\n"
-                 "               [--bits N] [--colour C] [--bw B] IN OUT\n"
-                 "       imgtool [--plugins DIR] save --format flc [--fps F] IN... OUT\n");
+                 "               [--bits N] [--colour C] [--bw B] [--window] IN OUT\n"
+                 "       imgtool [--plugins DIR] save --format flc [--fps F] [--window] IN... OUT\n");
     return fx_usage();
 }
 
@@ -180,6 +188,7 @@ struct SaveOptions {
     int colour = -1;
     int bw = -1;
     int fps = -1; // -1: the settings' own
+    bool window = false;
 };
 
 // A channel group of the output: its selector, and whether it takes the
@@ -191,26 +200,88 @@ struct Group {
 
 // The settings object of the format, given the output's file name, size
 // and options; and the groups that each row goes to.
+// The options given in the format's settings window, shown in a frame of the
+// output dialog: each goes to its gadget (in the window's order) as a
+// change the gadget reports.  False when the window cannot be made.
+bool through_window(const SaveOptions &o, KxOBJ settings) {
+    const KxCLID window_class = o.format == "tga"   ? KxTGAGD_CLID
+                                : o.format == "ppm" ? KxPPMGD_CLID
+                                : o.format == "flc" ? KxFLCGD_CLID
+                                                    : KxCINEGD_CLID;
+    KxOBJ frame = KxObjectCreate(KxOUTPUTGADGET_CLID, KxTAG_END);
+    KxOBJ window = frame ? KxObjectCreate(window_class, KxWGA_Parent, frame, KxWGA_Target,
+                                          settings, KxTAG_END)
+                         : nullptr;
+    std::vector<KxOBJ> gadgets;
+    KxTAGDATA list = 0;
+    if (window) KxGetAttrs(frame, KxWGA_Children, &list, KxTAG_END);
+    if (auto *children = reinterpret_cast<KxLIST *>(list))
+        for (KxNODE *n = children->head; n->next; n = n->next)
+            if (reinterpret_cast<KxOBJ>(n) != window) gadgets.push_back(reinterpret_cast<KxOBJ>(n));
+    auto user = [&](size_t gadget, long value) {
+        if (gadget < gadgets.size()) send(gadgets[gadget], KxWidgetDoMap, 0, 0, as_argument(value));
+    };
+    if (o.format == "tga") {
+        user(0, o.alpha ? 1 : 0);
+    } else if (o.format == "ppm") {
+        user(0, o.text ? 0 : 1);
+        user(1, o.max);
+    } else if (o.format == "flc") {
+        if (o.fps >= 0) user(0, o.fps);
+    } else {
+        if (o.bits) user(0, o.bits);
+        if (o.colour >= 0) user(1, o.colour);
+        if (o.bw >= 0) user(2, o.bw);
+    }
+    if (window) KxObjectDelete(window);
+    if (frame) KxObjectDelete(frame);
+    return window != nullptr;
+}
+
+// The settings object of the format with its options.
+KxOBJ settings_with_options(const SaveOptions &o) {
+    if (o.window) {
+        const KxCLID id = o.format == "tga"   ? KxOTGA_CLID
+                          : o.format == "ppm" ? KxOPPM_CLID
+                          : o.format == "flc" ? KxOFLC_CLID
+                                              : KxOCINE_CLID;
+        KxOBJ s = KxObjectCreate(id, KxTAG_END);
+        // Held, as the output dialog holds it while the window shows it.
+        if (s) send(s, KxRM_REF, 0, 0, nullptr);
+        if (s && !through_window(o, s)) {
+            KxObjectDelete(s);
+            return nullptr;
+        }
+        return s;
+    }
+    if (o.format == "tga") return KxObjectCreate(KxOTGA_CLID, KxOTGAA_Alpha, o.alpha ? 1 : 0, KxTAG_END);
+    if (o.format == "ppm")
+        return KxObjectCreate(KxOPPM_CLID, KxOPPMA_Type, o.text ? 0 : 1, KxOPPMA_Maximum, o.max,
+                              KxTAG_END);
+    KxOBJ s = KxObjectCreate(o.format == "flc" ? KxOFLC_CLID : KxOCINE_CLID, KxTAG_END);
+    if (!s) return nullptr;
+    if (o.format == "flc") {
+        if (o.fps >= 0) KxSetAttrs(s, KxOFLCA_Speed, o.fps, KxTAG_END);
+        return s;
+    }
+    if (o.bits) KxSetAttrs(s, KxOCINEA_Bits, o.bits, KxTAG_END);
+    if (o.colour >= 0) KxSetAttrs(s, KxOCINEA_ColourGroups, o.colour, KxTAG_END);
+    if (o.bw >= 0) KxSetAttrs(s, KxOCINEA_BWChannels, o.bw, KxTAG_END);
+    return s;
+}
+
 KxOBJ create_settings(const SaveOptions &o, const Picture &pic, const char *out,
                       std::vector<Group> *groups) {
-    KxOBJ s = nullptr;
+    KxOBJ s = settings_with_options(o);
+    if (!s) return nullptr;
     if (o.format == "tga") {
-        s = KxObjectCreate(KxOTGA_CLID, KxOTGAA_Alpha, o.alpha ? 1 : 0, KxTAG_END);
+        KxTAGDATA alpha = 0;
+        KxGetAttrs(s, KxOTGAA_Alpha, &alpha, KxTAG_END);
         groups->push_back({KxCOLORCHANNEL_CLID, false});
-        if (o.alpha) groups->push_back({KxALPHACHANNEL_CLID, true});
-    } else if (o.format == "ppm") {
-        s = KxObjectCreate(KxOPPM_CLID, KxOPPMA_Type, o.text ? 0 : 1, KxOPPMA_Maximum, o.max,
-                           KxTAG_END);
-        groups->push_back({KxCOLORCHANNEL_CLID, false});
-    } else if (o.format == "flc") {
-        s = KxObjectCreate(KxOFLC_CLID, KxTAG_END);
-        if (s && o.fps >= 0) KxSetAttrs(s, KxOFLCA_Speed, o.fps, KxTAG_END);
+        if (alpha) groups->push_back({KxALPHACHANNEL_CLID, true});
+    } else if (o.format == "ppm" || o.format == "flc") {
         groups->push_back({KxCOLORCHANNEL_CLID, false});
     } else {
-        s = KxObjectCreate(KxOCINE_CLID, KxTAG_END);
-        if (s && o.bits) KxSetAttrs(s, KxOCINEA_Bits, o.bits, KxTAG_END);
-        if (s && o.colour >= 0) KxSetAttrs(s, KxOCINEA_ColourGroups, o.colour, KxTAG_END);
-        if (s && o.bw >= 0) KxSetAttrs(s, KxOCINEA_BWChannels, o.bw, KxTAG_END);
         KxTAGDATA colour = 0, bw = 0;
         if (s) KxGetAttrs(s, KxOCINEA_ColourGroups, &colour, KxOCINEA_BWChannels, &bw, KxTAG_END);
         for (long i = 0; i < static_cast<long>(colour); ++i) groups->push_back({i + 1, false});
@@ -378,6 +449,8 @@ int main(int argc, char **argv) {
                 return usage();
         } else if (save && a == "--alpha") {
             o.alpha = true;
+        } else if (save && a == "--window") {
+            o.window = true;
         } else if (save && (a == "--p3" || a == "--p6")) {
             o.text = a == "--p3";
         } else if (save && a == "--max") {

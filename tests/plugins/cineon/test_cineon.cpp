@@ -485,9 +485,10 @@ TEST_F(CineonTest, RegistersTheFileClassAsALoader) {
     KxDTRECORD r;
     ASSERT_TRUE(KxDtRecordAt(KxIMAGELOADER_CLID, 0, &r));
     EXPECT_EQ(r.argument, KxTAGDATA{KxCINEON_CLID});
-    // Without the output library the settings class is not there, but the
-    // format is announced.
-    EXPECT_EQ(KxClassFind(857), nullptr);
+    // Without the output library the settings class still comes, with the
+    // settings window that needs it, and the format is announced.
+    EXPECT_NE(KxClassFind(857), nullptr);
+    EXPECT_NE(KxClassFind(858), nullptr);
     ASSERT_TRUE(KxDtRecordAt(KxCLASSCATALOGUE_CLID, 0, &r));
     EXPECT_EQ(r.p1, 857u);
     EXPECT_STREQ(r.text, "Cineon");

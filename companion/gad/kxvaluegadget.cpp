@@ -1,0 +1,123 @@
+// The value gadgets' shared dispatch: label, help text and value attributes
+// kept as set, the change records counted, a user's change reported.
+#include "kxvaluegadget.h"
+#include "kxgadget.h"
+#include "kxroot.h"
+
+namespace kxgad {
+
+namespace {
+
+ValueGadget *own(KxCLASS *cl, KxOBJ obj) { return static_cast<ValueGadget *>(KxInstData(cl, obj)); }
+
+void put(KxTAG *t, KxTAGDATA v) {
+    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+}
+
+KxTAGDATA *slot(const ValueClass &vc, ValueGadget *g, KxULONG ident) {
+    for (int i = 0; i < kMaxValues && vc.attrs[i]; ++i)
+        if (vc.attrs[i] == ident) return &g->values[i];
+    return nullptr;
+}
+
+// The label and help text are the gadget's; the base gadget drops the help
+// text, so it is taken here before the tag goes up.
+bool set_item(const ValueClass &vc, ValueGadget *g, const KxTAG *t) {
+    if (t->ident == KxGDA_Label) {
+        g->label = t->value;
+        return true;
+    }
+    if (t->ident == KxGDA_Help) {
+        g->help = t->value;
+        return true;
+    }
+    if (KxTAGDATA *s = slot(vc, g, t->ident)) {
+        *s = t->value;
+        return true;
+    }
+    return false;
+}
+
+bool get_item(const ValueClass &vc, ValueGadget *g, KxTAG *t) {
+    const KxTAGDATA *v = slot(vc, g, t->ident);
+    if (t->ident == KxGDA_Label)
+        v = &g->label;
+    else if (t->ident == KxGDA_Help)
+        v = &g->help;
+    else if (t->ident == KxVGA_MAPPED(vc.id))
+        v = &g->mapped;
+    else if (t->ident == KxVGA_UNMAPPED(vc.id))
+        v = &g->unmapped;
+    if (!v) return false;
+    put(t, *v);
+    return true;
+}
+
+KX_HANDLER KxTAGDATA create(const ValueClass &vc, KxCLASS *cl, KxOBJ rec, KxTAGDATA p1,
+                            KxTAGDATA p2, KxTAG *tags) {
+    if (vc.fail->fails()) return 0;
+    auto obj = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
+    if (!obj) return 0;
+    ValueGadget *g = own(cl, obj);
+    for (KxTAG *t : kx::Tags(tags)) set_item(vc, g, t);
+    return kx::word(obj);
+}
+
+// As the user would: the value is taken (or refused), stored and reported.
+KX_HANDLER KxTAGDATA user_change(const ValueClass &vc, KxOBJ obj, ValueGadget *g, KxTAGDATA v) {
+    if (vc.take && !vc.take(*g, &v)) return 0;
+    g->values[static_cast<size_t>(vc.reported)] = v;
+    return KxSendMsgA(obj, KxWidgetDoMap, 0, 0, reinterpret_cast<KxTAG *>(v));
+}
+
+} // namespace
+
+KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+                         KxTAGDATA p2, KxTAG *tags) {
+    switch (msg) {
+    case KxRM_CREATE: return create(vc, cl, obj, p1, p2, tags);
+    case KxRM_SETCLATTR:
+        return kx::walk_attrs(cl, obj, msg, tags, [&vc](KxTAG *t) { return vc.fail->set(t); });
+    case KxRCM_FREECLASS:
+        if (vc.registration->registered() && obj == &vc.registration->record()->object)
+            vc.fail->clear();
+        vc.registration->free_class(obj);
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    default: break;
+    }
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
+    ValueGadget *g = own(cl, obj);
+    switch (msg) {
+    case KxRM_SET:
+        return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) { return set_item(vc, g, t); });
+    case KxRM_GET:
+        return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) { return get_item(vc, g, t); });
+    case KxWidgetMapChanges: {
+        const KxTAGDATA answer = KxInheritA(cl, obj, msg, p1, p2, tags);
+        if (answer) ++g->mapped;
+        return answer;
+    }
+    case KxWidgetUnmapChanges: ++g->unmapped; break;
+    default:
+        if (msg == vc.user) return user_change(vc, obj, g, kx::word(tags));
+        break;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+int register_value_class(const ValueClass &vc, KxAPP *app, KxDISPATCHER dispatch) {
+    if (vc.registration->registered()) return 1;
+    if (!KxRegisterGadgetClass(app)) return 0;
+    return vc.registration->create(app,
+                                   [&](KxLOCALESTR *) {
+                                       return KxClassCreate(KxGADGET_CLID, vc.id, dispatch,
+                                                            sizeof(ValueGadget), KxRCA_Name,
+                                                            vc.name, KxRCA_Organization,
+                                                            "Tarnwell", KxRCA_Library, "kxgad",
+                                                            KxTAG_END);
+                                   })
+               ? 1
+               : 0;
+}
+
+} // namespace kxgad

@@ -1,0 +1,56 @@
+// The FLC settings window kxflcgd (574).
+#include "kxflcgd.h"
+#include "kxdtype.h"
+#include "kxgad.h"
+#include "kxoflc.h"
+#include "kxpacker.h"
+#include "kxsetwin.h"
+
+namespace {
+
+using namespace kx::plugin::windows;
+
+KxLOCALESTR texts[] = {
+    {"ClassName", "FLC", 0},
+    {"ClassDescription", "FLC Gadget", 0},
+    {"Speed", "FLC Speed:", 0},
+    {"SpeedTip", "Speed in frames per second", 0},
+};
+kx::ClassRegistration registration("kxflc", "kxflcgd", texts, 4);
+
+const Gadget gadgets[] = {
+    {KxINTFIELD_CLID, 2, 3, {}, KxPK_LEFT, KxFLCGDM_SPEED, KxOFLCA_Speed},
+};
+
+// Nothing while hidden; without a settings object the field shows 0.
+bool refresh(KxOBJ, const Window &w, KxOBJ model, KxULONG) {
+    if (!w.visible) return false;
+    show(w.gadgets[0], KxIFA_Value, model ? attr(model, KxOFLCA_Speed) : 0);
+    return true;
+}
+
+const WindowClass window{"kxflcgd", true, true, true, gadgets, refresh, &registration};
+
+KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    return kx::plugin::windows::dispatch(window, cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+extern "C" KX_PLUGIN_EXPORT int KxRegisterFlcSettingsGadgetClass(KxAPP *app) {
+    return kx::plugin::register_class(
+        registration, app,
+        {KxRegisterAnimSettingsGadgetClass, KxRegisterFlcSettingsClass,
+         KxRegisterIntFieldGadgetClass},
+        {},
+        [](KxLOCALESTR *t) {
+            return KxClassCreate(KxANIMSETTINGSGADGET_CLID, KxFLCGD_CLID, dispatch,
+                                 sizeof(Window), KxRCA_Name, "kxflcgd", KxRCA_Organization,
+                                 "Tarnwell", KxRCA_Library, "kxflc", KxRCA_Description,
+                                 t && t[1].text ? t[1].text : texts[1].text, KxTAG_END);
+        },
+        [](KxCLASS *) {
+            kx::plugin::class_message(KxSETTINGSWINDOWS_CLID, KxSWM_ADDWINDOW, KxFLCGD_CLID,
+                                      KxOFLC_CLID, kx::word(registration.text(0)));
+        });
+}
