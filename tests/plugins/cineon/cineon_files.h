@@ -15,7 +15,7 @@ struct Channel {
     int bits;
 };
 
-struct Spec {
+struct FileShape {
     std::vector<Channel> channels{{1, 10}, {2, 10}, {3, 10}};
     std::uint32_t width = 4;
     std::uint32_t height = 3;
@@ -33,14 +33,14 @@ inline void put32(std::string &s, std::size_t at, std::uint32_t v, bool little) 
 }
 
 // The sample of channel k of pixel x in row y: the test's picture.
-inline std::uint32_t sample(const Spec &s, std::uint32_t x, std::uint32_t y, std::size_t k) {
+inline std::uint32_t sample(const FileShape &s, std::uint32_t x, std::uint32_t y, std::size_t k) {
     const std::uint64_t top = (std::uint64_t{1} << s.channels[k].bits) - 1;
     return static_cast<std::uint32_t>((x * 2654435761u + y * 40503u + k * 977u + 12345u) % (top + 1));
 }
 
 // The words of one row, most significant bit first: a pixel starts a new
 // word unless packing has bit 7; a sample starts one when it does not fit.
-inline std::string row_data(const Spec &s, std::uint32_t y) {
+inline std::string row_data(const FileShape &s, std::uint32_t y) {
     const int code = s.packing & 0x7f;
     const int wb = code <= 2 ? 8 : code <= 4 ? 16 : 32;
     const bool running = (s.packing & 0x80) != 0;
@@ -68,7 +68,7 @@ inline std::string row_data(const Spec &s, std::uint32_t y) {
     return out + std::string(s.padding, '\xee');
 }
 
-inline std::string header(const Spec &s, std::uint64_t file_size) {
+inline std::string header(const FileShape &s, std::uint64_t file_size) {
     std::string h(3848, '\0');
     const bool le = s.little_endian;
     put32(h, 0, 0x802A5FD7u, le);
@@ -101,7 +101,7 @@ inline std::string header(const Spec &s, std::uint64_t file_size) {
 }
 
 // The whole file, with rows rows of data (all of them by default).
-inline std::string file(const Spec &s, int rows = -1) {
+inline std::string file(const FileShape &s, int rows = -1) {
     std::string data;
     for (std::uint32_t y = 0; y < (rows < 0 ? s.height : static_cast<std::uint32_t>(rows)); ++y)
         data += row_data(s, y);

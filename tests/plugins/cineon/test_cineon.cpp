@@ -118,7 +118,7 @@ class CineonTest : public imagetest::ImageHost {
 
     // What the class delivers of the samples of cinfiles::sample for group
     // k, channels slots (-1 absent), in sample type type.
-    static std::vector<std::uint64_t> expected(const cinfiles::Spec &s, std::vector<int> slots, int type) {
+    static std::vector<std::uint64_t> expected(const cinfiles::FileShape &s, std::vector<int> slots, int type) {
         std::vector<std::uint64_t> out;
         const int top = type == KxSAMPLE_BYTE ? 8 : type == KxSAMPLE_U12IN16 ? 12 : 16;
         for (std::uint32_t y = 0; y < s.height; ++y)
@@ -265,10 +265,10 @@ TEST_F(CineonTest, EndFailsWhenTheSizeCannotBePatched) {
 // Reading
 
 TEST_F(CineonTest, ReadsEveryWordSizeInBothByteOrders) {
-    using cinfiles::Spec;
+    using cinfiles::FileShape;
     struct Case {
         const char *what;
-        Spec spec;
+        FileShape shape;
     } cases[] = {
         {"3 x 10 in 32", {}},
         {"3 x 8 in 32, a low byte unused", {{{1, 8}, {2, 8}, {3, 8}}, 5, 3, 5}},
@@ -283,21 +283,21 @@ TEST_F(CineonTest, ReadsEveryWordSizeInBothByteOrders) {
     for (Case c : cases) {
         for (bool little : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.what << (little ? ", little-endian" : ""));
-            c.spec.little_endian = little;
-            kxtest::write_file("in.cin", cinfiles::file(c.spec));
+            c.shape.little_endian = little;
+            kxtest::write_file("in.cin", cinfiles::file(c.shape));
             KxOBJ obj = reader("in.cin");
             ASSERT_NE(obj, nullptr);
             // The groups as the designators make them, each of its own type.
             long colour = 0, bw = 0;
-            for (size_t k = 0; k < c.spec.channels.size();) {
-                const int bits = c.spec.channels[k].bits;
+            for (size_t k = 0; k < c.shape.channels.size();) {
+                const int bits = c.shape.channels[k].bits;
                 const int type = bits <= 8 ? KxSAMPLE_BYTE : bits <= 12 ? KxSAMPLE_U12IN16
                                : bits <= 16 ? KxSAMPLE_U16IN32 : KxSAMPLE_DOUBLE;
-                if (c.spec.channels[k].designator == 0) {
-                    EXPECT_EQ(raw_rows(obj, ~bw++), expected(c.spec, {int(k)}, type));
+                if (c.shape.channels[k].designator == 0) {
+                    EXPECT_EQ(raw_rows(obj, ~bw++), expected(c.shape, {int(k)}, type));
                     ++k;
                 } else {
-                    EXPECT_EQ(raw_rows(obj, ++colour), expected(c.spec, {int(k), int(k) + 1, int(k) + 2}, type));
+                    EXPECT_EQ(raw_rows(obj, ++colour), expected(c.shape, {int(k), int(k) + 1, int(k) + 2}, type));
                     k += 3;
                 }
             }
@@ -309,7 +309,7 @@ TEST_F(CineonTest, ReadsEveryWordSizeInBothByteOrders) {
 }
 
 TEST_F(CineonTest, GroupsFollowTheDesignators) {
-    cinfiles::Spec s;
+    cinfiles::FileShape s;
     // A colour group missing green, one black-and-white channel, a channel
     // of no group, and a full colour group with the channels out of order.
     s.channels = {{1, 10}, {3, 10}, {0, 10}, {7, 10}, {3, 12}, {1, 10}, {2, 10}};
@@ -332,7 +332,7 @@ TEST_F(CineonTest, GroupsFollowTheDesignators) {
 }
 
 TEST_F(CineonTest, RowsAreFoundInAnyOrder) {
-    cinfiles::Spec s;
+    cinfiles::FileShape s;
     s.padding = 3;
     s.height = 5;
     kxtest::write_file("in.cin", cinfiles::file(s));
@@ -351,7 +351,7 @@ TEST_F(CineonTest, RowsAreFoundInAnyOrder) {
 }
 
 TEST_F(CineonTest, StandardHeadersOfTwoKilobytesLoad) {
-    cinfiles::Spec s;
+    cinfiles::FileShape s;
     s.offset = 2048;
     kxtest::write_file("in.cin", cinfiles::file(s));
     KxOBJ obj = reader("in.cin");
@@ -373,7 +373,7 @@ TEST_F(CineonTest, RowsOfUndecodedLayoutsFail) {
                  {0, 0, nullptr}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.interleave << " " << c.packing);
-        std::string bytes = cinfiles::file(cinfiles::Spec{});
+        std::string bytes = cinfiles::file(cinfiles::FileShape{});
         bytes[680] = static_cast<char>(c.interleave);
         bytes[681] = static_cast<char>(c.packing);
         kxtest::write_file("in.cin", bytes);
@@ -391,19 +391,19 @@ TEST_F(CineonTest, RowsOfUndecodedLayoutsFail) {
 }
 
 TEST_F(CineonTest, RefusesFilesItCannotRead) {
-    using cinfiles::Spec;
+    using cinfiles::FileShape;
     auto with = [](auto change) {
-        Spec s;
+        FileShape s;
         change(s);
         return cinfiles::file(s);
     };
     // The header alone and a little data: for sizes no file holds.
     auto head = [](auto change) {
-        Spec s;
+        FileShape s;
         change(s);
         return cinfiles::header(s, 0) + std::string(100, 'x');
     };
-    const std::string good = cinfiles::file(Spec{});
+    const std::string good = cinfiles::file(FileShape{});
     std::string wrong_magic = good;
     wrong_magic[0] = 0x7f;
     struct Case {
@@ -415,25 +415,25 @@ TEST_F(CineonTest, RefusesFilesItCannotRead) {
         {"empty", "", KxCINERR_NOTCINEON},
         {"wrong magic", wrong_magic, KxCINERR_NOTCINEON},
         {"no generic header", good.substr(0, 1000), KxCINERR_CORRUPT},
-        {"9 channels", with([](Spec &s) { s.count = 9; }), KxCINERR_CORRUPT},
-        {"no channels", with([](Spec &s) { s.count = 0; }), KxCINERR_CORRUPT},
-        {"bits 0", with([](Spec &s) { s.channels[1].bits = 0; }), KxCINERR_CORRUPT},
-        {"bits 33", head([](Spec &s) { s.channels[1].bits = 33; }), KxCINERR_CORRUPT},
-        {"bits 255", head([](Spec &s) { s.channels[0].bits = 255; }), KxCINERR_CORRUPT},
-        {"bits above the word", head([](Spec &s) { s.packing = 1; }), KxCINERR_CORRUPT},
-        {"no width", with([](Spec &s) { s.width = 0; }), KxCINERR_CORRUPT},
-        {"negative height", head([](Spec &s) { s.height = 0x80000000u; }), KxCINERR_CORRUPT},
-        {"huge width", head([](Spec &s) { s.width = 0x7FFFFFFFu; }), KxCINERR_CORRUPT},
-        {"huge running width", head([](Spec &s) { s.width = 0x7FFFFFFFu; s.packing = 133; }), KxCINERR_CORRUPT},
-        {"huge height", head([](Spec &s) { s.height = 0x7FFFFFFFu; }), KxCINERR_CORRUPT},
-        {"huge padding", head([](Spec &s) { s.padding = 0xFFFFFFF0u; }), KxCINERR_CORRUPT},
+        {"9 channels", with([](FileShape &s) { s.count = 9; }), KxCINERR_CORRUPT},
+        {"no channels", with([](FileShape &s) { s.count = 0; }), KxCINERR_CORRUPT},
+        {"bits 0", with([](FileShape &s) { s.channels[1].bits = 0; }), KxCINERR_CORRUPT},
+        {"bits 33", head([](FileShape &s) { s.channels[1].bits = 33; }), KxCINERR_CORRUPT},
+        {"bits 255", head([](FileShape &s) { s.channels[0].bits = 255; }), KxCINERR_CORRUPT},
+        {"bits above the word", head([](FileShape &s) { s.packing = 1; }), KxCINERR_CORRUPT},
+        {"no width", with([](FileShape &s) { s.width = 0; }), KxCINERR_CORRUPT},
+        {"negative height", head([](FileShape &s) { s.height = 0x80000000u; }), KxCINERR_CORRUPT},
+        {"huge width", head([](FileShape &s) { s.width = 0x7FFFFFFFu; }), KxCINERR_CORRUPT},
+        {"huge running width", head([](FileShape &s) { s.width = 0x7FFFFFFFu; s.packing = 133; }), KxCINERR_CORRUPT},
+        {"huge height", head([](FileShape &s) { s.height = 0x7FFFFFFFu; }), KxCINERR_CORRUPT},
+        {"huge padding", head([](FileShape &s) { s.padding = 0xFFFFFFF0u; }), KxCINERR_CORRUPT},
         // Layouts whose rows are not decoded still hold every sample's bits.
-        {"huge width, packing 0", head([](Spec &s) { s.width = 0x7FFFFFFFu; s.packing = 0; }), KxCINERR_CORRUPT},
-        {"huge height, line interleave", head([](Spec &s) { s.height = 0x7FFFFFFFu; s.interleave = 1; }), KxCINERR_CORRUPT},
-        {"ten bits short, channel interleave", head([](Spec &s) { s.width = 27; s.height = 1; s.interleave = 2; }),
+        {"huge width, packing 0", head([](FileShape &s) { s.width = 0x7FFFFFFFu; s.packing = 0; }), KxCINERR_CORRUPT},
+        {"huge height, line interleave", head([](FileShape &s) { s.height = 0x7FFFFFFFu; s.interleave = 1; }), KxCINERR_CORRUPT},
+        {"ten bits short, channel interleave", head([](FileShape &s) { s.width = 27; s.height = 1; s.interleave = 2; }),
          KxCINERR_CORRUPT},
         {"a row short", good.substr(0, good.size() - 1), KxCINERR_CORRUPT},
-        {"data offset in the generic header", with([](Spec &s) { s.offset = 1000; }), KxCINERR_CORRUPT},
+        {"data offset in the generic header", with([](FileShape &s) { s.offset = 1000; }), KxCINERR_CORRUPT},
         {"data offset past the end", good.substr(0, 3000), KxCINERR_CORRUPT},
     };
     for (const Case &c : cases) {
@@ -446,7 +446,7 @@ TEST_F(CineonTest, RefusesFilesItCannotRead) {
     }
     // 26 pixels of three 10-bit channels fit the 100 bytes of data: the file
     // loads, though its rows are not decoded.
-    kxtest::write_file("lined.cin", head([](Spec &s) { s.width = 26; s.height = 1; s.interleave = 2; }));
+    kxtest::write_file("lined.cin", head([](FileShape &s) { s.width = 26; s.height = 1; s.interleave = 2; }));
     KxOBJ lined = reader("lined.cin");
     EXPECT_NE(lined, nullptr);
     if (lined) KxObjectDelete(lined);
