@@ -16,9 +16,7 @@ kx::ClassRegistration registration;
 
 DtFile *data_of(KxCLASS *cl, KxOBJ obj) { return static_cast<DtFile *>(KxInstData(cl, obj)); }
 
-void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
-}
+using kx::put;
 
 // A failed creation: the levels below this one release what they hold.
 KxTAGDATA abandon(KxCLASS *cl, KxOBJ obj, KxTAGDATA memparam) {

@@ -31,9 +31,7 @@ Channel *entry(KxCLID id) {
     return nullptr;
 }
 
-void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
-}
+using kx::put;
 
 // The base answers the class attributes of whichever channel class the
 // record is of (the base itself has none: its lists read as null).

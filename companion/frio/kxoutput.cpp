@@ -35,9 +35,7 @@ KxTAGDATA colour_sub_names = 0;
 
 Output *data_of(KxCLASS *cl, KxOBJ obj) { return static_cast<Output *>(KxInstData(cl, obj)); }
 
-void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
-}
+using kx::put;
 
 // Replaces a held copy of a text; false (the old one kept) when memory is
 // short.

@@ -10,9 +10,7 @@ namespace {
 
 ValueGadget *own(KxCLASS *cl, KxOBJ obj) { return static_cast<ValueGadget *>(KxInstData(cl, obj)); }
 
-void put(KxTAG *t, KxTAGDATA v) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
-}
+using kx::put;
 
 KxTAGDATA *slot(const ValueClass &vc, ValueGadget *g, KxULONG ident) {
     for (int i = 0; i < kMaxValues && vc.attrs[i]; ++i)

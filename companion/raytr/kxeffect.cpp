@@ -9,9 +9,7 @@ namespace {
 
 kx::ClassRegistration effect_reg, postproc_reg, context_reg;
 
-void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
-}
+using kx::put;
 
 void put_double(KxTAG *t, double value) {
     if (t->value) *reinterpret_cast<double *>(t->value) = value;

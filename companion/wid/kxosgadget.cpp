@@ -16,9 +16,7 @@ template <class T> KxTAGDATA w(T v) {
     return kx::word(v);
 }
 
-void put(KxTAG *t, KxTAGDATA v) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
-}
+using kx::put;
 
 kxwid::OSGadget *own(KxCLASS *cl, KxOBJ obj) {
     return static_cast<kxwid::OSGadget *>(KxInstData(cl, obj));

@@ -178,9 +178,7 @@ KxTAG *undefined_attribute(KxCLID clid, KxTAG *item, const char *format) {
 constexpr const char *kObjectAttrFormat = "%s: %u:%u";
 constexpr const char *kClassAttrFormat = "%s %u:%u";
 
-void put(KxTAG *item, KxTAGDATA value) {
-    if (item->value) *reinterpret_cast<KxTAGDATA *>(item->value) = value;
-}
+using kx::put;
 
 template <class T> KxTAGDATA w(T v) { return kx::word(v); }
 

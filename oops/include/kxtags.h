@@ -73,6 +73,11 @@ KX_END_DECLS
  * sign-extended, so -1 arrives with all bits set. */
 namespace kx {
 
+/* A get item's answer goes to the word at its value, when it has one. */
+inline void put(KxTAG *item, KxTAGDATA value) noexcept {
+    if (item->value) *reinterpret_cast<KxTAGDATA *>(item->value) = value;
+}
+
 template <class T> inline constexpr bool no_word = false;
 
 template <class T> inline KxTAGDATA word(T v) noexcept {

@@ -51,9 +51,7 @@ template <class T> T *ptr(KxTAGDATA v) { return reinterpret_cast<T *>(v); }
 
 const KxTAG *find(KxULONG ident, KxTAG *tags) { return KxTagFind(ident, tags); }
 
-void put(KxTAG *item, KxTAGDATA value) {
-    if (item->value) *reinterpret_cast<KxTAGDATA *>(item->value) = value;
-}
+using kx::put;
 
 // Copies source into a buffer of KxFILE_PATHSIZE bytes; false when it does
 // not fit.

@@ -68,9 +68,7 @@ template <class T> KxTAGDATA w(T v) {
     return kx::word(v);
 }
 
-void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
-}
+using kx::put;
 
 Gadget *own(KxCLASS *cl, KxOBJ obj) {
     return static_cast<Gadget *>(KxInstData(cl, obj));

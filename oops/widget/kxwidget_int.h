@@ -96,10 +96,7 @@ inline void mark_gone(Widget *w) {
     w->watches = nullptr;
 }
 
-// A get item's answer goes to the word at its value.
-inline void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
-}
+using kx::put;
 
 // A field that a set stores and a get answers as it is; true.
 template <class F> bool field(F &f, KxTAG *t, bool set) {

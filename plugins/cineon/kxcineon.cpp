@@ -838,9 +838,7 @@ KX_HANDLER KxTAGDATA KxSelectChannel(Cineon *c, KxLONG selector) {
 // ---------------------------------------------------------------------------
 // Attributes and the dispatcher
 
-void put(KxTAG *tag, KxTAGDATA value) {
-    if (tag->value) *reinterpret_cast<KxTAGDATA *>(tag->value) = value;
-}
+using kx::put;
 
 KxTAGDATA maximum_of(KxLONG type) {
     switch (type) {

@@ -73,10 +73,7 @@ template <class Transfer>
 KxTAGDATA stored_fields(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                         KxTAG *tags, Transfer transfer);
 
-// A get's answer through the item's address.
-inline void put(KxTAG *t, KxTAGDATA value) {
-    if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = value;
-}
+using kx::put;
 
 // One stored field: read into *v, or written from it; 32 bits, or 16 (the
 // word read as unsigned).  False when it did not move.

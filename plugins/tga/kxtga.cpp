@@ -386,9 +386,7 @@ KX_HANDLER KxTAGDATA KxSetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, const voi
 // ---------------------------------------------------------------------------
 // Attributes and the dispatcher
 
-void put(KxTAG *tag, KxTAGDATA value) {
-    if (tag->value) *reinterpret_cast<KxTAGDATA *>(tag->value) = value;
-}
+using kx::put;
 
 KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) {
     Tga *t = data_of(cl, obj);
