@@ -198,8 +198,6 @@ struct Group {
     bool alpha;
 };
 
-// The settings object of the format, given the output's file name, size
-// and options; and the groups that each row goes to.
 // The options given in the format's settings window, shown in a frame of the
 // output dialog: each goes to its gadget (in the window's order) as a
 // change the gadget reports.  False when the window cannot be made.
@@ -270,6 +268,8 @@ KxOBJ settings_with_options(const SaveOptions &o) {
     return s;
 }
 
+// The settings object of the format, given the output's file name, size
+// and options; and the groups that each row goes to.
 KxOBJ create_settings(const SaveOptions &o, const Picture &pic, const char *out,
                       std::vector<Group> *groups) {
     KxOBJ s = settings_with_options(o);
@@ -283,12 +283,11 @@ KxOBJ create_settings(const SaveOptions &o, const Picture &pic, const char *out,
         groups->push_back({KxCOLORCHANNEL_CLID, false});
     } else {
         KxTAGDATA colour = 0, bw = 0;
-        if (s) KxGetAttrs(s, KxOCINEA_ColourGroups, &colour, KxOCINEA_BWChannels, &bw, KxTAG_END);
+        KxGetAttrs(s, KxOCINEA_ColourGroups, &colour, KxOCINEA_BWChannels, &bw, KxTAG_END);
         for (long i = 0; i < static_cast<long>(colour); ++i) groups->push_back({i + 1, false});
         for (long j = 0; j < static_cast<long>(bw); ++j) groups->push_back({~j, true});
     }
-    if (s)
-        KxSetAttrs(s, KxOA_FileName, out, KxOA_Width, pic.width, KxOA_Height, pic.height, KxTAG_END);
+    KxSetAttrs(s, KxOA_FileName, out, KxOA_Width, pic.width, KxOA_Height, pic.height, KxTAG_END);
     return s;
 }
 
