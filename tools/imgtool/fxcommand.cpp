@@ -178,7 +178,8 @@ bool read_random(const std::string &file, std::vector<double> *values) {
     std::string word;
     while (in >> word) {
         double v;
-        if (!to_double(word, &v)) return false;
+        // KxRandomSetValues takes an int count.
+        if (!to_double(word, &v) || values->size() == static_cast<size_t>(INT_MAX)) return false;
         values->push_back(v);
     }
     return !values->empty();
