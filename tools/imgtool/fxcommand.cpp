@@ -74,7 +74,6 @@ struct Options {
     KxLONG bits[3] = {8, 8, 8};
     std::string channel = "Color", threshold_channel, input = "Color", output;
     double threshold = 0.0;
-    bool has_threshold = false;
 };
 
 // The output layer and the creation tags of the effect.
@@ -148,7 +147,6 @@ bool parse(const std::vector<std::string> &args, Options *o) {
             o->threshold_channel = v;
         } else if ((blur || edge) && a == "--threshold") {
             if (!value() || !to_double(v, &o->threshold)) return false;
-            o->has_threshold = true;
         } else if (dither && a == "--bits") {
             if (!value()) return false;
             std::stringstream list(v);
@@ -180,7 +178,8 @@ bool read_random(const std::string &file, std::vector<double> *values) {
     std::string word;
     while (in >> word) {
         double v;
-        if (!to_double(word, &v)) return false;
+        // KxRandomSetValues takes an int count.
+        if (!to_double(word, &v) || values->size() == static_cast<size_t>(INT_MAX)) return false;
         values->push_back(v);
     }
     return !values->empty();
