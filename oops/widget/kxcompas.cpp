@@ -19,6 +19,7 @@
 namespace {
 
 using kxw::as_tags;
+using kxw::class_attr;
 using kxw::put;
 
 constexpr const char *kModule = "kxcompas";
@@ -43,14 +44,6 @@ struct Settings {
     KxLONG simple_needle = 1;
 };
 Settings settings;
-
-KxTAGNAME class_attr(const char *name, KxULONG tag, KxULONG type) {
-    KxTAGNAME e{};
-    e.name = name;
-    e.tag = tag;
-    e.type = type;
-    return e;
-}
 
 const KxTAGNAME class_tags[] = {
     class_attr("Radius", KxCPCA_Radius, KxTID_INTEGER),

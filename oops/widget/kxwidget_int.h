@@ -4,6 +4,7 @@
 #ifndef KXWIDGET_INT_H
 #define KXWIDGET_INT_H
 
+#include "kxtypids.h"
 #include "kxwidget.h"
 
 #include <type_traits>
@@ -110,6 +111,15 @@ template <class F> bool field(F &f, KxTAG *t, bool set) {
     else
         f = static_cast<F>(t->value);
     return true;
+}
+
+// One entry of a class's table of class attributes: name, tag and type.
+inline KxTAGNAME class_attr(const char *name, KxULONG tag, KxULONG type) {
+    KxTAGNAME e{};
+    e.name = name;
+    e.tag = tag;
+    e.type = type;
+    return e;
 }
 
 inline KxTAG *as_tags(const void *p) {
