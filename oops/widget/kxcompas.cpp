@@ -580,11 +580,7 @@ KxTAGDATA KxCompassDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, K
     default:
         break;
     }
-    if (KxIsClassRecord(obj)) {
-        // A record has no compass part: its own messages answer 0.
-        if (msg >= KxMSGNUM(KxCOMPASS_CLID, 0) && msg < KxATTRNUM(KxCOMPASS_CLID, 0)) return 0;
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
-    }
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     Compass *c = own(cl, obj);
     switch (msg) {
     case KxRM_DELETE:
