@@ -122,6 +122,15 @@ inline KxTAGNAME class_attr(const char *name, KxULONG tag, KxULONG type) {
     return e;
 }
 
+// Entries of a null-ended array before its first null, at most limit.
+inline KxULONG count_entries(const char *const *array, KxULONG limit = 0xffffffffu) {
+    KxULONG n = 0;
+    if (array)
+        while (n < limit && array[n])
+            ++n;
+    return n;
+}
+
 inline KxTAG *as_tags(const void *p) {
     return reinterpret_cast<KxTAG *>(const_cast<void *>(p));
 }
