@@ -19,6 +19,7 @@
 namespace {
 
 using kxw::as_tags;
+using kxw::class_attr;
 using kxw::put;
 
 constexpr const char *kModule = "kxcompas";
@@ -43,14 +44,6 @@ struct Settings {
     KxLONG simple_needle = 1;
 };
 Settings settings;
-
-KxTAGNAME class_attr(const char *name, KxULONG tag, KxULONG type) {
-    KxTAGNAME e{};
-    e.name = name;
-    e.tag = tag;
-    e.type = type;
-    return e;
-}
 
 const KxTAGNAME class_tags[] = {
     class_attr("Radius", KxCPCA_Radius, KxTID_INTEGER),
@@ -587,11 +580,7 @@ KxTAGDATA KxCompassDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, K
     default:
         break;
     }
-    if (KxIsClassRecord(obj)) {
-        // A record has no compass part: its own messages answer 0.
-        if (msg >= KxMSGNUM(KxCOMPASS_CLID, 0) && msg < KxATTRNUM(KxCOMPASS_CLID, 0)) return 0;
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
-    }
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     Compass *c = own(cl, obj);
     switch (msg) {
     case KxRM_DELETE:

@@ -15,6 +15,7 @@
 namespace {
 
 using kxw::as_tags;
+using kxw::count_entries;
 
 kx::ClassRegistration registration;
 
@@ -38,15 +39,6 @@ template <class T> KxTAGDATA w(T v) {
 
 EasyMx *own(KxCLASS *cl, KxOBJ obj) {
     return static_cast<EasyMx *>(KxInstData(cl, obj));
-}
-
-// Entries of a null-ended array before its first null, at most limit.
-KxULONG count_entries(const char *const *array, KxULONG limit = 0xffffffffu) {
-    KxULONG n = 0;
-    if (array)
-        while (n < limit && array[n])
-            ++n;
-    return n;
 }
 
 void insert(KxOBJ manager, KxOBJ slave) {

@@ -278,11 +278,7 @@ KxTAGDATA KxMxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGD
     default:
         break;
     }
-    if (KxIsClassRecord(obj)) {
-        // A record has no group part: its own messages answer 0.
-        if (msg >= KxMSGNUM(KxMX_CLID, 0) && msg < KxATTRNUM(KxMX_CLID, 0)) return 0;
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
-    }
+    if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     Mx *mx = own(cl, obj);
     const auto member = reinterpret_cast<KxOBJ>(p1);
     const auto arg = reinterpret_cast<KxTAGDATA>(tags);

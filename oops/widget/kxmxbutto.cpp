@@ -19,6 +19,7 @@
 namespace {
 
 using kxw::as_tags;
+using kxw::count_entries;
 using kxw::put;
 
 kx::ClassRegistration registration;
@@ -44,14 +45,6 @@ template <class T> KxTAGDATA w(T v) {
 
 Button *own(KxCLASS *cl, KxOBJ obj) {
     return static_cast<Button *>(KxInstData(cl, obj));
-}
-
-KxULONG count_entries(const char *const *array, KxULONG limit = 0xffffffffu) {
-    KxULONG n = 0;
-    if (array)
-        while (n < limit && array[n])
-            ++n;
-    return n;
 }
 
 void release_images(KxOBJ *images, KxULONG count) {

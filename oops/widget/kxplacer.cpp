@@ -11,6 +11,7 @@
 #include "kxregister.h"
 #include "kxroot.h"
 #include "kxtypids.h"
+#include "kxwidget_int.h"
 #include "kxwindow.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 namespace {
 
 using kxw::attr;
+using kxw::class_attr;
 using kxw::long_of;
 using kxw::obj_of;
 using kxw::slave_of;
@@ -33,16 +35,8 @@ kx::ClassRegistration registration;
 // Shared by every placer; kept in the registry as "Splitter Size".
 KxLONG splitter_size = kDefaultSplitterSize;
 
-KxTAGNAME class_attr_entry(const char *name, KxULONG tag, KxULONG type) {
-    KxTAGNAME e{};
-    e.name = name;
-    e.tag = tag;
-    e.type = type;
-    return e;
-}
-
 const KxTAGNAME class_tags[] = {
-    class_attr_entry("Splitter Size", KxPLCA_SplitterSize, KxTID_INTEGER),
+    class_attr("Splitter Size", KxPLCA_SplitterSize, KxTID_INTEGER),
     KxTAGNAME{},
 };
 

@@ -18,6 +18,7 @@
 namespace {
 
 using kxw::as_tags;
+using kxw::class_attr;
 using kxw::put;
 
 kx::ClassRegistration registration;
@@ -37,14 +38,6 @@ struct Scheme {
     KxLONG color_set = 0;
 };
 Scheme scheme;
-
-KxTAGNAME class_attr(const char *name, KxULONG tag, KxULONG type) {
-    KxTAGNAME e{};
-    e.name = name;
-    e.tag = tag;
-    e.type = type;
-    return e;
-}
 
 const KxTAGNAME class_tags[] = {
     class_attr("DefineColorScheme", KxSPCA_DefineColorScheme, KxTID_BOOLEAN),

@@ -14,6 +14,7 @@
 namespace {
 
 using kxw::as_tags;
+using kxw::class_attr;
 using kxw::Watching;
 using kxw::Widget;
 
@@ -32,18 +33,10 @@ struct Settings {
 };
 Settings settings;
 
-KxTAGNAME class_attr_entry(const char *name, KxULONG tag, KxULONG type) {
-    KxTAGNAME e{};
-    e.name = name;
-    e.tag = tag;
-    e.type = type;
-    return e;
-}
-
 const KxTAGNAME class_tags[] = {
-    class_attr_entry("DrawDropFrame", KxWGA_DrawDropFrame, KxTID_BOOLEAN),
-    class_attr_entry("DragThreshold", KxWGA_DragThreshold, KxTID_INTEGER),
-    class_attr_entry("DragTimeThreshold", KxWGA_DragTimeThreshold, KxTID_INTEGER),
+    class_attr("DrawDropFrame", KxWGA_DrawDropFrame, KxTID_BOOLEAN),
+    class_attr("DragThreshold", KxWGA_DragThreshold, KxTID_INTEGER),
+    class_attr("DragTimeThreshold", KxWGA_DragTimeThreshold, KxTID_INTEGER),
     KxTAGNAME{},
 };
 

@@ -4,6 +4,7 @@
 #ifndef KXWIDGET_INT_H
 #define KXWIDGET_INT_H
 
+#include "kxtypids.h"
 #include "kxwidget.h"
 
 #include <type_traits>
@@ -107,6 +108,24 @@ template <class F> bool field(F &f, KxTAG *t, bool set) {
     else
         f = static_cast<F>(t->value);
     return true;
+}
+
+// One entry of a class's table of class attributes: name, tag and type.
+inline KxTAGNAME class_attr(const char *name, KxULONG tag, KxULONG type) {
+    KxTAGNAME e{};
+    e.name = name;
+    e.tag = tag;
+    e.type = type;
+    return e;
+}
+
+// Entries of a null-ended array before its first null, at most limit.
+inline KxULONG count_entries(const char *const *array, KxULONG limit = 0xffffffffu) {
+    KxULONG n = 0;
+    if (array)
+        while (n < limit && array[n])
+            ++n;
+    return n;
 }
 
 inline KxTAG *as_tags(const void *p) {
