@@ -53,7 +53,8 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, 
         return 0;
     }
     send(w->container, KxRM_REF, 0, 0, nullptr);
-    if (const KxTAG *t = KxTagFind(KxWGA_Target, tags)) show(obj, w, reinterpret_cast<KxOBJ>(t->value));
+    if (const KxTAG *t = KxTagFind(KxWGA_Target, tags))
+        show(obj, w, reinterpret_cast<KxOBJ>(t->value));
     return kx::word(obj);
 }
 

@@ -57,10 +57,6 @@ bool refresh(KxOBJ, const Window &w, KxOBJ model, KxULONG changed) {
 
 const WindowClass window{"kxcinegd", false, true, false, gadgets, refresh, &registration};
 
-KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    return kx::plugin::windows::dispatch(window, cl, obj, msg, p1, p2, tags);
-}
-
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterCineonSettingsGadgetClass(KxAPP *app) {
@@ -70,11 +66,10 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterCineonSettingsGadgetClass(KxAPP *app) 
          KxRegisterCineonSettingsClass, KxRegisterIntSliderGadgetClass},
         {},
         [](KxLOCALESTR *) {
-            return KxClassCreate(KxDATATYPEGADGET_CLID, KxCINEGD_CLID, dispatch, sizeof(Window),
-                                 KxTAG_END);
+            return KxClassCreate(KxDATATYPEGADGET_CLID, KxCINEGD_CLID, dispatch_of<window>,
+                                 sizeof(Window), KxTAG_END);
         },
         [](KxCLASS *) {
-            kx::plugin::class_message(KxSETTINGSWINDOWS_CLID, KxSWM_ADDWINDOW, KxCINEGD_CLID,
-                                      KxOCINE_CLID, kx::word(registration.text(0)));
+            add_window(KxCINEGD_CLID, KxOCINE_CLID, registration);
         });
 }

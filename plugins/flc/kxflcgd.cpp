@@ -31,10 +31,6 @@ bool refresh(KxOBJ, const Window &w, KxOBJ model, KxULONG) {
 
 const WindowClass window{"kxflcgd", true, true, true, gadgets, refresh, &registration};
 
-KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    return kx::plugin::windows::dispatch(window, cl, obj, msg, p1, p2, tags);
-}
-
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterFlcSettingsGadgetClass(KxAPP *app) {
@@ -44,13 +40,12 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterFlcSettingsGadgetClass(KxAPP *app) {
          KxRegisterIntFieldGadgetClass},
         {},
         [](KxLOCALESTR *t) {
-            return KxClassCreate(KxANIMSETTINGSGADGET_CLID, KxFLCGD_CLID, dispatch,
+            return KxClassCreate(KxANIMSETTINGSGADGET_CLID, KxFLCGD_CLID, dispatch_of<window>,
                                  sizeof(Window), KxRCA_Name, "kxflcgd", KxRCA_Organization,
                                  "Tarnwell", KxRCA_Library, "kxflc", KxRCA_Description,
                                  t && t[1].text ? t[1].text : texts[1].text, KxTAG_END);
         },
         [](KxCLASS *) {
-            kx::plugin::class_message(KxSETTINGSWINDOWS_CLID, KxSWM_ADDWINDOW, KxFLCGD_CLID,
-                                      KxOFLC_CLID, kx::word(registration.text(0)));
+            add_window(KxFLCGD_CLID, KxOFLC_CLID, registration);
         });
 }

@@ -2,6 +2,7 @@
 // of gadgets, the gadgets' changes written into the settings object, the
 // settings object's changes shown in the gadgets.
 #include "kxsetwin.h"
+#include "kxdtype.h"
 #include "kxgad.h"
 #include "kxgadget.h"
 #include "kxpacker.h"
@@ -129,6 +130,11 @@ KxTAGDATA attr(KxOBJ obj, KxULONG tag) {
 
 void show(KxOBJ gadget, KxULONG tag, KxTAGDATA value) {
     if (gadget) KxSetAttrs(gadget, tag, value, KxTAG_END);
+}
+
+void add_window(KxCLID window, KxCLID settings, const kx::ClassRegistration &registration) {
+    kx::plugin::class_message(KxSETTINGSWINDOWS_CLID, KxSWM_ADDWINDOW, window, settings,
+                              kx::word(registration.text(0)));
 }
 
 KxTAGDATA dispatch(const WindowClass &wc, KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,

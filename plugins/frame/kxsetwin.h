@@ -7,7 +7,9 @@
 // them the window).
 //
 // A window class describes its gadgets in a table and gives its refresh;
-// its dispatcher is kx::plugin::windows::dispatch with that description:
+// its dispatcher is kx::plugin::windows::dispatch with that description
+// (dispatch_of<window> as the class's dispatcher), and add_window offers it
+// to the settings windows once the class is registered:
 //
 //   const Gadget gadgets[] = {{29, 1, 2, {{29500, 1}, {29501, 32}, {29506, 1}}, 9,
 //                              858000, 857500}, ...};
@@ -67,6 +69,17 @@ struct WindowClass {
 // The dispatcher of a window class.
 KxTAGDATA dispatch(const WindowClass &wc, KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
                    KxTAGDATA p2, KxTAG *tags);
+
+// The same, as the dispatcher a class is created with: dispatch_of<window>.
+template <const WindowClass &wc>
+KxTAGDATA dispatch_of(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                      KxTAG *tags) {
+    return dispatch(wc, cl, obj, msg, p1, p2, tags);
+}
+
+// The window class offered to the settings windows for the settings class,
+// under the window's name (catalogue entry 0).
+void add_window(KxCLID window, KxCLID settings, const kx::ClassRegistration &registration);
 
 // For refreshes: an attribute of an object (0 when it has none), and a
 // plain set of a gadget's attribute (nothing for a null gadget), which the

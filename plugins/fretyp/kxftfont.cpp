@@ -21,6 +21,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -70,8 +71,6 @@ struct FtFont {
     std::int64_t pen;
     KxOBJ receiver;
     KxULONG message;
-    KxLONG largest; // largest segment count of a contour in the run
-    KxLONG count;   // segment count of the contour being filled
     // Reused from character to character; kernel memory.
     Segment *segments;
     size_t nsegments, segment_room;
@@ -146,31 +145,20 @@ int move_to(const FT_Vector *to, void *user) {
         return 1;
     }
     f->contours[f->ncontours++] = Contour{0, f->pen, f->nsegments, 0};
-    if (f->count > f->largest) f->largest = f->count;
-    f->count = 1;
     return push(f, kMove, to, nullptr, nullptr);
 }
 
 int line_to(const FT_Vector *to, void *user) {
-    auto *f = static_cast<FtFont *>(user);
-    if (push(f, kLine, to, nullptr, nullptr)) return 1;
-    ++f->count;
-    return 0;
+    return push(static_cast<FtFont *>(user), kLine, to, nullptr, nullptr);
 }
 
 int conic_to(const FT_Vector *control, const FT_Vector *to, void *user) {
-    auto *f = static_cast<FtFont *>(user);
-    if (push(f, kConic, to, control, nullptr)) return 1;
-    ++f->count;
-    return 0;
+    return push(static_cast<FtFont *>(user), kConic, to, control, nullptr);
 }
 
 int cubic_to(const FT_Vector *control1, const FT_Vector *control2, const FT_Vector *to,
              void *user) {
-    auto *f = static_cast<FtFont *>(user);
-    if (push(f, kCubic, to, control1, control2)) return 1;
-    ++f->count;
-    return 0;
+    return push(static_cast<FtFont *>(user), kCubic, to, control1, control2);
 }
 
 // ---------------------------------------------------------------------------
@@ -269,8 +257,11 @@ void emit(const FtFont *f, const Points &pts, KxLONG order) {
 }
 
 void emit_contours(FtFont *f) {
-    // Each segment adds at most three points.
-    if (!ensure(f->points, f->point_room, 3 * static_cast<size_t>(f->largest))) return;
+    // Each segment adds at most three points; the point buffer is sized for
+    // the character's longest contour (it never shrinks).
+    size_t largest = 0;
+    for (size_t k = 0; k < f->ncontours; ++k) largest = std::max(largest, f->contours[k].count);
+    if (!ensure(f->points, f->point_room, 3 * largest)) return;
     for (size_t k = 0; k < f->ncontours; ++k) {
         const Contour &c = f->contours[k];
         if (c.order == 0) continue;
@@ -365,7 +356,6 @@ KX_HANDLER KxTAGDATA begin(FtFont *f) {
     // A run that was never ended leaves no face open.
     close_face(f);
     f->funcs = FT_Outline_Funcs{move_to, line_to, conic_to, cubic_to, 0, 0};
-    f->largest = f->count = 0;
     f->pen = 0;
     f->previous = 0;
     f->reported = false;
@@ -409,14 +399,12 @@ KX_HANDLER KxTAGDATA outline_char(FtFont *f, KxOBJ receiver, KxULONG message, Kx
         if (!FT_Get_Kerning(f->face, f->previous, glyph, FT_KERNING_UNFITTED, &delta))
             f->pen += delta.x;
     }
-    f->kerning = FT_HAS_KERNING(f->face) ? 1 : 0;
 
     f->nsegments = f->ncontours = 0;
     f->short_of_memory = false;
     f->error = FT_Outline_Decompose(&f->face->glyph->outline, &f->funcs, f);
     f->pen += f->face->glyph->advance.x;
     f->previous = glyph;
-    if (f->count > f->largest) f->largest = f->count;
     if (!f->error && !f->short_of_memory && f->receiver) emit_contours(f);
     return 0;
 }

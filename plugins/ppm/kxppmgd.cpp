@@ -54,10 +54,6 @@ bool refresh(KxOBJ, const Window &w, KxOBJ model, KxULONG changed) {
 
 const WindowClass window{"kxppmgd", false, true, false, gadgets, refresh, &registration};
 
-KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    return kx::plugin::windows::dispatch(window, cl, obj, msg, p1, p2, tags);
-}
-
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMSettingsGadgetClass(KxAPP *app) {
@@ -67,7 +63,8 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMSettingsGadgetClass(KxAPP *app) {
          KxRegisterIntFieldGadgetClass},
         {},
         [](KxLOCALESTR *) {
-            return KxClassCreate(KxDATATYPEGADGET_CLID, KxPPMGD_CLID, dispatch, sizeof(Window),
+            return KxClassCreate(KxDATATYPEGADGET_CLID, KxPPMGD_CLID, dispatch_of<window>,
+                                 sizeof(Window),
                                  KxRCA_Name, "kxppmgd", KxRCA_Organization, "Tarnwell",
                                  KxRCA_Library, "kxppm", KxTAG_END);
         },
@@ -76,7 +73,6 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMSettingsGadgetClass(KxAPP *app) {
             // numbers come back before they are turned into texts.
             for (size_t i = 0; i < std::size(labels); ++i) labels[i] = kLabelEntries[i];
             KxLocaleStringArray(labels, registration.texts(), 2);
-            kx::plugin::class_message(KxSETTINGSWINDOWS_CLID, KxSWM_ADDWINDOW, KxPPMGD_CLID,
-                                      KxOPPM_CLID, kx::word(registration.text(0)));
+            add_window(KxPPMGD_CLID, KxOPPM_CLID, registration);
         });
 }

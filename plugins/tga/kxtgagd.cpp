@@ -32,10 +32,6 @@ bool refresh(KxOBJ window, const Window &w, KxOBJ model, KxULONG changed) {
 
 const WindowClass window{"kxtgagd", true, false, true, gadgets, refresh, &registration};
 
-KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    return kx::plugin::windows::dispatch(window, cl, obj, msg, p1, p2, tags);
-}
-
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterTgaSettingsGadgetClass(KxAPP *app) {
@@ -45,12 +41,12 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterTgaSettingsGadgetClass(KxAPP *app) {
          KxRegisterCheckBoxClass},
         {},
         [](KxLOCALESTR *) {
-            return KxClassCreate(KxDATATYPEGADGET_CLID, KxTGAGD_CLID, dispatch, sizeof(Window),
+            return KxClassCreate(KxDATATYPEGADGET_CLID, KxTGAGD_CLID, dispatch_of<window>,
+                                 sizeof(Window),
                                  KxRCA_Name, "kxtgagd", KxRCA_Organization, "Tarnwell",
                                  KxRCA_Library, "kxtga", KxTAG_END);
         },
         [](KxCLASS *) {
-            kx::plugin::class_message(KxSETTINGSWINDOWS_CLID, KxSWM_ADDWINDOW, KxTGAGD_CLID,
-                                      KxOTGA_CLID, kx::word(registration.text(0)));
+            add_window(KxTGAGD_CLID, KxOTGA_CLID, registration);
         });
 }
