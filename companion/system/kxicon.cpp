@@ -2,11 +2,9 @@
 // keeps (the name as a copy) and answers.  There is no image data here: a
 // creation without a name fails, as one whose image cannot be had would.
 #include "kxfailhook.h"
-#include "kxmemory.h"
+#include "kxlists.h"
 #include "kxregister.h"
 #include "kxroot.h"
-
-#include <cstring>
 
 namespace {
 
@@ -25,15 +23,8 @@ Icon *own(KxCLASS *cl, KxOBJ obj) {
     return static_cast<Icon *>(KxInstData(cl, obj));
 }
 
-char *copy_text(const char *text) {
-    const size_t n = std::strlen(text) + 1;
-    auto *copy = static_cast<char *>(KxAllocMem(static_cast<long>(n), 0));
-    if (copy) std::memcpy(copy, text, n);
-    return copy;
-}
-
 void free_name(Icon *icon) {
-    if (icon->name) KxFreeMem(icon->name, static_cast<long>(std::strlen(icon->name) + 1));
+    KxStrFree(icon->name);
     icon->name = nullptr;
 }
 
@@ -43,7 +34,7 @@ KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags
     auto obj = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
     if (!obj) return 0;
     Icon *icon = own(cl, obj);
-    icon->name = copy_text(reinterpret_cast<const char *>(name->value));
+    icon->name = KxStrDup(reinterpret_cast<const char *>(name->value));
     if (!icon->name) {
         KxInheritA(cl, obj, KxRM_DELETE, p1, 0, nullptr);
         return 0;
@@ -76,7 +67,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
         if (!copy || !icon->name) return reinterpret_cast<KxTAGDATA>(copy);
         Icon *c = own(cl, copy);
-        c->name = copy_text(icon->name);
+        c->name = KxStrDup(icon->name);
         if (c->name) return reinterpret_cast<KxTAGDATA>(copy);
         KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
         return 0;

@@ -324,23 +324,13 @@ KxOBJ PathWalk::at_end() {
         give_descriptor();
         return obj_;
     }
-    KxTAGDATA set_value;
-    switch (type) {
-    case KxTID_INTEGER:
-    case KxTID_BOOLEAN:
-    case KxTID_WORD:
-    case KxTID_BYTE:
-    case KxTID_STRING:
-    case KxTID_FLOAT:
-    case KxTID_COLOR_RGBA:
-    case KxTID_COLOR_RGB:
-    case KxTID_VECTOR:
-    case KxTID_VECTOR4:
-    case KxTID_AXIS:
-    case KxTID_COORDSYS: break;
-    default: KX_ERROR(kModule, "Not supported type %d", static_cast<int>(type)); return nullptr;
+    // A whole attribute is written as what an element can be, or a string.
+    if (!element_writable(type) && type != KxTID_STRING) {
+        KX_ERROR(kModule, "Not supported type %d", static_cast<int>(type));
+        return nullptr;
     }
     if (!value_) return nullptr;
+    KxTAGDATA set_value;
     switch (type) {
     case KxTID_INTEGER:
     case KxTID_BOOLEAN: {

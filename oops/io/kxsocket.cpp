@@ -27,7 +27,7 @@ namespace {
 
 constexpr size_t kBlockSize = 65536;                         // data bytes of a block
 constexpr KxULONG kPackedMost = KxPACKROW_BOUND(kBlockSize); // 66048
-constexpr size_t kPackedSize = 71680;                        // length word and packed data
+constexpr size_t kPackedSize = 4 + kPackedMost;              // length word and packed data
 constexpr int kClientSendBuffer = 65536;
 constexpr int kBacklog = 2;
 
