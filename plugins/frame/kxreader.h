@@ -3,6 +3,11 @@
 // each, and nothing is ever asked of the file beyond its end, so that a
 // short file shows as a failed read of the reader, not as a file error.
 //
+// The bytes of the file stand in the buffer at addresses that agree with
+// their file positions modulo 64: the system's copy out of the page cache
+// runs several times slower when the two are out of step within a cache
+// line.
+//
 // A Reader is plain data that starts cleared (all zero), so that it can
 // live in an object's instance data; release frees its buffer.
 #ifndef KXREADER_H
@@ -22,8 +27,9 @@ bool file_size(KxOBJ file, std::uint64_t *size);
 
 struct Reader {
     KxOBJ file;
-    KxUBYTE *buffer;
-    std::size_t capacity;
+    KxUBYTE *buffer;       // file position start is at buffer[0]
+    KxUBYTE *storage;      // the allocation buffer lies in
+    std::size_t capacity;  // bytes the buffer holds
     std::size_t fill;      // bytes of the buffer that hold file data
     std::size_t pos;       // next byte within the buffer
     std::uint64_t start;   // file position of buffer[0]
@@ -69,6 +75,8 @@ struct Reader {
     }
 
   private:
+    // Places buffer for file position start: keeps the bytes in step.
+    void place();
     bool refill();
     bool read_slow(KxUBYTE *destination, std::size_t n);
     const KxUBYTE *view_slow(std::size_t n);

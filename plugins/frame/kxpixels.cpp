@@ -1,0 +1,108 @@
+// Byte pixels from one layout to another, a row at a time.
+#include "kxpixels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KX_PIXELS_X86 1
+#include <immintrin.h>
+#endif
+
+namespace kx::plugin {
+
+namespace {
+
+void bgra_to_rgb_plain(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t n) {
+    for (std::size_t x = 0; x < n; ++x) {
+        out[3 * x] = in[4 * x + 2];
+        out[3 * x + 1] = in[4 * x + 1];
+        out[3 * x + 2] = in[4 * x];
+    }
+}
+
+void bgr_to_rgb_plain(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t n) {
+    for (std::size_t x = 0; x < n; ++x) {
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x + 2] = in[3 * x];
+    }
+}
+
+#ifdef KX_PIXELS_X86
+
+bool have_ssse3() {
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+
+// Sixteen pixels a step: each group of four loses its fourth bytes and has
+// its first and third swapped by one shuffle; the four groups of twelve
+// bytes are joined into three stores.
+__attribute__((target("ssse3"))) std::size_t bgra_to_rgb_ssse3(const KxUBYTE *in, KxUBYTE *out,
+                                                               std::size_t n) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t x = 0;
+    for (; x + 16 <= n; x += 16, in += 64, out += 48) {
+        const auto *s = reinterpret_cast<const __m128i *>(in);
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(s), order);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(s + 1), order);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(s + 2), order);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(s + 3), order);
+        auto *o = reinterpret_cast<__m128i *>(out);
+        _mm_storeu_si128(o, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(o + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(o + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    return x;
+}
+
+// Five pixels a step, through loads and stores of sixteen bytes: the
+// sixteenth byte stored is rewritten by the next step, so the loop stops
+// while a whole step still fits behind it.
+__attribute__((target("ssse3"))) std::size_t bgr_to_rgb_ssse3(const KxUBYTE *in, KxUBYTE *out,
+                                                              std::size_t n) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    std::size_t x = 0;
+    for (; x + 6 <= n; x += 5, in += 15, out += 15)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), order));
+    return x;
+}
+
+#endif
+
+} // namespace
+
+void bgra_to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels) {
+    std::size_t done = 0;
+#ifdef KX_PIXELS_X86
+    if (have_ssse3()) done = bgra_to_rgb_ssse3(in, out, pixels);
+#endif
+    bgra_to_rgb_plain(in + 4 * done, out + 3 * done, pixels - done);
+}
+
+void bgr_to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels) {
+    std::size_t done = 0;
+#ifdef KX_PIXELS_X86
+    if (have_ssse3()) done = bgr_to_rgb_ssse3(in, out, pixels);
+#endif
+    bgr_to_rgb_plain(in + 3 * done, out + 3 * done, pixels - done);
+}
+
+void fourth_bytes(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t pixels) {
+    std::size_t x = 0;
+#ifdef __SSE2__
+    // Sixteen pixels a step: each word shifted down to its top byte, the
+    // words packed to bytes.
+    for (; x + 16 <= pixels; x += 16, in += 64) {
+        const auto *s = reinterpret_cast<const __m128i *>(in);
+        const __m128i a = _mm_srli_epi32(_mm_loadu_si128(s), 24);
+        const __m128i b = _mm_srli_epi32(_mm_loadu_si128(s + 1), 24);
+        const __m128i c = _mm_srli_epi32(_mm_loadu_si128(s + 2), 24);
+        const __m128i d = _mm_srli_epi32(_mm_loadu_si128(s + 3), 24);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+    }
+#endif
+    for (; x < pixels; ++x, in += 4) out[x] = in[3];
+}
+
+} // namespace kx::plugin
