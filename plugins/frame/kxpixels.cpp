@@ -1,6 +1,9 @@
 // Byte pixels from one layout to another, a row at a time.
 #include "kxpixels.h"
 
+#include <cstdint>
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #define KX_PIXELS_X86 1
 #include <immintrin.h>
@@ -103,6 +106,33 @@ void fourth_bytes(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::si
     }
 #endif
     for (; x < pixels; ++x, in += 4) out[x] = in[3];
+}
+
+void copy_row(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t n, bool stream) {
+#ifdef __SSE2__
+    if (stream) {
+        std::size_t i = 0;
+        for (; i < n && reinterpret_cast<std::uintptr_t>(out + i) % 16; ++i) out[i] = in[i];
+        for (; i + 64 <= n; i += 64) {
+            const auto *s = reinterpret_cast<const __m128i *>(in + i);
+            auto *d = reinterpret_cast<__m128i *>(out + i);
+            const __m128i a = _mm_loadu_si128(s), b = _mm_loadu_si128(s + 1);
+            const __m128i c = _mm_loadu_si128(s + 2), e = _mm_loadu_si128(s + 3);
+            _mm_stream_si128(d, a);
+            _mm_stream_si128(d + 1, b);
+            _mm_stream_si128(d + 2, c);
+            _mm_stream_si128(d + 3, e);
+        }
+        // A caller that hands the row to another thread finds it complete.
+        _mm_sfence();
+        in += i;
+        out += i;
+        n -= i;
+    }
+#else
+    (void)stream;
+#endif
+    std::memcpy(out, in, n);
 }
 
 } // namespace kx::plugin

@@ -25,6 +25,11 @@ namespace kx::plugin {
 // when the file has no size to find (a socket).
 bool file_size(KxOBJ file, std::uint64_t *size);
 
+// The buffer of a reader of rows stored one after another: large enough
+// that a read of the file costs little per byte, small enough to stay in
+// the processor's cache while its rows are copied out.
+constexpr std::size_t kRowsBuffer = 131072;
+
 struct Reader {
     KxOBJ file;
     KxUBYTE *buffer;       // file position start is at buffer[0]
@@ -65,6 +70,11 @@ struct Reader {
             return at;
         }
         return view_slow(n);
+    }
+    // n contiguous bytes at file position position, read in place; null as
+    // for view, or when the file cannot be positioned.
+    const KxUBYTE *view_at(std::uint64_t position, std::size_t n) {
+        return seek(position) ? view(n) : nullptr;
     }
     // The next byte, or -1 at the end of the file or on a read error.
     int get() { return pos < fill ? buffer[pos++] : get_slow(); }

@@ -21,8 +21,6 @@ constexpr KxLONG kAlpha = 0;
 constexpr std::uint64_t kHeaderSize = 18;
 constexpr int kTypeRaw = 2;
 constexpr int kTypeRle = 10;
-// The reader's buffer holds at least this much, and a whole row.
-constexpr size_t kReaderSize = 65536;
 
 const KxERRORTEXT error_texts[] = {KxTGA_ERRORS(KX_ERROR_ENTRY)};
 
@@ -223,7 +221,8 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
         t->begun = 1;
         return kx::word(obj);
     }
-    const size_t capacity = t->row_bytes > kReaderSize ? t->row_bytes : kReaderSize;
+    // The buffer holds a whole row, so that rows are read in place.
+    const size_t capacity = t->row_bytes > kx::plugin::kRowsBuffer ? t->row_bytes : kx::plugin::kRowsBuffer;
     if (!t->in.attach(t->image.file, capacity) || !restart(t)) return 0;
     if (whole) {
         for (KxLONG r = 0; r < t->image.height; ++r)
@@ -250,9 +249,8 @@ bool fetch_row(Tga *t, KxLONG row) {
         return true;
     }
     if (!t->rle) {
-        t->row = t->in.seek(kHeaderSize + static_cast<std::uint64_t>(file_row) * t->row_bytes)
-                     ? t->in.view(t->row_bytes)
-                     : nullptr;
+        t->row = t->in.view_at(kHeaderSize + static_cast<std::uint64_t>(file_row) * t->row_bytes,
+                               t->row_bytes);
         return t->row != nullptr;
     }
     // Run-length rows top to bottom: decoded forward, from the top again
