@@ -13,19 +13,13 @@ namespace kx::plugin {
 
 namespace {
 
-void bgra_to_rgb_plain(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t n) {
+// Pixels of In bytes, the first three reversed.
+template <std::size_t In>
+void to_rgb_plain(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t n) {
     for (std::size_t x = 0; x < n; ++x) {
-        out[3 * x] = in[4 * x + 2];
-        out[3 * x + 1] = in[4 * x + 1];
-        out[3 * x + 2] = in[4 * x];
-    }
-}
-
-void bgr_to_rgb_plain(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t n) {
-    for (std::size_t x = 0; x < n; ++x) {
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
+        out[3 * x] = in[In * x + 2];
+        out[3 * x + 1] = in[In * x + 1];
+        out[3 * x + 2] = in[In * x];
     }
 }
 
@@ -72,23 +66,20 @@ __attribute__((target("ssse3"))) std::size_t bgr_to_rgb_ssse3(const KxUBYTE *in,
 
 #endif
 
+// The vector loop where the processor has it; the plain one for the rest.
+template <std::size_t In> void to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels) {
+    std::size_t done = 0;
+#ifdef KX_PIXELS_X86
+    if (have_ssse3()) done = In == 4 ? bgra_to_rgb_ssse3(in, out, pixels) : bgr_to_rgb_ssse3(in, out, pixels);
+#endif
+    to_rgb_plain<In>(in + In * done, out + 3 * done, pixels - done);
+}
+
 } // namespace
 
-void bgra_to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels) {
-    std::size_t done = 0;
-#ifdef KX_PIXELS_X86
-    if (have_ssse3()) done = bgra_to_rgb_ssse3(in, out, pixels);
-#endif
-    bgra_to_rgb_plain(in + 4 * done, out + 3 * done, pixels - done);
-}
+void bgra_to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels) { to_rgb<4>(in, out, pixels); }
 
-void bgr_to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels) {
-    std::size_t done = 0;
-#ifdef KX_PIXELS_X86
-    if (have_ssse3()) done = bgr_to_rgb_ssse3(in, out, pixels);
-#endif
-    bgr_to_rgb_plain(in + 3 * done, out + 3 * done, pixels - done);
-}
+void bgr_to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels) { to_rgb<3>(in, out, pixels); }
 
 void fourth_bytes(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t pixels) {
     std::size_t x = 0;
