@@ -117,20 +117,15 @@ bool prepare(FtFont *f, const FT_Outline &outline) {
     if (!ensure(f->contours, f->contour_room, ncontours) ||
         !ensure(f->points, f->point_room, 3 * npoints + 4 * ncontours))
         return false;
-    size_t first = 0;
+    // The walk takes every kind but on and conic for a cubic control.
+    constexpr unsigned on = 1u << FT_CURVE_TAG_ON, conic = 1u << FT_CURVE_TAG_CONIC;
+    long first = 0;
     for (size_t k = 0; k < ncontours; ++k) {
-        const long last = outline.contours[k];
-        KxLONG order = kLine;
-        for (size_t i = first; static_cast<long>(i) <= last && i < npoints; ++i) {
-            // The walk takes every kind but on and conic for a cubic control.
-            const int tag = FT_CURVE_TAG(outline.tags[i]);
-            if (tag == FT_CURVE_TAG_CONIC)
-                order = std::max<KxLONG>(order, kConic);
-            else if (tag != FT_CURVE_TAG_ON)
-                order = kCubic;
-        }
-        f->contours[k].order = order;
-        if (last >= 0) first = static_cast<size_t>(last) + 1;
+        const long last = std::min<long>(outline.contours[k], static_cast<long>(npoints) - 1);
+        unsigned kinds = 0;
+        for (long i = first; i <= last; ++i) kinds |= 1u << FT_CURVE_TAG(outline.tags[i]);
+        f->contours[k].order = kinds & ~(on | conic) ? kCubic : kinds & conic ? kConic : kLine;
+        first = std::max(first, last + 1);
     }
     f->ncontours = ncontours;
     f->walked = f->npoints = 0;
