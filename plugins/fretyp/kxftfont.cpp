@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -242,15 +243,10 @@ bool regular_file(const char *path) {
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether path opens as a file.  Only a regular file is tried: opening a
-// FIFO would wait for a writer.
-bool opens(const char *path) {
-    if (!regular_file(path)) return false;
-    KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, path, KxFA_Mode, "r", KxTAG_END);
-    if (!file) return false;
-    KxObjectDelete(file);
-    return true;
-}
+// Whether path opens as a file for reading.  Only a regular file counts
+// (opening a FIFO would wait for a writer), and it is only asked about, not
+// opened: every run begins here.
+bool opens(const char *path) { return regular_file(path) && access(path, R_OK) == 0; }
 
 // The path of a stored font file name: its native form when that opens or
 // is absolute, else the name under the application's home folder.  False,
