@@ -66,12 +66,13 @@ struct FtFont {
     KxOBJ receiver;
     KxULONG message;
     // Reused from character to character and from run to run; kernel
-    // memory.  The walk fills the contours it has met (walked) and their
-    // points.
+    // memory.  The walk fills the contours it has met (walked, the last of
+    // them current) and their points, up to the cursor.
     Contour *contours;
     size_t ncontours, walked, contour_room;
-    Point *points;
-    size_t npoints, point_room;
+    Contour *current;
+    Point *points, *cursor, *limit;
+    size_t point_room;
     bool reported; // a character was skipped and reported in this run
 };
 
@@ -101,10 +102,16 @@ template <class T> void release(T *&buffer, size_t &room) {
     room = 0;
 }
 
+void forget_walk(FtFont *f) {
+    f->ncontours = f->walked = 0;
+    f->current = nullptr;
+    f->cursor = f->limit = f->points;
+}
+
 void release_buffers(FtFont *f) {
     release(f->contours, f->contour_room);
     release(f->points, f->point_room);
-    f->ncontours = f->walked = f->npoints = 0;
+    forget_walk(f);
 }
 
 // The order of each contour of the outline, from the kinds of its points,
@@ -128,8 +135,9 @@ bool prepare(FtFont *f, const FT_Outline &outline) {
         f->contours[k].order = kinds & ~(on | conic) ? kCubic : kinds & conic ? kConic : kLine;
         first = std::max(first, last + 1);
     }
+    forget_walk(f);
     f->ncontours = ncontours;
-    f->walked = f->npoints = 0;
+    f->limit = f->points + f->point_room;
     return true;
 }
 
@@ -145,28 +153,24 @@ KxVECTOR place(const FtFont *f, const FT_Vector &v) {
                     0.0};
 }
 
-void add(FtFont *f, const KxVECTOR &v) { f->points[f->npoints++] = Point{v.x, v.y, v.z, 1.0}; }
+Point point(const KxVECTOR &v) { return Point{v.x, v.y, v.z, 1.0}; }
 
-KxVECTOR last_point(const FtFont *f) {
-    const Point &p = f->points[f->npoints - 1];
-    return KxVECTOR{p.x, p.y, p.z};
-}
+KxVECTOR vector(const Point &p) { return KxVECTOR{p.x, p.y, p.z}; }
 
 // The contour that a segment of the given kind continues, with room for
 // three more points; null when there is none.
-Contour *segment(FtFont *f, KxLONG kind) {
-    if (f->walked == 0 || f->npoints + 3 > f->point_room) return nullptr;
-    Contour *c = &f->contours[f->walked - 1];
-    return kind <= c->order ? c : nullptr;
+Contour *segment(const FtFont *f, KxLONG kind) {
+    Contour *c = f->current;
+    return c && kind <= c->order && f->limit - f->cursor >= 3 ? c : nullptr;
 }
 
 int move_to(const FT_Vector *to, void *user) {
     auto *f = static_cast<FtFont *>(user);
-    if (f->walked == f->ncontours || f->npoints + 1 > f->point_room) return 1;
-    Contour &c = f->contours[f->walked++];
-    c.first = f->npoints;
-    c.start = c.end = *to;
-    add(f, place(f, *to));
+    if (f->walked == f->ncontours || f->cursor == f->limit) return 1;
+    Contour *c = f->current = &f->contours[f->walked++];
+    c->first = static_cast<size_t>(f->cursor - f->points);
+    c->start = c->end = *to;
+    *f->cursor++ = point(place(f, *to));
     return 0;
 }
 
@@ -174,14 +178,16 @@ int line_to(const FT_Vector *to, void *user) {
     auto *f = static_cast<FtFont *>(user);
     Contour *c = segment(f, kLine);
     if (!c) return 1;
-    const KxVECTOR p0 = last_point(f), p = place(f, *to);
+    Point *p = f->cursor;
+    const KxVECTOR p0 = vector(p[-1]), p3 = place(f, *to);
     if (c->order == kConic) {
-        add(f, kx::mid(p0, p));
+        *p++ = point(kx::mid(p0, p3));
     } else if (c->order == kCubic) {
-        add(f, kx::interpolate(1.0 / 3.0, p0, p));
-        add(f, kx::interpolate(2.0 / 3.0, p0, p));
+        *p++ = point(kx::interpolate(1.0 / 3.0, p0, p3));
+        *p++ = point(kx::interpolate(2.0 / 3.0, p0, p3));
     }
-    add(f, p);
+    *p++ = point(p3);
+    f->cursor = p;
     c->end = *to;
     return 0;
 }
@@ -190,15 +196,17 @@ int conic_to(const FT_Vector *control, const FT_Vector *to, void *user) {
     auto *f = static_cast<FtFont *>(user);
     Contour *c = segment(f, kConic);
     if (!c) return 1;
-    const KxVECTOR ctl = place(f, *control), p = place(f, *to);
+    Point *p = f->cursor;
+    const KxVECTOR ctl = place(f, *control), p3 = place(f, *to);
     if (c->order == kCubic) {
-        const KxVECTOR p0 = last_point(f);
-        add(f, kx::interpolate(2.0 / 3.0, p0, ctl));
-        add(f, kx::interpolate(1.0 / 3.0, ctl, p));
+        const KxVECTOR p0 = vector(p[-1]);
+        *p++ = point(kx::interpolate(2.0 / 3.0, p0, ctl));
+        *p++ = point(kx::interpolate(1.0 / 3.0, ctl, p3));
     } else {
-        add(f, ctl);
+        *p++ = point(ctl);
     }
-    add(f, p);
+    *p++ = point(p3);
+    f->cursor = p;
     c->end = *to;
     return 0;
 }
@@ -208,9 +216,11 @@ int cubic_to(const FT_Vector *control1, const FT_Vector *control2, const FT_Vect
     auto *f = static_cast<FtFont *>(user);
     Contour *c = segment(f, kCubic);
     if (!c) return 1;
-    add(f, place(f, *control1));
-    add(f, place(f, *control2));
-    add(f, place(f, *to));
+    Point *p = f->cursor;
+    *p++ = point(place(f, *control1));
+    *p++ = point(place(f, *control2));
+    *p++ = point(place(f, *to));
+    f->cursor = p;
     c->end = *to;
     return 0;
 }
@@ -224,7 +234,8 @@ int cubic_to(const FT_Vector *control1, const FT_Vector *control2, const FT_Vect
 void emit_contours(const FtFont *f) {
     for (size_t k = 0; k < f->walked; ++k) {
         const Contour &c = f->contours[k];
-        const size_t end = k + 1 < f->walked ? f->contours[k + 1].first : f->npoints;
+        const size_t end = k + 1 < f->walked ? f->contours[k + 1].first
+                                             : static_cast<size_t>(f->cursor - f->points);
         const bool closed = c.start.x == c.end.x && c.start.y == c.end.y;
         const size_t n = end - c.first - (closed ? 1 : 0);
         if (end - c.first < 2 || n < 2) continue;
@@ -384,7 +395,7 @@ void fresh_part(FtFont *f) {
     f->library = nullptr;
     f->contours = nullptr, f->points = nullptr;
     f->contour_room = f->point_room = 0;
-    f->ncontours = f->walked = f->npoints = 0;
+    forget_walk(f);
     f->receiver = nullptr;
     f->previous = 0;
     f->pen = 0;
@@ -441,7 +452,7 @@ KX_HANDLER KxTAGDATA assign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, 
     f->library = nullptr;
     f->error = FT_Init_FreeType(&f->library);
     if (f->error) f->library = nullptr;
-    f->ncontours = f->walked = f->npoints = 0;
+    forget_walk(f);
     return 1;
 }
 
