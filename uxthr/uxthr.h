@@ -70,6 +70,13 @@ typedef struct ux_signal_t {
 /* Slot of the running thread; 0 is the initial thread. */
 KX_EXPORT extern int current_thread;
 
+/* Depth of the process-wide critical section: while above 0 the running
+ * thread keeps the processor.  ux_enter_critcal_section and
+ * ux_exit_critcal_section change it; so do the system layer's KxForbid and
+ * KxPermit, in place, because the pool allocators take the section on every
+ * allocation and a further call there costs about what they save. */
+KX_EXPORT extern int multi_threading_disabled;
+
 /* Threads. */
 KX_EXPORT void ux_thread_init(void);
 KX_EXPORT ux_thread_t *ux_thread_alloc(void);

@@ -81,7 +81,6 @@ struct thread_t {
 
 extern thread_t **all_threads;
 extern int thread_slots;
-extern int multi_threading_disabled;
 
 // Cleared block from the system allocator; running out ends the process.
 void *ux_calloc(size_t size);

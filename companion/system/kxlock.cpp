@@ -14,6 +14,10 @@ extern "C" void KxLockFree(void *lock) {
     if (lock) ux_mutex_destroy(static_cast<ux_mutex_t *>(lock));
 }
 
-extern "C" void KxForbid(void) { ux_enter_critcal_section(); }
+// The same steps as ux_enter_critcal_section and ux_exit_critcal_section,
+// on the runtime's depth directly: one call less on the pools' hot path.
+extern "C" void KxForbid(void) { ++multi_threading_disabled; }
 
-extern "C" void KxPermit(void) { ux_exit_critcal_section(); }
+extern "C" void KxPermit(void) {
+    if (multi_threading_disabled > 0) --multi_threading_disabled;
+}

@@ -376,7 +376,12 @@ std::size_t Render::count(std::size_t rows, std::size_t columns, std::size_t per
 }
 
 void *Render::allocate(std::size_t count, std::size_t size, bool cleared) {
-    if (nblocks_ == kBuffers) return nullptr;
+    if (nblocks_ == kBuffers) {
+        // Every effect asks for a fixed few buffers; more is a fault of the
+        // effect, which must fail with a reason rather than silently.
+        KX_ERROR(rc_.module, "Cannot Allocate more than %d buffers", kBuffers);
+        return nullptr;
+    }
     if (count == 0) count = 1;
     if (count > static_cast<std::size_t>(LONG_MAX) / size) {
         KX_ERROR(rc_.module, "Cannot Allocate %zu times %zu bytes", count, size);
