@@ -124,8 +124,8 @@ Kind typed_kind(KxULONG ident) {
 
 Kind kind_in_row(const Row *row, KxULONG ident) {
     if (row->id == KxOBJECT_CLID) return typed_kind(ident);
-    for (const AttrKind *k = row->kinds, *end = k + row->nkinds; k != end; ++k)
-        if (k->ident == ident) return k->kind;
+    for (int i = 0; i < row->nkinds; ++i)
+        if (row->kinds[i].ident == ident) return row->kinds[i].kind;
     return kNone;
 }
 
