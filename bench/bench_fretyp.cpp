@@ -14,6 +14,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -56,18 +57,24 @@ const std::string &text() {
     return t;
 }
 
+// One run of the text through the font; false when the font does not open.
+bool plugin_run(KxOBJ font, KxOBJ receiver) {
+    if (!KxSendMsgA(font, KxFNM_BEGINOUTLINE, 0, 0, nullptr)) return false;
+    for (unsigned char c : text())
+        KxSendMsgA(font, KxFNM_OUTLINECHAR, kx::word(receiver), kTakeCurve,
+                   reinterpret_cast<KxTAG *>(KxTAGDATA{c}));
+    KxSendMsgA(font, KxFNM_ENDOUTLINE, 0, 0, nullptr);
+    return true;
+}
+
 void Plugin(benchmark::State &state, const char *path) {
     Host &h = host();
     KxOBJ font = KxObjectCreate(KxFTFONT_CLID, KxFNA_FileName, path, KxTAG_END);
     for (auto _ : state) {
-        if (!KxSendMsgA(font, KxFNM_BEGINOUTLINE, 0, 0, nullptr)) {
+        if (!plugin_run(font, h.receiver)) {
             state.SkipWithError("the font does not open");
             break;
         }
-        for (unsigned char c : text())
-            KxSendMsgA(font, KxFNM_OUTLINECHAR, kx::word(h.receiver), kTakeCurve,
-                       reinterpret_cast<KxTAG *>(KxTAGDATA{c}));
-        KxSendMsgA(font, KxFNM_ENDOUTLINE, 0, 0, nullptr);
     }
     KxObjectDelete(font);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(text().size()));
@@ -78,43 +85,75 @@ int count_point(const FT_Vector *, void *user) {
     return 0;
 }
 
-void FreeType(benchmark::State &state, const char *path) {
-    FT_Library library;
-    if (FT_Init_FreeType(&library)) std::abort();
-    const FT_Outline_Funcs funcs{
+// The same run through FreeType's own calls; false when the face does not
+// open.
+bool freetype_run(FT_Library library, const char *path, long *points) {
+    static const FT_Outline_Funcs funcs{
         count_point, count_point,
         [](const FT_Vector *, const FT_Vector *to, void *u) { return count_point(to, u); },
         [](const FT_Vector *, const FT_Vector *, const FT_Vector *to, void *u) {
             return count_point(to, u);
         },
         0, 0};
+    FT_Face face;
+    if (FT_New_Face(library, path, 0, &face)) return false;
+    if (FT_Set_Char_Size(face, 0, 100, 100, 100)) {
+        FT_Done_Face(face);
+        return false;
+    }
+    FT_UInt previous = 0;
+    FT_Pos pen = 0;
+    for (unsigned char c : text()) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, c);
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) continue;
+        if (FT_HAS_KERNING(face) && previous) {
+            FT_Vector delta;
+            if (!FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNFITTED, &delta))
+                pen += delta.x;
+        }
+        FT_Outline_Decompose(&face->glyph->outline, &funcs, points);
+        pen += face->glyph->advance.x;
+        previous = glyph;
+    }
+    benchmark::DoNotOptimize(pen);
+    FT_Done_Face(face);
+    return true;
+}
+
+void FreeType(benchmark::State &state, const char *path) {
+    FT_Library library;
+    if (FT_Init_FreeType(&library)) std::abort();
     long points = 0;
     for (auto _ : state) {
-        FT_Face face;
-        if (FT_New_Face(library, path, 0, &face) || FT_Set_Char_Size(face, 0, 100, 100, 100)) {
+        if (!freetype_run(library, path, &points)) {
             state.SkipWithError("the font does not open");
             break;
         }
-        FT_UInt previous = 0;
-        FT_Pos pen = 0;
-        for (unsigned char c : text()) {
-            const FT_UInt glyph = FT_Get_Char_Index(face, c);
-            if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) continue;
-            if (FT_HAS_KERNING(face) && previous) {
-                FT_Vector delta;
-                if (!FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNFITTED, &delta))
-                    pen += delta.x;
-            }
-            FT_Outline_Decompose(&face->glyph->outline, &funcs, &points);
-            pen += face->glyph->advance.x;
-            previous = glyph;
-        }
-        benchmark::DoNotOptimize(pen);
-        FT_Done_Face(face);
     }
     benchmark::DoNotOptimize(points);
     FT_Done_FreeType(library);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(text().size()));
+}
+
+// Both sides of both fonts run for a while before anything is timed: the
+// first benchmark of the program otherwise pays alone for a machine that is
+// still coming up to speed (caches, the allocator's heap, the clock).
+void warm_up(double seconds) {
+    Host &h = host();
+    FT_Library library;
+    if (FT_Init_FreeType(&library)) std::abort();
+    KxOBJ fonts[] = {KxObjectCreate(KxFTFONT_CLID, KxFNA_FileName, KX_FONT_DEJAVU, KxTAG_END),
+                     KxObjectCreate(KxFTFONT_CLID, KxFNA_FileName, KX_FONT_NIMBUS, KxTAG_END)};
+    long points = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+           seconds) {
+        for (KxOBJ font : fonts) plugin_run(font, h.receiver);
+        freetype_run(library, KX_FONT_DEJAVU, &points);
+        freetype_run(library, KX_FONT_NIMBUS, &points);
+    }
+    for (KxOBJ font : fonts) KxObjectDelete(font);
+    FT_Done_FreeType(library);
 }
 
 BENCHMARK_CAPTURE(Plugin, DejaVu, KX_FONT_DEJAVU)->Unit(benchmark::kMicrosecond);
@@ -125,6 +164,7 @@ BENCHMARK_CAPTURE(FreeType, Nimbus, KX_FONT_NIMBUS)->Unit(benchmark::kMicrosecon
 } // namespace
 
 int main(int argc, char **argv) {
+    warm_up(0.5);
     kxbench::RatioReporter reporter;
     if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
     kxbench::print_ratios(reporter, "Plug-in runs against FreeType's own calls:",

@@ -129,10 +129,18 @@ Kind kind_in_row(const Row *row, KxULONG ident) {
     return kNone;
 }
 
-// The kind that some recorder level from cl down answers ident with.
+// The kind that some recorder level from cl, a recorder, down answers ident
+// with.  Every chain of recorders ends in the object base, the only level
+// that takes typed tags; the rows above it list plain ones.  Every tag of a
+// creation asks, so a typed tag goes to the base at once.
 Kind kind_in_chain(const KxCLASS *cl, KxULONG ident) {
-    for (; is_recorder(cl); cl = cl->super)
-        if (Kind k = kind_in_row(row_of(cl), ident)) return k;
+    if (Kind k = typed_kind(ident)) return k;
+    for (; is_recorder(cl); cl = cl->super) {
+        const Row *row = row_of(cl);
+        if (row->id == KxOBJECT_CLID) break;
+        for (const AttrKind *k = row->kinds, *end = k + row->nkinds; k != end; ++k)
+            if (k->ident == ident) return k->kind;
+    }
     return kNone;
 }
 
@@ -219,6 +227,8 @@ void release_store(Store *s) {
         free_value(reinterpret_cast<Attr *>(n));
         KxFreeMem(n, sizeof(Attr));
     }
+    // Most objects are leaves: nothing for the pending list.
+    if (KxIsListEmpty(&s->children)) return;
     if (!pending_ready) {
         KxNewList(&pending);
         pending_ready = true;

@@ -17,6 +17,19 @@ constexpr long kMaxBlock = static_cast<long>(PTRDIFF_MAX / 2);
 
 bool size_ok(long size) { return size >= 0 && size <= kMaxBlock; }
 
+// Cleared blocks up to this size are allocated and then cleared: calloc
+// passes by the allocator's per-thread cache, and the objects and nodes that
+// come and go by the thousand are all small.  Larger ones keep calloc, which
+// needs no clearing for fresh pages.
+constexpr size_t kClearedByHand = 4096;
+
+// The barrier keeps the compiler from folding the allocation and the clear
+// back into calloc.
+void clear(void *block, size_t n) {
+    asm volatile("" : : "r"(block) : "memory");
+    std::memset(block, 0, n);
+}
+
 size_t block_size(long size) {
     return size < KxMEM_MINBLOCK ? size_t{KxMEM_MINBLOCK} : static_cast<size_t>(size);
 }
@@ -59,7 +72,13 @@ void count_block(const void *, long) {}
 extern "C" void *KxAllocSilent(long size, KxULONG flags) {
     if (!size_ok(size) || !may_allocate()) return nullptr;
     size_t n = block_size(size);
-    void *block = (flags & KxMEMF_CLEAR) ? std::calloc(1, n) : std::malloc(n);
+    void *block;
+    if (!(flags & KxMEMF_CLEAR))
+        block = std::malloc(n);
+    else if (n > kClearedByHand)
+        block = std::calloc(1, n);
+    else if ((block = std::malloc(n)))
+        clear(block, n);
     count_block(block, 1);
     return block;
 }

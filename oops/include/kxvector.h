@@ -195,4 +195,18 @@ KX_EXPORT KxFLOAT KxNearestAngle(KxFLOAT a, KxFLOAT r);
 
 KX_END_DECLS
 
+#ifdef __cplusplus
+namespace kx {
+/* VMid and VInterpolate by value, to the last bit the same, for callers that
+ * make points by the thousand. */
+inline KxVECTOR mid(const KxVECTOR &a, const KxVECTOR &b) {
+    return KxVECTOR{0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 0.5 * (a.z + b.z)};
+}
+inline KxVECTOR interpolate(KxFLOAT t, const KxVECTOR &a, const KxVECTOR &b) {
+    const KxFLOAT s = 1 - t;
+    return KxVECTOR{t * b.x + s * a.x, t * b.y + s * a.y, t * b.z + s * a.z};
+}
+} // namespace kx
+#endif
+
 #endif

@@ -191,14 +191,13 @@ extern "C" KxVECTOR *CDiv(KxVECTOR *d, KxVECTOR *a, const KxVECTOR *b) {
 }
 
 extern "C" KxVECTOR *VMid(KxVECTOR *d, const KxVECTOR *a, const KxVECTOR *b) {
-    return VFMul(VAdd(d, a, b), 0.5);
+    *d = kx::mid(*a, *b);
+    return d;
 }
 
 extern "C" KxVECTOR *VInterpolate(KxVECTOR *d, KxFLOAT t, const KxVECTOR *a, const KxVECTOR *b) {
-    KxVECTOR ta;
-    VMul(&ta, 1 - t, a);
-    VMul(d, t, b);
-    return VFAdd(d, &ta);
+    *d = kx::interpolate(t, *a, *b);
+    return d;
 }
 
 extern "C" KxVECTOR *VCross(KxVECTOR *d, const KxVECTOR *a, const KxVECTOR *b) {

@@ -7,10 +7,11 @@
 // outline as it is, whatever FreeType's hinting would make of a face that
 // small.  Kerning is applied unfitted (scaled, not rounded to pixels).
 //
-// The contours of a character are gathered by FreeType's outline walk into
-// one segment buffer and one contour table, both kept and reused from
-// character to character (and from run to run); the points of a contour go
-// through one point buffer, which the curve copies.
+// The order of each contour is known from its points' kinds before
+// FreeType's outline walk, so the walk writes the curves' points at once into
+// one point buffer, with one contour table beside it, both kept and reused
+// from character to character (and from run to run); each curve copies its
+// contour's points from there.
 #include "kxfretyp_int.h"
 #include "kxfile.h"
 #include "kxobj.h"
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,28 +35,20 @@ constexpr const char *kModule = "kxftfont";
 
 kx::ClassRegistration registration;
 
-// Segment kinds, and the order of a contour: the highest kind it holds.
-enum Kind : KxLONG { kMove = 1, kLine = 2, kConic = 3, kCubic = 4 };
-
-// A segment as FreeType delivers it, in 26.6 fixed point: the end point,
-// the control point of a conic, both control points of a cubic.
-struct Segment {
-    KxLONG kind;
-    FT_Pos x, y;
-    FT_Pos c1x, c1y;
-    FT_Pos c2x, c2y;
-};
-
-struct Contour {
-    KxLONG order;    // 0 while it holds only its move
-    std::int64_t pen; // the pen when its move arrived, 26.6
-    size_t first;    // its segments in the segment buffer
-    size_t count;
-};
+// The orders of a contour: the highest kind of segment it holds.
+enum Order : KxLONG { kLine = 2, kConic = 3, kCubic = 4 };
 
 // A point of a curve: x, y, z and the weight.
 struct Point {
     KxFLOAT x, y, z, w;
+};
+
+// A contour of the character being outlined: its points in the point
+// buffer, from first to the first of the next contour.
+struct Contour {
+    size_t first;
+    KxLONG order;
+    FT_Vector start, end; // its first and its last point, 26.6
 };
 
 struct FtFont {
@@ -71,15 +65,15 @@ struct FtFont {
     std::int64_t pen;
     KxOBJ receiver;
     KxULONG message;
-    // Reused from character to character; kernel memory.
-    Segment *segments;
-    size_t nsegments, segment_room;
+    // Reused from character to character and from run to run; kernel
+    // memory.  The walk fills the contours it has met (walked, the last of
+    // them current) and their points, up to the cursor.
     Contour *contours;
-    size_t ncontours, contour_room;
-    Point *points;
+    size_t ncontours, walked, contour_room;
+    Contour *current;
+    Point *points, *cursor, *limit;
     size_t point_room;
-    bool short_of_memory; // a buffer could not grow: the character is dropped
-    bool reported;        // a character was skipped and reported in this run
+    bool reported; // a character was skipped and reported in this run
 };
 
 FtFont *own(KxCLASS *cl, KxOBJ obj) { return static_cast<FtFont *>(KxInstData(cl, obj)); }
@@ -108,169 +102,147 @@ template <class T> void release(T *&buffer, size_t &room) {
     room = 0;
 }
 
+void forget_walk(FtFont *f) {
+    f->ncontours = f->walked = 0;
+    f->current = nullptr;
+    f->cursor = f->limit = f->points;
+}
+
 void release_buffers(FtFont *f) {
-    release(f->segments, f->segment_room);
     release(f->contours, f->contour_room);
     release(f->points, f->point_room);
-    f->nsegments = f->ncontours = 0;
+    forget_walk(f);
+}
+
+// The order of each contour of the outline, from the kinds of its points,
+// and room for every point the walk can make: a segment ends at one outline
+// point, or back at the start, and adds at most three points.  False when
+// memory is short.  The outline is FreeType's; the walk checks its contour
+// ends, and this only reads within its points.
+bool prepare(FtFont *f, const FT_Outline &outline) {
+    const size_t ncontours = outline.n_contours > 0 ? static_cast<size_t>(outline.n_contours) : 0;
+    const size_t npoints = outline.n_points > 0 ? static_cast<size_t>(outline.n_points) : 0;
+    if (!ensure(f->contours, f->contour_room, ncontours) ||
+        !ensure(f->points, f->point_room, 3 * npoints + 4 * ncontours))
+        return false;
+    // The walk takes every kind but on and conic for a cubic control.
+    constexpr unsigned on = 1u << FT_CURVE_TAG_ON, conic = 1u << FT_CURVE_TAG_CONIC;
+    long first = 0;
+    for (size_t k = 0; k < ncontours; ++k) {
+        const long last = std::min<long>(outline.contours[k], static_cast<long>(npoints) - 1);
+        unsigned kinds = 0;
+        for (long i = first; i <= last; ++i) kinds |= 1u << FT_CURVE_TAG(outline.tags[i]);
+        f->contours[k].order = kinds & ~(on | conic) ? kCubic : kinds & conic ? kConic : kLine;
+        first = std::max(first, last + 1);
+    }
+    forget_walk(f);
+    f->ncontours = ncontours;
+    f->limit = f->points + f->point_room;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
-// The outline walk's callbacks.  Each answers 0 to go on; a segment that
-// finds no room ends the walk, and the character is dropped: no later
-// segment may fill a contour that was not made.
+// The outline walk's callbacks.  Each point goes straight into the point
+// buffer, placed at the pen, with the midpoints and thirds its contour's
+// order needs.  Each answers 0 to go on; anything the outline's point kinds
+// did not foretell ends the walk, and the character is dropped.
 
-int push(FtFont *f, KxLONG kind, const FT_Vector *to, const FT_Vector *c1, const FT_Vector *c2) {
-    if (f->short_of_memory || f->ncontours == 0) return 1;
-    if (!ensure(f->segments, f->segment_room, f->nsegments + 1)) {
-        f->short_of_memory = true;
-        return 1;
-    }
-    Segment &s = f->segments[f->nsegments++];
-    s.kind = kind;
-    s.x = to->x, s.y = to->y;
-    s.c1x = c1 ? c1->x : 0, s.c1y = c1 ? c1->y : 0;
-    s.c2x = c2 ? c2->x : 0, s.c2y = c2 ? c2->y : 0;
-    Contour &c = f->contours[f->ncontours - 1];
-    ++c.count;
-    if (kind != kMove && kind > c.order) c.order = kind;
-    return 0;
+// A FreeType point placed at the pen, y turned over, in pixels.
+KxVECTOR place(const FtFont *f, const FT_Vector &v) {
+    return KxVECTOR{static_cast<KxFLOAT>(f->pen + v.x) / 64.0, -static_cast<KxFLOAT>(v.y) / 64.0,
+                    0.0};
+}
+
+Point point(const KxVECTOR &v) { return Point{v.x, v.y, v.z, 1.0}; }
+
+KxVECTOR vector(const Point &p) { return KxVECTOR{p.x, p.y, p.z}; }
+
+// The contour that a segment of the given kind continues, with room for
+// three more points; null when there is none.
+Contour *segment(const FtFont *f, KxLONG kind) {
+    Contour *c = f->current;
+    return c && kind <= c->order && f->limit - f->cursor >= 3 ? c : nullptr;
 }
 
 int move_to(const FT_Vector *to, void *user) {
     auto *f = static_cast<FtFont *>(user);
-    if (f->short_of_memory) return 1;
-    if (!ensure(f->contours, f->contour_room, f->ncontours + 1)) {
-        f->short_of_memory = true;
-        return 1;
-    }
-    f->contours[f->ncontours++] = Contour{0, f->pen, f->nsegments, 0};
-    return push(f, kMove, to, nullptr, nullptr);
+    if (f->walked == f->ncontours || f->cursor == f->limit) return 1;
+    Contour *c = f->current = &f->contours[f->walked++];
+    c->first = static_cast<size_t>(f->cursor - f->points);
+    c->start = c->end = *to;
+    *f->cursor++ = point(place(f, *to));
+    return 0;
 }
 
 int line_to(const FT_Vector *to, void *user) {
-    return push(static_cast<FtFont *>(user), kLine, to, nullptr, nullptr);
+    auto *f = static_cast<FtFont *>(user);
+    Contour *c = segment(f, kLine);
+    if (!c) return 1;
+    Point *p = f->cursor;
+    const KxVECTOR p0 = vector(p[-1]), p3 = place(f, *to);
+    if (c->order == kConic) {
+        *p++ = point(kx::mid(p0, p3));
+    } else if (c->order == kCubic) {
+        *p++ = point(kx::interpolate(1.0 / 3.0, p0, p3));
+        *p++ = point(kx::interpolate(2.0 / 3.0, p0, p3));
+    }
+    *p++ = point(p3);
+    f->cursor = p;
+    c->end = *to;
+    return 0;
 }
 
 int conic_to(const FT_Vector *control, const FT_Vector *to, void *user) {
-    return push(static_cast<FtFont *>(user), kConic, to, control, nullptr);
+    auto *f = static_cast<FtFont *>(user);
+    Contour *c = segment(f, kConic);
+    if (!c) return 1;
+    Point *p = f->cursor;
+    const KxVECTOR ctl = place(f, *control), p3 = place(f, *to);
+    if (c->order == kCubic) {
+        const KxVECTOR p0 = vector(p[-1]);
+        *p++ = point(kx::interpolate(2.0 / 3.0, p0, ctl));
+        *p++ = point(kx::interpolate(1.0 / 3.0, ctl, p3));
+    } else {
+        *p++ = point(ctl);
+    }
+    *p++ = point(p3);
+    f->cursor = p;
+    c->end = *to;
+    return 0;
 }
 
 int cubic_to(const FT_Vector *control1, const FT_Vector *control2, const FT_Vector *to,
              void *user) {
-    return push(static_cast<FtFont *>(user), kCubic, to, control1, control2);
+    auto *f = static_cast<FtFont *>(user);
+    Contour *c = segment(f, kCubic);
+    if (!c) return 1;
+    Point *p = f->cursor;
+    *p++ = point(place(f, *control1));
+    *p++ = point(place(f, *control2));
+    *p++ = point(place(f, *to));
+    f->cursor = p;
+    c->end = *to;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Curves
 
-// A FreeType point placed at the contour's pen, y turned over, in pixels.
-KxVECTOR place(std::int64_t pen, FT_Pos x, FT_Pos y) {
-    return KxVECTOR{static_cast<KxFLOAT>(pen + x) / 64.0, -static_cast<KxFLOAT>(y) / 64.0, 0.0};
-}
-
-// The points of one contour, as many as there is room for.
-class Points {
-  public:
-    Points(Point *buffer, size_t room) : buffer_(buffer), room_(room) {}
-    // False, nothing written, when the point would not fit.
-    bool add(const KxVECTOR &v) {
-        if (n_ >= room_) return false;
-        buffer_[n_++] = Point{v.x, v.y, v.z, 1.0};
-        return true;
-    }
-    KxVECTOR last() const {
-        const Point &p = buffer_[n_ - 1];
-        return KxVECTOR{p.x, p.y, p.z};
-    }
-    size_t size() const { return n_; }
-    const Point *data() const { return buffer_; }
-
-  private:
-    Point *buffer_;
-    size_t room_;
-    size_t n_ = 0;
-};
-
-// The points of a contour of the given order, the segments' end points,
-// controls, midpoints and thirds as the order needs them.  False when they
-// would not fit the buffer.
-bool contour_points(const FtFont *f, const Contour &c, Points &pts) {
-    KxVECTOR a, b;
-    for (size_t i = c.first; i < c.first + c.count; ++i) {
-        const Segment &s = f->segments[i];
-        const KxVECTOR p = place(c.pen, s.x, s.y);
-        bool ok = true;
-        switch (s.kind) {
-        case kMove:
-            ok = pts.add(p);
-            break;
-        case kLine:
-            if (c.order == 3) {
-                const KxVECTOR p0 = pts.last();
-                ok = pts.add(*VMid(&a, &p0, &p));
-            } else if (c.order == 4) {
-                const KxVECTOR p0 = pts.last();
-                ok = pts.add(*VInterpolate(&a, 1.0 / 3.0, &p0, &p)) &&
-                     pts.add(*VInterpolate(&b, 2.0 / 3.0, &p0, &p));
-            }
-            ok = ok && pts.add(p);
-            break;
-        case kConic: {
-            const KxVECTOR control = place(c.pen, s.c1x, s.c1y);
-            if (c.order == 4) {
-                const KxVECTOR p0 = pts.last();
-                ok = pts.add(*VInterpolate(&a, 2.0 / 3.0, &p0, &control)) &&
-                     pts.add(*VInterpolate(&b, 1.0 / 3.0, &control, &p));
-            } else {
-                ok = pts.add(control);
-            }
-            ok = ok && pts.add(p);
-            break;
-        }
-        case kCubic:
-            ok = pts.add(place(c.pen, s.c1x, s.c1y)) && pts.add(place(c.pen, s.c2x, s.c2y)) &&
-                 pts.add(p);
-            break;
-        default:
-            break;
-        }
-        if (!ok) return false;
-    }
-    return true;
-}
-
-// One curve to the receiver, which owns it.  A contour that ends where it
-// began is closed and drops its last point; one left with fewer than two
-// points is no curve.
-void emit(const FtFont *f, const Points &pts, KxLONG order) {
-    if (pts.size() < 2) return;
-    const Point &first = pts.data()[0], &last = pts.data()[pts.size() - 1];
-    const KxVECTOR a{first.x, first.y, first.z}, b{last.x, last.y, last.z};
-    const bool closed = VDist(&a, &b) < 1e-4;
-    const size_t n = closed ? pts.size() - 1 : pts.size();
-    if (n < 2) return;
-    KxOBJ curve = KxObjectCreate(KxCURVE_CLID, KxCVA_Count, n, KxCVA_Order, order, KxCVA_Closed,
-                                 closed ? 1 : 0, KxCVA_Kind, 3, KxCVA_Points, pts.data(),
-                                 KxTAG_END);
-    KxSendMsgA(f->receiver, f->message, 0, 0, reinterpret_cast<KxTAG *>(curve));
-}
-
-void emit_contours(FtFont *f) {
-    // Each segment adds at most three points; the point buffer is sized for
-    // the character's longest contour (it never shrinks).
-    size_t largest = 0;
-    for (size_t k = 0; k < f->ncontours; ++k) largest = std::max(largest, f->contours[k].count);
-    if (!ensure(f->points, f->point_room, 3 * largest)) return;
-    for (size_t k = 0; k < f->ncontours; ++k) {
+// One curve per contour walked, to the receiver, which owns it.  A contour
+// that ends where it began is closed and drops its last point; one left with
+// fewer than two points is no curve.
+void emit_contours(const FtFont *f) {
+    for (size_t k = 0; k < f->walked; ++k) {
         const Contour &c = f->contours[k];
-        if (c.order == 0) continue;
-        Points pts(f->points, f->point_room);
-        if (!contour_points(f, c, pts)) {
-            KX_ERROR(kModule, "Mem overflow");
-            continue;
-        }
-        emit(f, pts, c.order);
+        const size_t end = k + 1 < f->walked ? f->contours[k + 1].first
+                                             : static_cast<size_t>(f->cursor - f->points);
+        const bool closed = c.start.x == c.end.x && c.start.y == c.end.y;
+        const size_t n = end - c.first - (closed ? 1 : 0);
+        if (end - c.first < 2 || n < 2) continue;
+        KxOBJ curve = KxObjectCreate(KxCURVE_CLID, KxCVA_Count, n, KxCVA_Order, c.order,
+                                     KxCVA_Closed, closed ? 1 : 0, KxCVA_Kind, 3, KxCVA_Points,
+                                     f->points + c.first, KxTAG_END);
+        KxSendMsgA(f->receiver, f->message, 0, 0, reinterpret_cast<KxTAG *>(curve));
     }
 }
 
@@ -282,15 +254,10 @@ bool regular_file(const char *path) {
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether path opens as a file.  Only a regular file is tried: opening a
-// FIFO would wait for a writer.
-bool opens(const char *path) {
-    if (!regular_file(path)) return false;
-    KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, path, KxFA_Mode, "r", KxTAG_END);
-    if (!file) return false;
-    KxObjectDelete(file);
-    return true;
-}
+// Whether path opens as a file for reading.  Only a regular file counts
+// (opening a FIFO would wait for a writer), and it is only asked about, not
+// opened: every run begins here.
+bool opens(const char *path) { return regular_file(path) && access(path, R_OK) == 0; }
 
 // The path of a stored font file name: its native form when that opens or
 // is absolute, else the name under the application's home folder.  False,
@@ -400,12 +367,12 @@ KX_HANDLER KxTAGDATA outline_char(FtFont *f, KxOBJ receiver, KxULONG message, Kx
             f->pen += delta.x;
     }
 
-    f->nsegments = f->ncontours = 0;
-    f->short_of_memory = false;
-    f->error = FT_Outline_Decompose(&f->face->glyph->outline, &f->funcs, f);
+    FT_Outline &outline = f->face->glyph->outline;
+    const bool ready = prepare(f, outline);
+    f->error = ready ? FT_Outline_Decompose(&outline, &f->funcs, f) : 0;
     f->pen += f->face->glyph->advance.x;
     f->previous = glyph;
-    if (!f->error && !f->short_of_memory && f->receiver) emit_contours(f);
+    if (ready && !f->error && f->receiver) emit_contours(f);
     return 0;
 }
 
@@ -426,9 +393,9 @@ bool set_name(FtFont *f, const char *name) {
 void fresh_part(FtFont *f) {
     f->face = nullptr;
     f->library = nullptr;
-    f->segments = nullptr, f->contours = nullptr, f->points = nullptr;
-    f->segment_room = f->contour_room = f->point_room = 0;
-    f->nsegments = f->ncontours = 0;
+    f->contours = nullptr, f->points = nullptr;
+    f->contour_room = f->point_room = 0;
+    forget_walk(f);
     f->receiver = nullptr;
     f->previous = 0;
     f->pen = 0;
@@ -485,7 +452,7 @@ KX_HANDLER KxTAGDATA assign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, 
     f->library = nullptr;
     f->error = FT_Init_FreeType(&f->library);
     if (f->error) f->library = nullptr;
-    f->nsegments = f->ncontours = 0;
+    forget_walk(f);
     return 1;
 }
 

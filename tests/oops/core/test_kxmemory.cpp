@@ -67,6 +67,21 @@ TEST(KxMemory, ClearFlagZeroesAndOtherFlagsAreIgnored) {
     KxFreeMem(nullptr, 12); // allowed
 }
 
+// A block freed dirty is what the allocator most likely hands out next for
+// the same size: the clear must not lean on fresh pages, small or large.
+TEST(KxMemory, ClearFlagZeroesReusedBlocks) {
+    for (long size : {24L, 176L, 1000L, 4096L, 4097L, 70000L}) {
+        auto *dirty = static_cast<unsigned char *>(KxAllocMem(size, 0));
+        ASSERT_NE(dirty, nullptr) << size;
+        std::memset(dirty, 0xAB, static_cast<size_t>(size));
+        KxFreeMem(dirty, size);
+        auto *p = static_cast<unsigned char *>(KxAllocMem(size, KxMEMF_CLEAR));
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_TRUE(all_zero(p, static_cast<size_t>(size))) << size;
+        KxFreeMem(p, size);
+    }
+}
+
 TEST(KxMemory, ReAllocKeepsAndClearsTheRightBytes) {
     auto *p = static_cast<unsigned char *>(KxAllocMem(16, 0));
     ASSERT_NE(p, nullptr);
