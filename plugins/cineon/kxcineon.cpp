@@ -10,6 +10,7 @@
 #include "kxframe.h"
 #include "kxiff.h"
 #include "kximagefile.h"
+#include "kxpixels.h"
 #include "kxreader.h"
 
 #include <climits>
@@ -17,9 +18,6 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -775,41 +773,7 @@ bool packed_to_words(const Cineon *c, const Group &g, const KxUBYTE *p, KxUWORD 
         shift[i] = static_cast<KxULONG>(c->shift[k]);
         mask[i] = c->mask[k];
     }
-    const int up = pl.shift[0];
-    KxLONG x = 0;
-    const KxLONG width = c->width;
-#if defined(__SSE2__)
-    // Four pixels a step: the words in the machine's order, each channel
-    // cut out of them, red and green joined into one word, and the three
-    // samples of each pixel closed up into the 24 bytes of the step.
-    const __m128i m0 = _mm_set1_epi32(static_cast<int>(mask[0])), m1 = _mm_set1_epi32(static_cast<int>(mask[1])),
-                  m2 = _mm_set1_epi32(static_cast<int>(mask[2]));
-    const __m128i s0 = _mm_cvtsi32_si128(static_cast<int>(shift[0])), s1 = _mm_cvtsi32_si128(static_cast<int>(shift[1])),
-                  s2 = _mm_cvtsi32_si128(static_cast<int>(shift[2])), u = _mm_cvtsi32_si128(up);
-    const __m128i low = _mm_set_epi32(0, 0, -1, -1);
-    auto close_up = [low](__m128i v) {
-        return _mm_or_si128(_mm_and_si128(v, low), _mm_slli_si128(_mm_srli_si128(v, 8), 6));
-    };
-    for (; x + 4 <= width; x += 4, p += 16, d += 12) {
-        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        if (!c->swapped) {
-            w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
-            w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xB1), 0xB1);
-        }
-        const __m128i r = _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(w, s0), m0), u);
-        const __m128i gr = _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(w, s1), m1), u);
-        const __m128i b = _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(w, s2), m2), u);
-        const __m128i rg = _mm_or_si128(r, _mm_slli_epi32(gr, 16));
-        const __m128i first = close_up(_mm_unpacklo_epi32(rg, b));
-        const __m128i second = close_up(_mm_unpackhi_epi32(rg, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_or_si128(first, _mm_slli_si128(second, 12)));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + 8), _mm_srli_si128(second, 4));
-    }
-#endif
-    for (; x < width; ++x, p += 4, d += 3) {
-        const KxULONG w = c->swapped ? load<4, true>(p) : load<4, false>(p);
-        for (int i = 0; i < 3; ++i) d[i] = static_cast<KxUWORD>(((w >> shift[i]) & mask[i]) << up);
-    }
+    kx::plugin::fields_to_words(p, c->swapped != 0, shift, mask, pl.shift[0], d, static_cast<size_t>(c->width));
     return true;
 }
 

@@ -64,6 +64,41 @@ __attribute__((target("ssse3"))) std::size_t bgr_to_rgb_ssse3(const KxUBYTE *in,
     return x;
 }
 
+// Four pixels a step: the bytes of each word put in the machine's order
+// and each field cut out and moved to its place by one shift and one mask;
+// red and green joined into one word, and the three samples of each pixel
+// closed up into the 24 bytes of the step by one shuffle per two pixels.
+__attribute__((target("ssse3"))) std::size_t fields_to_words_ssse3(const KxUBYTE *in, bool little,
+                                                                  const KxULONG shift[3],
+                                                                  const KxULONG mask[3], int up,
+                                                                  KxUWORD *out, std::size_t n) {
+    const __m128i order = little ? _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
+                                 : _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m128i close = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    __m128i right[3], left[3], masks[3];
+    for (int i = 0; i < 3; ++i) {
+        // (w >> s & m) << up as one shift either way and one mask.
+        const int s = static_cast<int>(shift[i]) - up;
+        right[i] = _mm_cvtsi32_si128(s > 0 ? s : 0);
+        left[i] = _mm_cvtsi32_si128(s < 0 ? -s : 0);
+        masks[i] = _mm_set1_epi32(static_cast<int>(mask[i] << up));
+    }
+    auto field = [&](__m128i w, int i) {
+        return _mm_and_si128(_mm_sll_epi32(_mm_srl_epi32(w, right[i]), left[i]), masks[i]);
+    };
+    std::size_t x = 0;
+    for (; x + 4 <= n; x += 4, in += 16, out += 12) {
+        const __m128i w = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), order);
+        const __m128i rg = _mm_or_si128(field(w, 0), _mm_slli_epi32(field(w, 1), 16));
+        const __m128i b = field(w, 2);
+        const __m128i first = _mm_shuffle_epi8(_mm_unpacklo_epi32(rg, b), close);
+        const __m128i second = _mm_shuffle_epi8(_mm_unpackhi_epi32(rg, b), close);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_or_si128(first, _mm_slli_si128(second, 12)));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 8), _mm_srli_si128(second, 4));
+    }
+    return x;
+}
+
 #endif
 
 // The vector loop where the processor has it; the plain one for the rest.
@@ -80,6 +115,19 @@ template <std::size_t In> void to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size
 void bgra_to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels) { to_rgb<4>(in, out, pixels); }
 
 void bgr_to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels) { to_rgb<3>(in, out, pixels); }
+
+void fields_to_words(const KxUBYTE *in, bool little, const KxULONG shift[3], const KxULONG mask[3],
+                     int up, KxUWORD *out, std::size_t pixels) {
+    std::size_t x = 0;
+#ifdef KX_PIXELS_X86
+    if (have_ssse3()) x = fields_to_words_ssse3(in, little, shift, mask, up, out, pixels);
+#endif
+    for (in += 4 * x, out += 3 * x; x < pixels; ++x, in += 4, out += 3) {
+        const KxULONG w = little ? KxULONG{in[0]} | KxULONG{in[1]} << 8 | KxULONG{in[2]} << 16 | KxULONG{in[3]} << 24
+                                 : KxULONG{in[3]} | KxULONG{in[2]} << 8 | KxULONG{in[1]} << 16 | KxULONG{in[0]} << 24;
+        for (int i = 0; i < 3; ++i) out[i] = static_cast<KxUWORD>(((w >> shift[i]) & mask[i]) << up);
+    }
+}
 
 void fourth_bytes(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t pixels) {
     std::size_t x = 0;

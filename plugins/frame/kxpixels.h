@@ -27,6 +27,11 @@ constexpr std::size_t kStreamPicture = std::size_t{4} << 20;
 // n bytes; with stream, stored past the caches, all stores done before it
 // returns.
 void copy_row(const KxUBYTE *in, KxUBYTE *out, std::size_t n, bool stream);
+// Pixels of one 32-bit word each, most significant byte first unless
+// little: three fields of each, (word >> shift[i]) & mask[i], shifted up by
+// up, to three 16-bit samples (which they must fit).
+void fields_to_words(const KxUBYTE *in, bool little, const KxULONG shift[3], const KxULONG mask[3],
+                     int up, KxUWORD *out, std::size_t pixels);
 // The fourth byte of each pixel of four.
 void fourth_bytes(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels);
 

@@ -164,4 +164,33 @@ TEST(PixelLoops, MatchThePlainLoopsAndStayInTheRow) {
     }
 }
 
+// Three fields of 32-bit words, in both byte orders, at every length around
+// the four-pixel steps: the samples of a plain reading, nothing past the row.
+TEST(PixelLoops, FieldsOfWordsBecomeSamples) {
+    struct Fields {
+        KxULONG shift[3], mask[3];
+        int up;
+    } layouts[] = {{{22, 12, 2}, {1023, 1023, 1023}, 2}, {{0, 11, 22}, {2047, 2047, 1023}, 0},
+                   {{24, 16, 8}, {255, 255, 255}, 8}, {{0, 4, 8}, {15, 15, 15}, 4}};
+    std::vector<KxUBYTE> in(4 * 40);
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = byte_at(i * 13);
+    for (const Fields &f : layouts) {
+        for (bool little : {false, true}) {
+            for (std::size_t n : {0, 1, 3, 4, 5, 7, 8, 9, 33, 40}) {
+                SCOPED_TRACE(testing::Message() << "shift " << f.shift[0] << " little " << little << " pixels " << n);
+                std::vector<KxUWORD> got(3 * n + 8, 0xA5A5);
+                kx::plugin::fields_to_words(in.data(), little, f.shift, f.mask, f.up, got.data(), n);
+                for (std::size_t x = 0; x < n; ++x) {
+                    const KxUBYTE *b = &in[4 * x];
+                    const KxULONG w = little ? KxULONG{b[0]} | KxULONG{b[1]} << 8 | KxULONG{b[2]} << 16 | KxULONG{b[3]} << 24
+                                             : KxULONG{b[3]} | KxULONG{b[2]} << 8 | KxULONG{b[1]} << 16 | KxULONG{b[0]} << 24;
+                    for (int i = 0; i < 3; ++i)
+                        ASSERT_EQ(got[3 * x + i], ((w >> f.shift[i]) & f.mask[i]) << f.up) << x << " " << i;
+                }
+                for (std::size_t i = 3 * n; i < got.size(); ++i) ASSERT_EQ(got[i], 0xA5A5) << i;
+            }
+        }
+    }
+}
+
 } // namespace
