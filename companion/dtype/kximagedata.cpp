@@ -190,21 +190,23 @@ void from_bytes(const KxUBYTE *in, int m, void *raw_row, int n, size_t pixels, R
     }
 }
 
-// Samples of 16 bits to bytes by the table's scale, eight at a time;
+// Samples of 16 bits to bytes by the table's scale, sixteen at a time;
 // answers how many were done.
 size_t words_to_bytes(const KxUWORD *raw, KxUBYTE *out, size_t count, const Table &t) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i max = _mm_set1_epi16(static_cast<short>(t.max)), zero = _mm_setzero_si128();
     const __m128 scale = _mm_set1_ps(t.scale), half = _mm_set1_ps(0.5f);
-    for (; i + 8 <= count; i += 8) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(raw + i));
-        v = _mm_sub_epi16(v, _mm_subs_epu16(v, max)); // at most max
+    // Eight samples, at most max, to eight 16-bit bytes.
+    auto eight = [&](const KxUWORD *at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        v = _mm_sub_epi16(v, _mm_subs_epu16(v, max));
         const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero)), scale), half);
         const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(v, zero)), scale), half);
-        const __m128i bytes = _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(bytes, bytes));
-    }
+        return _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi));
+    };
+    for (; i + 16 <= count; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(eight(raw + i), eight(raw + i + 8)));
 #else
     (void)raw, (void)out, (void)count, (void)t;
 #endif
