@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -23,6 +26,10 @@ struct Table {
     KxULONG max;
     KxULONG *from_byte;   // 256 raw values
     KxUBYTE *to_byte;     // max + 1 bytes
+    // Nonzero when every byte of to_byte is raw * scale + 0.5 in single
+    // precision, cut to an integer: rows of words are then converted many
+    // samples at a time, to the same bytes.
+    float scale;
 };
 
 struct ImageData {
@@ -104,7 +111,10 @@ const Table *table_for(ImageData *d, const Layout &l) {
         from[v] = static_cast<KxULONG>((2 * v * max + 255) / 510);
     for (std::uint64_t r = 0; r <= max; ++r)
         to[r] = static_cast<KxUBYTE>((2 * r * 255 + max) / (2 * max));
-    *t = Table{l.type, l.max, from, to};
+    float scale = 255.0f / static_cast<float>(max);
+    for (std::uint64_t r = 0; r <= max && scale != 0.0f; ++r)
+        if (static_cast<int>(static_cast<float>(r) * scale + 0.5f) != to[r]) scale = 0.0f;
+    *t = Table{l.type, l.max, from, to, scale};
     return t;
 }
 
@@ -180,13 +190,45 @@ void from_bytes(const KxUBYTE *in, int m, void *raw_row, int n, size_t pixels, R
     }
 }
 
+// Samples of 16 bits to bytes by the table's scale, sixteen at a time;
+// answers how many were done.
+size_t words_to_bytes(const KxUWORD *raw, KxUBYTE *out, size_t count, const Table &t) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i max = _mm_set1_epi16(static_cast<short>(t.max)), zero = _mm_setzero_si128();
+    const __m128 scale = _mm_set1_ps(t.scale), half = _mm_set1_ps(0.5f);
+    // Eight samples, at most max, to eight 16-bit bytes.
+    auto eight = [&](const KxUWORD *at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        v = _mm_sub_epi16(v, _mm_subs_epu16(v, max));
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero)), scale), half);
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(v, zero)), scale), half);
+        return _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi));
+    };
+    for (; i + 16 <= count; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(eight(raw + i), eight(raw + i + 8)));
+#else
+    (void)raw, (void)out, (void)count, (void)t;
+#endif
+    return i;
+}
+
 void convert_to_bytes(const void *raw, const Layout &l, const Table *t, KxUBYTE *out, int m,
                       size_t pixels) {
     ByteOf conv{t ? t->to_byte : nullptr, l.max};
     switch (l.type) {
     case KxSAMPLE_U16IN32: to_bytes<KxULONG>(raw, l.components, out, m, pixels, conv); break;
     case KxSAMPLE_DOUBLE: to_bytes<double>(raw, l.components, out, m, pixels, conv); break;
-    case KxSAMPLE_U12IN16: to_bytes<KxUWORD>(raw, l.components, out, m, pixels, conv); break;
+    case KxSAMPLE_U12IN16:
+        if (m == l.components && t->scale != 0.0f) {
+            const auto *words = static_cast<const KxUWORD *>(raw);
+            const size_t count = pixels * static_cast<size_t>(m);
+            const size_t done = words_to_bytes(words, out, count, *t);
+            for (size_t i = done; i < count; ++i) out[i] = conv(words[i]);
+            break;
+        }
+        to_bytes<KxUWORD>(raw, l.components, out, m, pixels, conv);
+        break;
     default: to_bytes<KxUBYTE>(raw, l.components, out, m, pixels, conv); break;
     }
 }

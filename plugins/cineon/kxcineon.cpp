@@ -10,6 +10,7 @@
 #include "kxframe.h"
 #include "kxiff.h"
 #include "kximagefile.h"
+#include "kxpixels.h"
 #include "kxreader.h"
 
 #include <climits>
@@ -90,9 +91,10 @@ struct Cineon {
     std::uint64_t padding;  // bytes after each row
     size_t row_bytes;       // a row as stored, without padding
     std::int64_t stream_row; // the row the stream stands at, -1 when not known
-    KxUBYTE *packed;        // one row as stored, from begin to end
+    KxUBYTE *packed;        // writing: one row as stored, from begin to end
     size_t packed_size;
     KxOBJ file;
+    kx::plugin::Reader in;  // reading: rows as stored are read in place
 };
 
 Cineon *data_of(KxCLASS *cl, KxOBJ obj) { return static_cast<Cineon *>(KxInstData(cl, obj)); }
@@ -125,6 +127,7 @@ void release_buffers(Cineon *c) {
     c->packed = nullptr;
     c->row_size = c->packed_size = 0;
     c->begun = 0;
+    c->in.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -496,10 +499,18 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
     const std::uint64_t samples = static_cast<std::uint64_t>(c->width) * static_cast<std::uint64_t>(c->channels);
     if (samples > static_cast<std::uint64_t>(LONG_MAX) / sizeof(KxULONG)) return 0;
     c->row_size = static_cast<size_t>(samples) * sizeof(KxULONG);
-    c->packed_size = c->row_bytes;
     c->row = static_cast<KxULONG *>(KxAllocMem(static_cast<long>(c->row_size), KxMEMF_CLEAR));
-    c->packed = static_cast<KxUBYTE *>(KxAllocMem(static_cast<long>(c->packed_size), KxMEMF_CLEAR));
-    if (!c->row || !c->packed) {
+    bool ready = c->row != nullptr;
+    if (c->writing) {
+        c->packed_size = c->row_bytes;
+        c->packed = static_cast<KxUBYTE *>(KxAllocMem(static_cast<long>(c->packed_size), KxMEMF_CLEAR));
+        ready = ready && c->packed;
+    } else {
+        // The buffer holds a whole row, so that every row is read in place.
+        const size_t capacity = c->row_bytes > kx::plugin::kRowsBuffer ? c->row_bytes : kx::plugin::kRowsBuffer;
+        ready = ready && c->in.attach(c->file, capacity);
+    }
+    if (!ready) {
         release_buffers(c);
         return 0;
     }
@@ -553,8 +564,7 @@ template <int Bytes> void store(KxUBYTE *p, KxULONG v) {
 // Pixels of one word each, N channels known at compile time (0: any).
 // Locals throughout: a store through out may otherwise be taken to change
 // the object's fields.
-template <int Bytes, bool Swapped, int N> void unpack_words(Cineon *c) {
-    const KxUBYTE *p = c->packed;
+template <int Bytes, bool Swapped, int N> void unpack_words(Cineon *c, const KxUBYTE *p) {
     KxULONG *out = c->row;
     const KxLONG width = c->width;
     KxLONG shift[kMaxChannels];
@@ -581,16 +591,15 @@ template <int Bytes, bool Swapped, int N> void unpack_words(Cineon *c) {
     }
 }
 
-template <int Bytes, bool Swapped> void unpack(Cineon *c) {
-    const KxUBYTE *p = c->packed;
+template <int Bytes, bool Swapped> void unpack(Cineon *c, const KxUBYTE *p) {
     KxULONG *out = c->row;
     const int n = c->channels;
     if (c->one_word) {
         switch (n) {
-        case 1: return unpack_words<Bytes, Swapped, 1>(c);
-        case 3: return unpack_words<Bytes, Swapped, 3>(c);
-        case 4: return unpack_words<Bytes, Swapped, 4>(c);
-        default: return unpack_words<Bytes, Swapped, 0>(c);
+        case 1: return unpack_words<Bytes, Swapped, 1>(c, p);
+        case 3: return unpack_words<Bytes, Swapped, 3>(c, p);
+        case 4: return unpack_words<Bytes, Swapped, 4>(c, p);
+        default: return unpack_words<Bytes, Swapped, 0>(c, p);
         }
     }
     const int wb = Bytes * 8;
@@ -654,11 +663,11 @@ template <int Bytes> void pack(Cineon *c) {
     if (pos) store<Bytes>(p, static_cast<KxULONG>(word));
 }
 
-void unpack_row(Cineon *c) {
+void unpack_row(Cineon *c, const KxUBYTE *stored) {
     switch (c->word_bits) {
-    case 8: return unpack<1, false>(c);
-    case 16: return c->swapped ? unpack<2, true>(c) : unpack<2, false>(c);
-    default: return c->swapped ? unpack<4, true>(c) : unpack<4, false>(c);
+    case 8: return unpack<1, false>(c, stored);
+    case 16: return c->swapped ? unpack<2, true>(c, stored) : unpack<2, false>(c, stored);
+    default: return c->swapped ? unpack<4, true>(c, stored) : unpack<4, false>(c, stored);
     }
 }
 
@@ -749,6 +758,25 @@ template <class T> void to_raw(const Cineon *c, const Group &g, void *out) {
     }
 }
 
+// The common picture, three channels in one 32-bit word a pixel, has its
+// colour group of 16-bit samples made straight from the row as stored, in
+// one pass; false for any other.
+bool packed_to_words(const Cineon *c, const Group &g, const KxUBYTE *p, KxUWORD *d) {
+    const Place pl = place_of(c, g);
+    if (!c->one_word || c->word_bits != 32 || c->channels != 3 || g.components != 3 ||
+        g.type != KxSAMPLE_U12IN16)
+        return false;
+    KxULONG shift[3], mask[3];
+    for (int i = 0; i < 3; ++i) {
+        const KxLONG k = pl.slot[i];
+        if (k < 0 || pl.shift[i] != pl.shift[0] || (c->mask[k] << pl.shift[0]) > 0xFFFFu) return false;
+        shift[i] = static_cast<KxULONG>(c->shift[k]);
+        mask[i] = c->mask[k];
+    }
+    kx::plugin::fields_to_words(p, c->swapped != 0, shift, mask, pl.shift[0], d, static_cast<size_t>(c->width));
+    return true;
+}
+
 template <class T> void from_raw(Cineon *c, const Group &g, const void *in) {
     const Place pl = place_of(c, g);
     const T *s = static_cast<const T *>(in);
@@ -773,17 +801,18 @@ KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, void *ou
     Cineon *c = data_of(cl, obj);
     if (c->writing || !out || !row_in_picture(c, row) || !rows_decoded(c)) return 0;
     const auto r = static_cast<KxLONG>(row);
+    const Group &g = c->group[c->selected];
     if (r != c->current_row) {
         c->current_row = -1;
-        if (!stream_at(c, r) || !read_bytes(c->file, c->packed, c->row_bytes)) {
-            c->stream_row = -1;
-            return 0;
-        }
-        c->stream_row = c->padding ? -1 : r + 1;
-        unpack_row(c);
+        const KxUBYTE *stored = c->in.view_at(
+            c->data_offset + static_cast<std::uint64_t>(r) * (c->row_bytes + c->padding), c->row_bytes);
+        if (!stored) return 0;
+        // The unpacked row is not kept then: another group of this row
+        // reads it again.
+        if (packed_to_words(c, g, stored, static_cast<KxUWORD *>(out))) return kx::word(obj);
+        unpack_row(c, stored);
         c->current_row = r;
     }
-    const Group &g = c->group[c->selected];
     switch (g.type) {
     case KxSAMPLE_BYTE: to_raw<KxUBYTE>(c, g, out); break;
     case KxSAMPLE_U12IN16: to_raw<KxUWORD>(c, g, out); break;

@@ -17,6 +17,11 @@ bool file_read(KxOBJ f, void *destination, std::size_t n) {
 
 std::int64_t file_tell(KxOBJ f) { return static_cast<std::int64_t>(KxFileCall(f, KxFM_TELL, 0)); }
 
+// File positions and buffer addresses agree modulo this; the storage has
+// room for an aligned start and the largest offset from it.
+constexpr std::size_t kAlign = 64;
+constexpr std::size_t kSlack = 2 * kAlign;
+
 } // namespace
 
 bool file_size(KxOBJ f, std::uint64_t *size) {
@@ -35,22 +40,30 @@ bool Reader::attach(KxOBJ f, std::size_t cap) {
     if (!file_size(f, &end)) return false;
     const std::int64_t here = file_tell(f);
     if (here < 0 || static_cast<std::uint64_t>(here) > end) return false;
-    if (!buffer || capacity != cap) {
-        if (buffer) KxFreeMem(buffer, static_cast<long>(capacity));
-        buffer = static_cast<KxUBYTE *>(KxAllocMem(static_cast<long>(cap), 0));
-        capacity = buffer ? cap : 0;
-        if (!buffer) return false;
+    if (!storage || capacity != cap) {
+        if (storage) KxFreeMem(storage, static_cast<long>(capacity + kSlack));
+        buffer = nullptr;
+        storage = static_cast<KxUBYTE *>(KxAllocMem(static_cast<long>(cap + kSlack), 0));
+        capacity = storage ? cap : 0;
+        if (!storage) return false;
     }
     file = f;
     size = end;
     start = static_cast<std::uint64_t>(here);
     fill = pos = 0;
+    place();
     return true;
 }
 
 void Reader::release() {
-    if (buffer) KxFreeMem(buffer, static_cast<long>(capacity));
+    if (storage) KxFreeMem(storage, static_cast<long>(capacity + kSlack));
     *this = Reader{};
+}
+
+void Reader::place() {
+    const auto at = reinterpret_cast<std::uintptr_t>(storage);
+    const std::uintptr_t aligned = (at + kAlign - 1) & ~std::uintptr_t{kAlign - 1};
+    buffer = storage + (aligned - at) + static_cast<std::size_t>(start % kAlign);
 }
 
 bool Reader::seek(std::uint64_t position) {
@@ -61,6 +74,7 @@ bool Reader::seek(std::uint64_t position) {
     }
     fill = pos = 0;
     start = position;
+    place();
     if (file_seek(file, position)) return true;
     // Where the file stands now is unknown: nothing more is read.
     size = start = 0;
@@ -71,6 +85,7 @@ bool Reader::refill() {
     if (!file) return false;
     start += fill;
     fill = pos = 0;
+    place();
     if (start >= size) return false;
     const std::uint64_t left = size - start;
     const std::size_t n = left < capacity ? static_cast<std::size_t>(left) : capacity;
@@ -102,6 +117,7 @@ bool Reader::read_slow(KxUBYTE *destination, std::size_t n) {
             return false;
         }
         start += n;
+        place();
         return true;
     }
     if (!refill() || fill < n) return false;
@@ -115,8 +131,10 @@ const KxUBYTE *Reader::view_slow(std::size_t n) {
     // What is left of the buffer moves to its start; the rest is read
     // behind it.
     const std::size_t have = fill - pos;
-    std::memmove(buffer, buffer + pos, have);
+    const KxUBYTE *kept = buffer + pos;
     start += pos;
+    place();
+    std::memmove(buffer, kept, have);
     fill = have;
     pos = 0;
     const std::uint64_t left = size - (start + fill);

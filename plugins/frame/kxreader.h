@@ -3,6 +3,11 @@
 // each, and nothing is ever asked of the file beyond its end, so that a
 // short file shows as a failed read of the reader, not as a file error.
 //
+// The bytes of the file stand in the buffer at addresses that agree with
+// their file positions modulo 64: the system's copy out of the page cache
+// runs several times slower when the two are out of step within a cache
+// line.
+//
 // A Reader is plain data that starts cleared (all zero), so that it can
 // live in an object's instance data; release frees its buffer.
 #ifndef KXREADER_H
@@ -20,10 +25,16 @@ namespace kx::plugin {
 // when the file has no size to find (a socket).
 bool file_size(KxOBJ file, std::uint64_t *size);
 
+// The buffer of a reader of rows stored one after another: large enough
+// that a read of the file costs little per byte, small enough to stay in
+// the processor's cache while its rows are copied out.
+constexpr std::size_t kRowsBuffer = 131072;
+
 struct Reader {
     KxOBJ file;
-    KxUBYTE *buffer;
-    std::size_t capacity;
+    KxUBYTE *buffer;       // file position start is at buffer[0]
+    KxUBYTE *storage;      // the allocation buffer lies in
+    std::size_t capacity;  // bytes the buffer holds
     std::size_t fill;      // bytes of the buffer that hold file data
     std::size_t pos;       // next byte within the buffer
     std::uint64_t start;   // file position of buffer[0]
@@ -60,6 +71,11 @@ struct Reader {
         }
         return view_slow(n);
     }
+    // n contiguous bytes at file position position, read in place; null as
+    // for view, or when the file cannot be positioned.
+    const KxUBYTE *view_at(std::uint64_t position, std::size_t n) {
+        return seek(position) ? view(n) : nullptr;
+    }
     // The next byte, or -1 at the end of the file or on a read error.
     int get() { return pos < fill ? buffer[pos++] : get_slow(); }
     // The next byte without taking it, or -1.
@@ -69,6 +85,8 @@ struct Reader {
     }
 
   private:
+    // Places buffer for file position start: keeps the bytes in step.
+    void place();
     bool refill();
     bool read_slow(KxUBYTE *destination, std::size_t n);
     const KxUBYTE *view_slow(std::size_t n);

@@ -8,6 +8,7 @@
 #include "kxfile.h"
 #include "kxframe.h"
 #include "kximagefile.h"
+#include "kxpixels.h"
 #include "kxreader.h"
 
 #include <climits>
@@ -35,7 +36,8 @@ struct Ppm {
     KxLONG maximum;
     char type[KxPPM_TYPESIZE + 1];
     std::uint64_t data_offset; // file position of the first sample
-    KxLONG next_row;           // reading: the row the reader stands at
+    KxLONG next_row;           // reading text: the row the reader stands at
+    bool stream;               // reading bytes: rows are copied past the caches
     char *text;                // writing "P3": one row of text
     size_t text_size;
     Reader in;
@@ -187,8 +189,15 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
     if (!p->image.file || p->image.width <= 0 || p->image.height <= 0) return 0;
     release_buffers(p);
     if (!p->image.writing) {
+        const auto bytes = static_cast<std::uint64_t>(p->image.width) * 3;
         p->next_row = 0;
-        return p->in.attach(p->image.file) && p->in.seek(p->data_offset) ? kx::word(obj) : 0;
+        // A picture of bytes whose maximum is 255 goes to the caller's rows
+        // as it stands (the base converts nothing), and a large one past
+        // the caches.
+        p->stream = !text_form(p) && p->maximum == kMaxBytes &&
+                    bytes * static_cast<std::uint64_t>(p->image.height) >= kx::plugin::kStreamPicture;
+        const std::size_t capacity = text_form(p) ? 65536 : kx::plugin::kRowsBuffer;
+        return p->in.attach(p->image.file, capacity) && p->in.seek(p->data_offset) ? kx::word(obj) : 0;
     }
     if (p->maximum < 1 || p->maximum > (text_form(p) ? kMaxText : kMaxBytes)) return 0;
     if (text_form(p)) {
@@ -265,9 +274,13 @@ KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out
     if (text_form(p)) {
         ok = read_text(p, row, out);
     } else {
-        ok = (row == p->next_row ||
-              p->in.seek(p->data_offset + static_cast<std::uint64_t>(row) * bytes)) &&
-             p->in.read(out, bytes);
+        // A row the buffer holds is copied out of it in place; a longer one
+        // is read straight into the caller's memory.
+        const std::uint64_t at = p->data_offset + static_cast<std::uint64_t>(row) * bytes;
+        const KxUBYTE *in = bytes <= p->in.capacity ? p->in.view_at(at, bytes) : nullptr;
+        if (in)
+            kx::plugin::copy_row(in, static_cast<KxUBYTE *>(out), bytes, p->stream);
+        ok = in || (bytes > p->in.capacity && p->in.seek(at) && p->in.read(out, bytes));
     }
     // After a failure the reader's place is unknown: the next row starts
     // from the first sample.

@@ -7,9 +7,9 @@
 #include "kxfile.h"
 #include "kxframe.h"
 #include "kximagefile.h"
+#include "kxpixels.h"
 #include "kxreader.h"
 
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -21,8 +21,6 @@ constexpr KxLONG kAlpha = 0;
 constexpr std::uint64_t kHeaderSize = 18;
 constexpr int kTypeRaw = 2;
 constexpr int kTypeRle = 10;
-// The reader's buffer holds at least this much, and a whole row.
-constexpr size_t kReaderSize = 65536;
 
 const KxERRORTEXT error_texts[] = {KxTGA_ERRORS(KX_ERROR_ENTRY)};
 
@@ -223,7 +221,8 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
         t->begun = 1;
         return kx::word(obj);
     }
-    const size_t capacity = t->row_bytes > kReaderSize ? t->row_bytes : kReaderSize;
+    // The buffer holds a whole row, so that rows are read in place.
+    const size_t capacity = t->row_bytes > kx::plugin::kRowsBuffer ? t->row_bytes : kx::plugin::kRowsBuffer;
     if (!t->in.attach(t->image.file, capacity) || !restart(t)) return 0;
     if (whole) {
         for (KxLONG r = 0; r < t->image.height; ++r)
@@ -250,9 +249,8 @@ bool fetch_row(Tga *t, KxLONG row) {
         return true;
     }
     if (!t->rle) {
-        t->row = t->in.seek(kHeaderSize + static_cast<std::uint64_t>(file_row) * t->row_bytes)
-                     ? t->in.view(t->row_bytes)
-                     : nullptr;
+        t->row = t->in.view_at(kHeaderSize + static_cast<std::uint64_t>(file_row) * t->row_bytes,
+                               t->row_bytes);
         return t->row != nullptr;
     }
     // Run-length rows top to bottom: decoded forward, from the top again
@@ -269,57 +267,18 @@ bool fetch_row(Tga *t, KxLONG row) {
     return true;
 }
 
-// Pixels of blue, green, red and alpha become red, green and blue: each
-// pixel's word byte-swapped holds them in its top three bytes.  Eight
-// pixels at a time go out as three 64-bit words, so that few stores reach
-// the destination.
-void bgra_to_rgb(const KxUBYTE *s, KxUBYTE *out, KxLONG n) {
-    KxLONG x = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; x + 8 <= n; x += 8, s += 32, out += 24) {
-            std::uint32_t p[8];
-            std::memcpy(p, s, 32);
-            for (std::uint32_t &v : p) v = __builtin_bswap32(v) >> 8;
-            const std::uint64_t o[3] = {
-                p[0] | std::uint64_t{p[1]} << 24 | std::uint64_t{p[2]} << 48,
-                p[2] >> 16 | std::uint64_t{p[3]} << 8 | std::uint64_t{p[4]} << 32 |
-                    std::uint64_t{p[5]} << 56,
-                p[5] >> 8 | std::uint64_t{p[6]} << 16 | std::uint64_t{p[7]} << 40};
-            std::memcpy(out, o, 24);
-        }
-    }
-    for (; x < n; ++x, s += 4, out += 3) {
-        out[0] = s[2];
-        out[1] = s[1];
-        out[2] = s[0];
-    }
-}
-
-// The alpha bytes of pixels of four bytes, eight at a time.
-void alpha_of(const KxUBYTE *s, KxUBYTE *out, KxLONG n) {
-    KxLONG x = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; x + 8 <= n; x += 8, s += 32) {
-            std::uint32_t p[8];
-            std::memcpy(p, s, 32);
-            std::uint64_t a = 0;
-            for (int i = 0; i < 8; ++i) a |= std::uint64_t{p[i] >> 24} << (8 * i);
-            std::memcpy(out + x, &a, 8);
-        }
-    }
-    for (; x < n; ++x, s += 4) out[x] = s[3];
-}
-
+// Rows stored left to right go through the shared vector loops; the rare
+// right-to-left rows pixel by pixel.
 void colour_from_file(const Tga *t, KxUBYTE *out) {
     const KxLONG bytes = t->pixel_bytes;
     const KxUBYTE *s = t->row;
-    if (t->x_step > 0 && bytes == 4) return bgra_to_rgb(s, out, t->image.width);
-    ptrdiff_t step = bytes;
-    if (t->x_step < 0) {
-        s += static_cast<size_t>(t->image.width - 1) * bytes;
-        step = -step;
+    const auto pixels = static_cast<size_t>(t->image.width);
+    if (t->x_step > 0) {
+        if (bytes == 4) return kx::plugin::bgra_to_rgb(s, out, pixels);
+        return kx::plugin::bgr_to_rgb(s, out, pixels);
     }
-    for (KxLONG x = 0; x < t->image.width; ++x, s += step, out += 3) {
+    s += (pixels - 1) * static_cast<size_t>(bytes);
+    for (KxLONG x = 0; x < t->image.width; ++x, s -= bytes, out += 3) {
         out[0] = s[2];
         out[1] = s[1];
         out[2] = s[0];
@@ -327,8 +286,9 @@ void colour_from_file(const Tga *t, KxUBYTE *out) {
 }
 
 void alpha_from_file(const Tga *t, KxUBYTE *out) {
-    if (t->x_step > 0) return alpha_of(t->row, out, t->image.width);
-    const KxUBYTE *s = t->row + static_cast<size_t>(t->image.width - 1) * 4 + 3;
+    const auto pixels = static_cast<size_t>(t->image.width);
+    if (t->x_step > 0) return kx::plugin::fourth_bytes(t->row, out, pixels);
+    const KxUBYTE *s = t->row + (pixels - 1) * 4 + 3;
     for (KxLONG x = 0; x < t->image.width; ++x, s -= 4) out[x] = *s;
 }
 

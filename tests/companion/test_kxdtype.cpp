@@ -4,6 +4,7 @@
 #include "file_fixture.h"
 #include "kxdtype.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -157,6 +158,26 @@ TEST_F(DtypeTest, ConvertsBytesToRawSamplesAndBack) {
         if (c.type == KxSAMPLE_BYTE) check_integer_type<KxUBYTE>(image, c.type, c.max);
         if (c.type == KxSAMPLE_U12IN16) check_integer_type<KxUWORD>(image, c.type, c.max);
         if (c.type == KxSAMPLE_U16IN32) check_integer_type<KxULONG>(image, c.type, c.max);
+    }
+}
+
+// Every raw value of 16-bit samples, and values beyond the maximum, against
+// the nearest byte computed in integers.
+TEST_F(DtypeTest, EverySixteenBitSampleBecomesTheNearestByte) {
+    for (long max : {1L, 100L, 1000L, 1023L, 4095L, 65535L}) {
+        SCOPED_TRACE(max);
+        std::vector<KxUWORD> raw;
+        for (long r = 0; r <= max; ++r) raw.push_back(static_cast<KxUWORD>(r));
+        for (long r : {max + 1, 65535L})
+            if (r <= 65535) raw.push_back(static_cast<KxUWORD>(r));
+        ASSERT_NE(make(static_cast<int>(raw.size()), {1, KxSAMPLE_U12IN16, max}), nullptr);
+        mem().raw = raw_of(raw);
+        std::vector<unsigned char> out(raw.size());
+        ASSERT_TRUE(send(image, KxIDM_GETROW, 0, 1, out.data()));
+        for (size_t i = 0; i < raw.size(); ++i) {
+            const long r = std::min<long>(raw[i], max);
+            ASSERT_EQ(out[i], (2 * r * 255 + max) / (2 * max)) << raw[i];
+        }
     }
 }
 

@@ -271,6 +271,7 @@ TEST_F(CineonTest, ReadsEveryWordSizeInBothByteOrders) {
         FileShape shape;
     } cases[] = {
         {"3 x 10 in 32", {}},
+        {"3 x 10 in 32, a width past whole steps of four", {{{1, 10}, {2, 10}, {3, 10}}, 7, 2, 5}},
         {"3 x 8 in 32, a low byte unused", {{{1, 8}, {2, 8}, {3, 8}}, 5, 3, 5}},
         {"3 x 8 running on in 32", {{{1, 8}, {2, 8}, {3, 8}}, 5, 3, 133}},
         {"16 in 16, values from 32768", {{{0, 16}}, 6, 2, 3}},

@@ -145,22 +145,25 @@ TEST_F(PpmTest, AnswersItsLayout) {
     KxObjectDelete(obj);
 }
 
+// Rows of either form, short ones and ones longer than the reader's buffer.
 TEST_F(PpmTest, RowsComeInAnyOrder) {
-    const Picture want = every_byte(5, 4, false);
-    for (const char *type : {"P3", "P6"}) {
-        SCOPED_TRACE(type);
-        kxtest::write_file("in.ppm", save(want, type, 255));
-        KxOBJ obj = load("in.ppm");
-        ASSERT_NE(obj, nullptr);
-        ASSERT_TRUE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
-        for (int y : {2, 0, 3, 3, 1}) {
-            std::vector<std::uint8_t> row(15);
-            ASSERT_TRUE(send(obj, KxIDM_GETROW, y, 3, row.data()));
-            EXPECT_TRUE(std::equal(row.begin(), row.end(), want.rgb.begin() + y * 15)) << y;
+    for (int width : {5, 50000}) {
+        const Picture want = every_byte(width, 4, false);
+        const size_t bytes = static_cast<size_t>(width) * 3;
+        for (const char *type : {"P3", "P6"}) {
+            SCOPED_TRACE(testing::Message() << type << " width " << width);
+            kxtest::write_file("in.ppm", save(want, type, 255));
+            KxOBJ obj = load("in.ppm");
+            ASSERT_NE(obj, nullptr);
+            ASSERT_TRUE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
+            std::vector<std::uint8_t> row(bytes);
+            for (int y : {2, 0, 3, 3, 1}) {
+                ASSERT_TRUE(send(obj, KxIDM_GETROW, y, 3, row.data()));
+                EXPECT_TRUE(std::equal(row.begin(), row.end(), want.rgb.begin() + y * bytes)) << y;
+            }
+            EXPECT_FALSE(send(obj, KxIDM_GETROW, 4, 3, row.data()));
+            KxObjectDelete(obj);
         }
-        std::vector<std::uint8_t> row(15);
-        EXPECT_FALSE(send(obj, KxIDM_GETROW, 4, 3, row.data()));
-        KxObjectDelete(obj);
     }
 }
 
