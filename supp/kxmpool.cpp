@@ -238,7 +238,7 @@ KX_HANDLER KxTAGDATA KxMPoolGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
         default:
             return false;
         }
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+        kx::put(t, v);
         return true;
     });
 }

@@ -210,7 +210,7 @@ KX_HANDLER KxTAGDATA KxRemGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
         default:
             return false;
         }
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+        kx::put(t, v);
         return true;
     });
 }

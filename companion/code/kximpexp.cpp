@@ -63,7 +63,7 @@ KX_HANDLER KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) {
         case KxIEA_Scene: v = kx::word(d->scene); break;
         default: return false;
         }
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+        kx::put(t, v);
         return true;
     });
 }

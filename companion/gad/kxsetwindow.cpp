@@ -90,7 +90,7 @@ KX_HANDLER KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
         case KxSWA_Updates: v = w->updates; break;
         default: return false;
         }
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+        kx::put(t, v);
         return true;
     });
 }

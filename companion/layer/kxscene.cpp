@@ -67,7 +67,7 @@ KxTAGDATA KxSceneDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
             case KxSCA_Materials: v = s->materials; break;
             default: return false;
             }
-            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = kx::word(v);
+            kx::put(t, kx::word(v));
             return true;
         });
     default: break;

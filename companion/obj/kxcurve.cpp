@@ -144,7 +144,7 @@ KX_HANDLER KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
         case KxCVA_Kind: v = c->kind; break;
         default: return false;
         }
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+        kx::put(t, v);
         return true;
     });
 }

@@ -135,7 +135,7 @@ KX_HANDLER KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
         case KxOLA_CurveCount: v = static_cast<KxTAGDATA>(KxObjChildCount(obj)); break;
         default: return false;
         }
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+        kx::put(t, v);
         return true;
     });
 }

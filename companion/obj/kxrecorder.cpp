@@ -135,12 +135,8 @@ Kind kind_in_row(const Row *row, KxULONG ident) {
 // creation asks, so a typed tag goes to the base at once.
 Kind kind_in_chain(const KxCLASS *cl, KxULONG ident) {
     if (Kind k = typed_kind(ident)) return k;
-    for (; is_recorder(cl); cl = cl->super) {
-        const Row *row = row_of(cl);
-        if (row->id == KxOBJECT_CLID) break;
-        for (const AttrKind *k = row->kinds, *end = k + row->nkinds; k != end; ++k)
-            if (k->ident == ident) return k->kind;
-    }
+    for (; is_recorder(cl) && row_of(cl)->id != KxOBJECT_CLID; cl = cl->super)
+        if (Kind k = kind_in_row(row_of(cl), ident)) return k;
     return kNone;
 }
 

@@ -27,7 +27,7 @@ KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) {
     return kx::walk_attrs(cl, obj, msg, tags, [p, msg](KxTAG *t) {
         if (t->ident != KxPGA_Label) return false;
         if (msg == KxRM_GET) {
-            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = kx::word(p->label);
+            kx::put(t, kx::word(p->label));
             return true;
         }
         const char *text = reinterpret_cast<const char *>(t->value);

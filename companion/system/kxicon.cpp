@@ -81,7 +81,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
                 v = icon->params[t->ident - kParams];
             else
                 return false;
-            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+            kx::put(t, v);
             return true;
         });
     default:

@@ -77,7 +77,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
                 v = metrics().ascent;
             else
                 return false;
-            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = static_cast<KxTAGDATA>(v);
+            kx::put(t, static_cast<KxTAGDATA>(v));
             return true;
         });
     default:

@@ -111,7 +111,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
             case KxMNA_Count: v = m->count; break;
             default: return false;
             }
-            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+            kx::put(t, v);
             return true;
         });
     case KxMNM_TESTCHOOSE:

@@ -371,7 +371,7 @@ KxTAGDATA KxIffSetGet(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAG *
         if (t->ident == KxIFFA_BytesLeft) {
             // Get only: a set goes on up and is reported there.
             if (msg == KxRM_SET) return false;
-            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = bytes_left(d, obj);
+            kx::put(t, bytes_left(d, obj));
             return true;
         }
         if (t->ident != KxIFFA_ByteOrder) return false;

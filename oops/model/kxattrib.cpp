@@ -43,7 +43,7 @@ bool get_own(const KxATTRIBUTE *a, KxTAG *t) {
         if (auto *out = reinterpret_cast<KxTAGNAME *>(t->value)) *out = a->descriptor;
         return true;
     case KxATA_Value:
-        if (auto *out = reinterpret_cast<KxTAGDATA *>(t->value)) *out = a->value;
+        kx::put(t, a->value);
         return true;
     default: return false;
     }

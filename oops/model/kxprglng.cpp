@@ -329,7 +329,7 @@ bool get_own(const KxPRGLNG *part, KxTAG *t) {
     case KxPLA_CurrentPath: v = w(part->current_path); break;
     default: return false;
     }
-    if (auto *out = reinterpret_cast<KxTAGDATA *>(t->value)) *out = v;
+    kx::put(t, v);
     return true;
 }
 

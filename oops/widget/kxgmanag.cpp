@@ -37,7 +37,7 @@ KX_HANDLER KxTAGDATA KxGmanagerGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     Manager *m = own(cl, obj);
     return kx::walk_attrs(cl, obj, KxRM_GET, tags, [m](KxTAG *t) {
         if (t->ident != KxGMA_Owner) return false;
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = w(m->owner);
+        kx::put(t, w(m->owner));
         return true;
     });
 }

@@ -426,7 +426,7 @@ KX_HANDLER KxTAGDATA KxPackerGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
         default:
             return false;
         }
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+        kx::put(t, v);
         return true;
     });
 }

@@ -626,7 +626,7 @@ KX_HANDLER KxTAGDATA KxPlacerGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
         default:
             return false;
         }
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+        kx::put(t, v);
         return true;
     });
 }
@@ -638,7 +638,7 @@ KxTAGDATA class_attrs(KxCLASS *cl, KxOBJ rec, KxULONG msg, KxTAG *tags) {
     return kx::walk_attrs(cl, rec, msg, tags, [set](KxTAG *t) {
         if (t->ident != KxPLCA_SplitterSize) return false;
         if (!set) {
-            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = w(splitter_size);
+            kx::put(t, w(splitter_size));
         } else if (long_of(t->value) < 1) {
             KX_ERROR(kModule, "Splitter size %ld is below 1; %ld is kept",
                      static_cast<long>(long_of(t->value)), static_cast<long>(splitter_size));

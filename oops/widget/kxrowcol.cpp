@@ -227,7 +227,7 @@ KX_HANDLER KxTAGDATA KxRowColGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
             v = w(rc->per_row);
         else
             return false;
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+        kx::put(t, v);
         return true;
     });
 }

@@ -303,7 +303,7 @@ KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) 
     const bool set = msg == KxRM_SET;
     return kx::walk_attrs(cl, obj, msg, tags, [d, set](KxTAG *t) {
         auto answer = [t](KxTAGDATA v) {
-            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+            kx::put(t, v);
             return true;
         };
         switch (t->ident) {

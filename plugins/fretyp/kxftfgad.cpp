@@ -94,7 +94,7 @@ KX_HANDLER KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     FontGadget *g = own(cl, obj);
     return kx::walk_attrs(cl, obj, KxRM_GET, tags, [g](KxTAG *t) {
         if (t->ident == KxFGA_FileName) {
-            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = kx::word(g->name);
+            kx::put(t, kx::word(g->name));
             return true;
         }
         const bool from_packer = (t->ident >= KxWGA_X && t->ident <= KxWGA_MinHeight) ||

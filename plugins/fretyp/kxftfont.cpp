@@ -490,7 +490,7 @@ KX_HANDLER KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     FtFont *f = own(cl, obj);
     return kx::walk_attrs(cl, obj, KxRM_GET, tags, [f](KxTAG *t) {
         if (t->ident != KxFNA_FileName) return false;
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = kx::word(f->name);
+        kx::put(t, kx::word(f->name));
         return true;
     });
 }

@@ -129,7 +129,7 @@ KX_HANDLER KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     FtOutline *o = own(cl, obj);
     return kx::walk_attrs(cl, obj, KxRM_GET, tags, [o](KxTAG *t) {
         if (t->ident != KxOLA_Font) return false;
-        if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = kx::word(o->font);
+        kx::put(t, kx::word(o->font));
         return true;
     });
 }

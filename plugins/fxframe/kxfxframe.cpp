@@ -197,7 +197,7 @@ KX_HANDLER KxTAGDATA KxGet(const RenderClass &rc, KxCLASS *cl, KxOBJ obj, KxTAG 
     auto *own = static_cast<Effect *>(KxInstData(cl, obj));
     return kx::walk_attrs(cl, obj, KxRM_GET, tags, [&rc, own](KxTAG *t) {
         auto put = [t](KxTAGDATA v) {
-            if (t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = v;
+            kx::put(t, v);
         };
         switch (t->ident) {
         case KxEFA_Abort: put(kx::word(own->abort)); return true;
