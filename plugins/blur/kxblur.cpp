@@ -20,7 +20,7 @@
 // down, the sums of the rows whose pixel takes part are added with their
 // counts, and the mean is the sum * (1 / count).
 #include "kxblur.h"
-#include "kxfxframe.h"
+#include "kxfxshell.h"
 
 #include <cstddef>
 #include <cstring>

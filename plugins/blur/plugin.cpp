@@ -1,6 +1,6 @@
 // The blur plug-in's entry points.
 #include "kxblur.h"
-#include "kxfxframe.h"
+#include "kxfxshell.h"
 
 namespace {
 

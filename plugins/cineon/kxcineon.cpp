@@ -7,7 +7,7 @@
 #include "kxcineon_int.h"
 #include "kxdtype.h"
 #include "kxfile.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxiff.h"
 #include "kximagefile.h"
 #include "kxpixels.h"

@@ -1,5 +1,5 @@
 // The Cineon plug-in's entry points.
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxcinegd.h"
 #include "kxcineon.h"
 #include "kxdtype.h"

@@ -5,7 +5,7 @@
 // held whatever the image's size, and each row is read and written once, so
 // that the output may replace the input layer as it goes.
 #include "kxdetedr.h"
-#include "kxfxframe.h"
+#include "kxfxshell.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The edge detection plug-in's entry points.  (The effect model, which the
 // host probes class 293 for, comes first once it exists.)
 #include "kxdetedr.h"
-#include "kxfxframe.h"
+#include "kxfxshell.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // sixteenths: 7 to the next pixel of the row, 1 below that one, 5 below the
 // pixel and 3 below the one before it.
 #include "kxdither.h"
-#include "kxfxframe.h"
+#include "kxfxshell.h"
 #include "kxsystem.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The dithering plug-in's entry points.
 #include "kxdither.h"
-#include "kxfxframe.h"
+#include "kxfxshell.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "kxdtype.h"
 #include "kxflc.h"
 #include "kxflc_int.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxsystem.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // The FLC plug-in's entry points.  The FLC file class joins the first step
 // with its own register function.
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxdtflc.h"
 #include "kxdtype.h"
 #include "kxflcgd.h"

@@ -3,7 +3,7 @@
 #define KXFRETYP_INT_H
 
 #include "kxfretyp.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxgad.h"
 #include "kxobjio.h"
 #include "kxwindow.h"

@@ -3,7 +3,7 @@
 // where the property windows are, and the text outline announced as a kind
 // of outline with its gadget.
 #include "kxfretyp.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxgad.h"
 #include "kxobj.h"
 

@@ -5,7 +5,7 @@
 #include "kxdtiff.h"
 #include "ilbm.h"
 #include "kxdtype.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kximagefile.h"
 #include "kxroot.h"
 

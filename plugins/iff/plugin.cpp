@@ -2,7 +2,7 @@
 // own; the class announces itself to the image loader list.
 #include "kxdtiff.h"
 #include "kxdtype.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 
 namespace {
 

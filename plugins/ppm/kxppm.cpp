@@ -6,7 +6,7 @@
 #include "kxppm.h"
 #include "kxdtype.h"
 #include "kxfile.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kximagefile.h"
 #include "kxpixels.h"
 #include "kxreader.h"

@@ -1,5 +1,5 @@
 // The PPM plug-in's entry points.
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxppmgd.h"
 #include "kxdtype.h"
 #include "kxfrio.h"

@@ -5,7 +5,7 @@
 #include "kxtga.h"
 #include "kxdtype.h"
 #include "kxfile.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kximagefile.h"
 #include "kxpixels.h"
 #include "kxreader.h"

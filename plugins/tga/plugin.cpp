@@ -1,5 +1,5 @@
 // The Targa plug-in's entry points.
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxtgagd.h"
 #include "kxdtype.h"
 #include "kxfrio.h"

@@ -5,7 +5,7 @@
 #include "v3read.h"
 #include "kxcode.h"
 #include "kxerrdb.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxiff.h"
 #include "kxlayer.h"
 

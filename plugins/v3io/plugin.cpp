@@ -1,7 +1,7 @@
 // The version-3 scene reader's entry points.  With the host's format list
 // the importer is registered; a host without it but with the primitive base
 // gets the polygon classes, which the object records need.
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxcode.h"
 #include "kxobj.h"
 #include "kxv3io.h"

@@ -1,6 +1,6 @@
 // The shell of the render classes: one dispatcher for all of them, which
 // finds its class's table in the class record, and the image protocol.
-#include "kxfxframe.h"
+#include "kxfxshell.h"
 
 #include <cstring>
 

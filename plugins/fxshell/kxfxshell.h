@@ -19,7 +19,7 @@
 #define KXFXFRAME_H
 
 #include "kxdtype.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxraytr.h"
 
 #include <array>

@@ -1,7 +1,7 @@
-// The plug-in frame: the kinds of step a library's initialisation is made
+// The plug-in kit: the kinds of step a library's initialisation is made
 // of, its catalogue, and the shape of a register function.
 #include "oops_fixture.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxsystem.h"
 
 #include <string>
@@ -39,12 +39,12 @@ KxTAGDATA registry_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, K
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
-KxLOCALESTR frame_texts[] = {{"Fmt", "Format", 0}, {"Other", "Other text", 0}};
+KxLOCALESTR kit_texts[] = {{"Fmt", "Format", 0}, {"Other", "Other text", 0}};
 const char kPointerText[] = "pointer";
 
 class FrameTest : public OopsTest {
   protected:
-    Library library{"kxtestfmt", "plugin", frame_texts, 2};
+    Library library{"kxtestfmt", "plugin", kit_texts, 2};
 
     void SetUp() override {
         OopsTest::SetUp();

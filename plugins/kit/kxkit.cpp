@@ -1,6 +1,6 @@
-// The plug-in frame: the steps of a library's initialisation and its
+// The plug-in kit: the steps of a library's initialisation and its
 // catalogue.
-#include "kxframe.h"
+#include "kxplugin.h"
 
 namespace kx::plugin {
 

@@ -18,7 +18,7 @@
 #ifndef KXSETWIN_H
 #define KXSETWIN_H
 
-#include "kxframe.h"
+#include "kxplugin.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-// The frame's buffered file reader and its row loops: every byte of the
+// The kit's buffered file reader and its row loops: every byte of the
 // file where it belongs, whatever the mix of requests and wherever the
 // reading starts, and the pixel loops against plain ones at every length
 // around their vector steps.

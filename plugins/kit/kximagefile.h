@@ -5,7 +5,7 @@
 #define KXIMAGEFILE_H
 
 #include "kxdtype.h"
-#include "kxframe.h"
+#include "kxplugin.h"
 
 namespace kx::plugin {
 

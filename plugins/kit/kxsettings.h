@@ -6,7 +6,7 @@
 #ifndef KXSETTINGS_H
 #define KXSETTINGS_H
 
-#include "kxframe.h"
+#include "kxplugin.h"
 #include "kxfile.h"
 #include "kxfrio.h"
 #include "kxobjio.h"
