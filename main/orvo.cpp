@@ -115,7 +115,7 @@ int main(int argc, char **argv) {
     if (!KxRegisterTarnwellClass(app)) {
         KxAboutDelete();
     } else if (KxOBJ main_object =
-                   KxObjectCreate(KxTARNWELL_CLASS, KxTWA_Options, &option_values,
+                   KxObjectCreate(KxTARNWELL_CLID, KxTWA_Options, &option_values,
                                   KxTWA_ModelReadyCallback, kxcloseaboutdialog, KxTAG_END)) {
         KxSendMsg(main_object, KxRM_REF, KxTAG_END);
         KxSendMsg(main_object, KxTWM_RUN, KxTAG_END);

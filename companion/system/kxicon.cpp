@@ -95,7 +95,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 extern "C" int KxRegisterIconClass(KxAPP *app) {
     return registration.create(app,
                                [](KxLOCALESTR *) {
-                                   return KxClassCreate(0, KxICON_CLASS, dispatch, sizeof(Icon),
+                                   return KxClassCreate(0, KxICON_CLID, dispatch, sizeof(Icon),
                                                         KxRCA_Name, "kxicon", KxRCA_Organization,
                                                         "Tarnwell", KxTAG_END);
                                })

@@ -125,7 +125,7 @@ void task_delete(Task *t, KxOBJ obj) {
 KxTAGDATA task_wait(KxTAG *tags) {
     ux_signal_t *signals[UX_SIGNAL_BITS];
     int n = 0;
-    KxCLASS *sem = KxClassFind(KxSEMAPHORE_CLASS);
+    KxCLASS *sem = KxClassFind(KxSEMAPHORE_CLID);
     for (KxTAG *item : kx::Tags(tags)) {
         if (item->ident != KxTKA_Signal || !item->value || !sem || n == UX_SIGNAL_BITS) continue;
         signals[n++] = part<Semaphore>(sem, reinterpret_cast<KxOBJ>(item->value))->signal;
@@ -192,7 +192,7 @@ KxTAGDATA port_create(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDA
     if (!o) return 0;
     Port *p = part<Port>(cl, o);
     KxNewList(&p->queue);
-    p->signal = KxObjectCreate(KxSEMAPHORE_CLASS, KxTAG_END);
+    p->signal = KxObjectCreate(KxSEMAPHORE_CLID, KxTAG_END);
     if (!p->signal) {
         KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
         return 0;
@@ -262,7 +262,7 @@ int create_class(KxAPP *app, kx::ClassRegistration &registration, KxCLID id, con
 
 extern "C" int KxRegisterTaskClass(KxAPP *app) {
     if (task_registration.registered()) return 1;
-    if (!create_class(app, task_registration, KxTASK_CLASS, "kxtask", task_dispatch, sizeof(Task)))
+    if (!create_class(app, task_registration, KxTASK_CLID, "kxtask", task_dispatch, sizeof(Task)))
         return 0;
     struct sigaction sa {};
     sa.sa_handler = on_broken_pipe;
@@ -273,22 +273,22 @@ extern "C" int KxRegisterTaskClass(KxAPP *app) {
 }
 
 extern "C" int KxRegisterSemaphoreClass(KxAPP *app) {
-    return create_class(app, semaphore_registration, KxSEMAPHORE_CLASS, "kxsemaphore",
+    return create_class(app, semaphore_registration, KxSEMAPHORE_CLID, "kxsemaphore",
                         semaphore_dispatch, sizeof(Semaphore));
 }
 
 extern "C" int KxRegisterMsgPortClass(KxAPP *app) {
     if (!KxRegisterSemaphoreClass(app)) return 0;
-    return create_class(app, port_registration, KxMSGPORT_CLASS, "kxmsgport", port_dispatch,
+    return create_class(app, port_registration, KxMSGPORT_CLID, "kxmsgport", port_dispatch,
                         sizeof(Port));
 }
 
 extern "C" int KxRegisterCursorClass(KxAPP *app) {
-    return create_class(app, cursor_registration, KxCURSOR_CLASS, "kxcursor",
+    return create_class(app, cursor_registration, KxCURSOR_CLID, "kxcursor",
                         plain<cursor_registration>, 8);
 }
 
 extern "C" int KxRegisterTimerClass(KxAPP *app) {
-    return create_class(app, timer_registration, KxTIMER_CLASS, "kxtimer",
+    return create_class(app, timer_registration, KxTIMER_CLID, "kxtimer",
                         plain<timer_registration>, 8);
 }

@@ -63,8 +63,8 @@ void osgadget_realize(KxOBJ obj, OSGadget *g) {
     if (g->x) return;
     auto *x = new (std::nothrow) OSGadgetX{};
     if (!x) return;
-    x->twin = KxObjectCreate(KxWIDTWIN_CLASS, KxTAG_END);
-    x->dc = KxObjectCreate(KxWIDDC_CLASS, KxTAG_END);
+    x->twin = KxObjectCreate(KxWIDTWIN_CLID, KxTAG_END);
+    x->dc = KxObjectCreate(KxWIDDC_CLID, KxTAG_END);
     if (!x->twin || !x->dc) {
         KxObjectDelete(x->twin);
         KxObjectDelete(x->dc);

@@ -168,7 +168,7 @@ void start_signal_watch(Tarnwell *tw) {
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGTERM, &sa, nullptr);
     }
-    tw->signal_task = KxObjectCreate(KxTASK_CLASS, KxTKA_Entry, watch_signals, KxTAG_END);
+    tw->signal_task = KxObjectCreate(KxTASK_CLID, KxTKA_Entry, watch_signals, KxTAG_END);
 }
 
 KxTAGDATA run(KxOBJ obj) {
@@ -207,7 +207,7 @@ KxTAGDATA create(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2
         if (t->ident == KxTWA_ModelReadyCallback)
             tw->ready = reinterpret_cast<KxMODELREADYCALLBACK>(t->value);
     }
-    tw->port = KxObjectCreate(KxMSGPORT_CLASS, KxTAG_END);
+    tw->port = KxObjectCreate(KxMSGPORT_CLID, KxTAG_END);
     if (!tw->port) {
         KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
         return 0;
@@ -242,7 +242,7 @@ extern "C" int KxRegisterTarnwellClass(KxAPP *a) {
     if (registration.registered()) return 1;
     if (!KxRegisterMsgPortClass(a)) return 0;
     return registration.create(a, [](KxLOCALESTR *) {
-        return KxClassCreate(0, KxTARNWELL_CLASS, dispatch, sizeof(Tarnwell), KxRCA_Name,
+        return KxClassCreate(0, KxTARNWELL_CLID, dispatch, sizeof(Tarnwell), KxRCA_Name,
                              "kxtarnwell", KxRCA_Organization, "Tarnwell", KxTAG_END);
     }) ? 1 : 0;
 }

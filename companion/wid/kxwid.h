@@ -11,7 +11,7 @@
 
 KX_BEGIN_DECLS
 
-#define KxTARNWELL_CLASS 1737
+#define KxTARNWELL_CLID 1737
 #define KxTWM_RUN 1737000            /* runs the application; returns when the user quits */
 #define KxTWA_Options 1737502        /* the launcher's KxORVOOPTIONS */
 #define KxTWA_ModelReadyCallback 1737503 /* called once, with the model, when it is ready */
@@ -21,8 +21,8 @@ typedef void (*KxMODELREADYCALLBACK)(KxOBJ model);
 
 /* The stand-in's own classes (its choice of ids), registered with the
  * window class. */
-#define KxWIDTWIN_CLASS 1738  /* a window's twin (41539): records every set it gets */
-#define KxWIDDC_CLASS 1739    /* the concrete draw context: records every drawing message */
+#define KxWIDTWIN_CLID 1738  /* a window's twin (41539): records every set it gets */
+#define KxWIDDC_CLID 1739    /* the concrete draw context: records every drawing message */
 
 /* One recorded message: a drawing message of the draw context, a message a
  * window answered, or (msg KxRM_SET) one item a twin was set. */

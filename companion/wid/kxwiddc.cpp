@@ -85,7 +85,7 @@ namespace kxwid {
 Surface *&dc_surface(KxOBJ dc) {
     static Surface *none = nullptr;
     if (!registration.registered() || !dc || KxIsClassRecord(dc) ||
-        !KxObjectIsOfKind(dc, KxWIDDC_CLASS)) {
+        !KxObjectIsOfKind(dc, KxWIDDC_CLID)) {
         none = nullptr;
         return none;
     }
@@ -97,7 +97,7 @@ int register_dc_class(KxAPP *app) {
     if (!KxRegisterDrawContextClass(app)) return 0;
     return registration.create(app,
                                [](KxLOCALESTR *) {
-                                   return KxClassCreate(KxDC_CLID, KxWIDDC_CLASS, dispatch,
+                                   return KxClassCreate(KxDC_CLID, KxWIDDC_CLID, dispatch,
                                                         sizeof(DcPart), KxRCA_Name,
                                                         "kxwiddc", KxRCA_Organization, "Tarnwell",
                                                         KxTAG_END);

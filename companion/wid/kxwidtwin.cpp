@@ -232,7 +232,7 @@ int register_twin_class(KxAPP *app) {
     if (registration.registered()) return 1;
     return registration.create(app,
                                [](KxLOCALESTR *) {
-                                   return KxClassCreate(KxROOT_CLID, KxWIDTWIN_CLASS, dispatch,
+                                   return KxClassCreate(KxROOT_CLID, KxWIDTWIN_CLID, dispatch,
                                                         sizeof(Twin), KxRCA_Name, "kxwidtwin",
                                                         KxRCA_Organization, "Tarnwell", KxTAG_END);
                                })

@@ -195,8 +195,8 @@ template <class Fill> bool make_part(KxCLASS *cl, KxOBJ obj, KxULONG count, Fill
     win->tagcount = count;
     if (!win->log || !win->tags) return false;
     fill(win->tags);
-    win->dc = KxObjectCreate(KxWIDDC_CLASS, KxTAG_END);
-    win->twin = KxObjectCreate(KxWIDTWIN_CLASS, KxTAG_END);
+    win->dc = KxObjectCreate(KxWIDDC_CLID, KxTAG_END);
+    win->twin = KxObjectCreate(KxWIDTWIN_CLID, KxTAG_END);
     if (!win->dc || !win->twin) return false;
     kxwid::twin_attach(win->twin, obj);
     kxwid::twin_set_dc(win->twin, win->dc);

@@ -428,7 +428,7 @@ int task_wait_ms() {
 // left, letting the other threads run and end.  A task that never ends does
 // not hold the shut-down for ever: after a bounded wait it is reported.
 void wait_for_tasks() {
-    KxCLASS *tasks = KxClassFind(KxTASK_CLASS);
+    KxCLASS *tasks = KxClassFind(KxTASK_CLID);
     if (!tasks) return;
     const int limit = task_wait_ms();
     for (int waited = 0; tasks->instances >= 2; waited += 10) {
@@ -490,7 +490,7 @@ extern "C" KxAPP *KxAppCreate(int *argc, char ***argv, ...) {
              KxRegisterCursorClass(app) && KxRegisterTimerClass(app) &&
              KxRegisterMsgPortClass(app);
     }
-    if (ok) ok = (app->main_thread = KxObjectCreate(KxTASK_CLASS, KxTKA_Kind, 3, KxTAG_END));
+    if (ok) ok = (app->main_thread = KxObjectCreate(KxTASK_CLID, KxTKA_Kind, 3, KxTAG_END));
     if (ok) ok = QxAppIdleInit(app);
     if (ok && plugins) ok = KxAutoConfig(app, plugins);
     if (ok && !app->kxerror) app->kxerror = KxAppError;

@@ -86,12 +86,12 @@ KX_EXPORT void KxLibraryClose(struct KxAPP *app, KxLIBNODE *node, int call_free)
 
 /* System classes.  Each register function is repeatable and answers nonzero
  * when its class exists afterwards. */
-#define KxTASK_CLASS 1
-#define KxSEMAPHORE_CLASS 2
-#define KxCURSOR_CLASS 3 /* this stand-in's choice */
-#define KxMSGPORT_CLASS 4
-#define KxTIMER_CLASS 7  /* this stand-in's choice */
-#define KxICON_CLASS 80
+#define KxTASK_CLID 1
+#define KxSEMAPHORE_CLID 2
+#define KxCURSOR_CLID 3 /* this stand-in's choice */
+#define KxMSGPORT_CLID 4
+#define KxTIMER_CLID 7  /* this stand-in's choice */
+#define KxICON_CLID 80
 
 /* Task (class 1): a thread of the runtime.  Created with KxTKA_Entry, it runs
  * entry(KxTKA_Argument) on a new thread, which deleting the object ends;

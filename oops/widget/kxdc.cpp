@@ -25,7 +25,7 @@ DrawContext *own(KxCLASS *cl, KxOBJ obj) {
 // The calling thread's task.  Without the task class there is no task to
 // name (and nothing to report).
 KxOBJ current_task() {
-    return KxClassFind(KxTASK_CLASS) ? KxFindTask(nullptr) : nullptr;
+    return KxClassFind(KxTASK_CLID) ? KxFindTask(nullptr) : nullptr;
 }
 
 bool accepted_attribute(KxULONG ident) {

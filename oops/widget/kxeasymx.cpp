@@ -96,7 +96,7 @@ KxOBJ make_member(const Params &p, KxULONG i, KxULONG image_count, KxULONG help_
                               KxGDA_Selectable, 1, KxGDA_Selected, chosen, KxGDA_Help, help,
                               KxGDA_Model, p.model, KxTAG_END);
     }
-    KxOBJ image = KxObjectCreate(KxICON_CLASS, KxIMA_Name, images[i], KxIMA_Width, p.width,
+    KxOBJ image = KxObjectCreate(KxICON_CLID, KxIMA_Name, images[i], KxIMA_Width, p.width,
                                  KxIMA_Height, p.height, KxIMA_Depth, p.depth, KxTAG_END);
     if (!image) return nullptr;
     // Held across the member's creation: the member takes its own

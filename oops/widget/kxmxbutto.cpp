@@ -61,7 +61,7 @@ KxOBJ *make_images(const char *const *names, KxULONG count, const KxTAGDATA (&pa
         KxAllocMem(static_cast<long>(count * sizeof(KxOBJ)), KxMEMF_CLEAR));
     if (!images) return nullptr;
     for (KxULONG i = 0; i < count; ++i) {
-        images[i] = KxObjectCreate(KxICON_CLASS, KxIMA_Name, names[i], KxIMA_Width, params[0],
+        images[i] = KxObjectCreate(KxICON_CLID, KxIMA_Name, names[i], KxIMA_Width, params[0],
                                    KxIMA_Height, params[1], KxIMA_Depth, params[2], KxTAG_END);
         if (!images[i]) {
             release_images(images, count);

@@ -15,7 +15,7 @@ class TaskTest : public OopsTest {
         ux_thread_init();
         ASSERT_EQ(KxRegisterTaskClass(&app), 1);
         ASSERT_EQ(KxRegisterMsgPortClass(&app), 1);
-        main_task = KxObjectCreate(KxTASK_CLASS, KxTKA_Kind, 3, KxTAG_END);
+        main_task = KxObjectCreate(KxTASK_CLID, KxTKA_Kind, 3, KxTAG_END);
         ASSERT_NE(main_task, nullptr);
     }
     void TearDown() override {
@@ -54,10 +54,10 @@ void set_after_a_while(KxTAGDATA arg) {
 TEST_F(TaskTest, ATaskRunsItsEntryOnAThreadOfItsOwnUntilDeleted) {
     EXPECT_EQ(KxFindTask(nullptr), main_task);
     Shared s;
-    KxOBJ task = KxObjectCreate(KxTASK_CLASS, KxTKA_Entry, w(&count_forever), KxTKA_StackSize,
+    KxOBJ task = KxObjectCreate(KxTASK_CLID, KxTKA_Entry, w(&count_forever), KxTKA_StackSize,
                                 100000, KxTKA_Kind, 3, KxTKA_Argument, w(&s), KxTAG_END);
     ASSERT_NE(task, nullptr);
-    EXPECT_EQ(KxClassFind(KxTASK_CLASS)->instances, 2u);
+    EXPECT_EQ(KxClassFind(KxTASK_CLID)->instances, 2u);
     KxSleepMs(50);
     EXPECT_EQ(s.seen_task, task) << "KxFindTask on the task's own thread";
     EXPECT_GT(s.runs, 0);
@@ -66,16 +66,16 @@ TEST_F(TaskTest, ATaskRunsItsEntryOnAThreadOfItsOwnUntilDeleted) {
     int runs = s.runs;
     KxSleepMs(30);
     EXPECT_EQ(s.runs, runs) << "deleting the object ends the thread";
-    EXPECT_EQ(KxClassFind(KxTASK_CLASS)->instances, 1u);
+    EXPECT_EQ(KxClassFind(KxTASK_CLID)->instances, 1u);
 }
 
 TEST_F(TaskTest, WaitBlocksUntilOneOfItsSignalsIsSet) {
-    KxOBJ idle = KxObjectCreate(KxSEMAPHORE_CLASS, KxTAG_END);
-    KxOBJ other = KxObjectCreate(KxSEMAPHORE_CLASS, KxTAG_END);
+    KxOBJ idle = KxObjectCreate(KxSEMAPHORE_CLID, KxTAG_END);
+    KxOBJ other = KxObjectCreate(KxSEMAPHORE_CLID, KxTAG_END);
     ASSERT_TRUE(idle && other);
     Shared s;
     s.signal = other;
-    KxOBJ task = KxObjectCreate(KxTASK_CLASS, KxTKA_Entry, w(&set_after_a_while), KxTKA_Argument,
+    KxOBJ task = KxObjectCreate(KxTASK_CLID, KxTKA_Entry, w(&set_after_a_while), KxTKA_Argument,
                                 w(&s), KxTAG_END);
     ASSERT_NE(task, nullptr);
     KxTAGDATA mask = KxSendMsg(main_task, KxTKM_WAIT, KxTKA_Signal, idle, KxTKA_Signal, other,
@@ -88,12 +88,12 @@ TEST_F(TaskTest, WaitBlocksUntilOneOfItsSignalsIsSet) {
 }
 
 TEST_F(TaskTest, PortHandsOutMessagesInOrderAndSignals) {
-    KxOBJ port = KxObjectCreate(KxMSGPORT_CLASS, KxTAG_END);
+    KxOBJ port = KxObjectCreate(KxMSGPORT_CLID, KxTAG_END);
     ASSERT_NE(port, nullptr);
     KxOBJ signal = nullptr;
     KxGetAttrs(port, KxMPA_Signal, w(&signal), KxTAG_END);
     ASSERT_NE(signal, nullptr);
-    EXPECT_EQ(signal->clid, static_cast<KxCLID>(KxSEMAPHORE_CLASS));
+    EXPECT_EQ(signal->clid, static_cast<KxCLID>(KxSEMAPHORE_CLID));
 
     KxOBJ receiver_a = KxObjectCreate(0, KxTAG_END), receiver_b = KxObjectCreate(0, KxTAG_END);
     int m1 = 1, m2 = 2;
@@ -115,7 +115,7 @@ TEST_F(TaskTest, PortHandsOutMessagesInOrderAndSignals) {
     KxObjectDelete(port);
     KxObjectDelete(receiver_a);
     KxObjectDelete(receiver_b);
-    EXPECT_EQ(KxClassFind(KxSEMAPHORE_CLASS)->instances, 0u) << "the port's signal went with it";
+    EXPECT_EQ(KxClassFind(KxSEMAPHORE_CLID)->instances, 0u) << "the port's signal went with it";
 }
 
 TEST_F(TaskTest, BrokenPipeIsRecordedForTheTask) {
@@ -128,14 +128,14 @@ TEST_F(TaskTest, BrokenPipeIsRecordedForTheTask) {
 }
 
 TEST_F(TaskTest, RegistrationIsRepeatable) {
-    KxCLASS *cl = KxClassFind(KxTASK_CLASS);
+    KxCLASS *cl = KxClassFind(KxTASK_CLID);
     EXPECT_EQ(KxRegisterTaskClass(&app), 1);
-    EXPECT_EQ(KxClassFind(KxTASK_CLASS), cl);
+    EXPECT_EQ(KxClassFind(KxTASK_CLID), cl);
     for (auto reg : {KxRegisterIconClass, KxRegisterCursorClass, KxRegisterTimerClass}) {
         EXPECT_EQ(reg(&app), 1);
         EXPECT_EQ(reg(&app), 1);
     }
-    EXPECT_NE(KxClassFind(KxICON_CLASS), nullptr);
+    EXPECT_NE(KxClassFind(KxICON_CLID), nullptr);
     EXPECT_TRUE(reports().empty());
 }
 
@@ -143,7 +143,7 @@ TEST_F(TaskTest, RegistrationIsRepeatable) {
 // refused and leaves every record (the root's first) intact for the end of
 // the object system.
 TEST_F(TaskTest, DeletingAClassRecordFreesNothing) {
-    for (KxCLID id : {KxTASK_CLASS, KxSEMAPHORE_CLASS, KxMSGPORT_CLASS}) {
+    for (KxCLID id : {KxTASK_CLID, KxSEMAPHORE_CLID, KxMSGPORT_CLID}) {
         KxCLASS *rec = KxClassFind(id);
         ASSERT_NE(rec, nullptr);
         KxObjectDelete(&rec->object);
@@ -152,7 +152,7 @@ TEST_F(TaskTest, DeletingAClassRecordFreesNothing) {
     }
     EXPECT_STREQ(KxClassFind(KxROOT_CLID)->object.name, "kxroot");
     // A semaphore made afterwards still has a signal of its own.
-    KxOBJ s = KxObjectCreate(KxSEMAPHORE_CLASS, KxTAG_END);
+    KxOBJ s = KxObjectCreate(KxSEMAPHORE_CLID, KxTAG_END);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(KxSendMsg(s, KxSMM_SET, KxTAG_END), 1u);
     KxObjectDelete(s);
@@ -160,11 +160,11 @@ TEST_F(TaskTest, DeletingAClassRecordFreesNothing) {
 
 // A thread, a signal or a queue belongs to one object: no copies are made.
 TEST_F(TaskTest, ObjectsHoldingRuntimeResourcesAreNotCopied) {
-    KxOBJ s = KxObjectCreate(KxSEMAPHORE_CLASS, KxTAG_END);
-    KxOBJ port = KxObjectCreate(KxMSGPORT_CLASS, KxTAG_END);
+    KxOBJ s = KxObjectCreate(KxSEMAPHORE_CLID, KxTAG_END);
+    KxOBJ port = KxObjectCreate(KxMSGPORT_CLID, KxTAG_END);
     ASSERT_TRUE(s && port);
     for (KxOBJ obj : {main_task, s, port}) EXPECT_EQ(KxSendMsg(obj, KxRM_COPY, KxTAG_END), 0u);
-    EXPECT_EQ(KxClassFind(KxSEMAPHORE_CLASS)->instances, 2u);
+    EXPECT_EQ(KxClassFind(KxSEMAPHORE_CLID)->instances, 2u);
     KxObjectDelete(port);
     KxObjectDelete(s);
 }

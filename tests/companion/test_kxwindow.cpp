@@ -81,8 +81,8 @@ TEST_F(WindowTest, CreationRecordJoiningAndTheTopsFontAndPort) {
     EXPECT_TRUE(reports().empty());
     KxObjectDelete(top);
     EXPECT_EQ(KxClassFind(KxWINDOW_CLID)->instances, 0u);
-    EXPECT_EQ(KxClassFind(KxWIDDC_CLASS)->instances, 0u);
-    EXPECT_EQ(KxClassFind(KxWIDTWIN_CLASS)->instances, 0u);
+    EXPECT_EQ(KxClassFind(KxWIDDC_CLID)->instances, 0u);
+    EXPECT_EQ(KxClassFind(KxWIDTWIN_CLID)->instances, 0u);
     // The twin was cleared before the widget base saw the deletion.
     EXPECT_TRUE(reports().empty());
     KxObjectDelete(font);
@@ -94,7 +94,7 @@ TEST_F(WindowTest, TheTwinRecordsWhatTheWidgetBaseTellsIt) {
     KxOBJ win = KxObjectCreate(KxWINDOW_CLID, KxTAG_END);
     auto twin = reinterpret_cast<KxOBJ>(get(win, KxWGA_Extension));
     ASSERT_NE(twin, nullptr);
-    EXPECT_EQ(KxObjectIsOfKind(twin, KxWIDTWIN_CLASS), 1u);
+    EXPECT_EQ(KxObjectIsOfKind(twin, KxWIDTWIN_CLID), 1u);
     KxSetAttrs(win, KxWGA_X, 3, KxWGA_Visible, 1, KxWGA_Visible, 0, KxWGA_Height, 9, KxWGA_Parent,
                parent, KxTAG_END);
     const KxWIDLOG *log = log_of(twin);
@@ -220,6 +220,6 @@ TEST_F(WindowTest, ACopyHasItsOwnParts) {
               static_cast<KxULONG>(KxWNA_Kind));
     KxObjectDelete(copy);
     KxObjectDelete(win);
-    EXPECT_EQ(KxClassFind(KxWIDDC_CLASS)->instances, 0u);
+    EXPECT_EQ(KxClassFind(KxWIDDC_CLID)->instances, 0u);
     EXPECT_TRUE(reports().empty());
 }

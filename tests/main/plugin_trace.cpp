@@ -40,7 +40,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 extern "C" KX_PLUGIN_EXPORT int KxLibraryInit(KxAPP *app) {
     application = app;
     if (!KxClassCreate(0, kTraceClass, dispatch, 8, KxRCA_Name, "kxtesttrace", KxTAG_END)) return 0;
-    KxObjectCreate(KxTASK_CLASS, KxTKA_Entry, tick, KxTAG_END);
+    KxObjectCreate(KxTASK_CLID, KxTKA_Entry, tick, KxTAG_END);
     say("init");
     return 1;
 }

@@ -231,7 +231,7 @@ TEST_F(AppTest, ShutDownDoesNotWaitForEverForTasks) {
     Args args({});
     app = create(args);
     ASSERT_NE(app, nullptr);
-    ASSERT_NE(KxObjectCreate(KxTASK_CLASS, KxTKA_Entry, never_ends, KxTAG_END), nullptr);
+    ASSERT_NE(KxObjectCreate(KxTASK_CLID, KxTKA_Entry, never_ends, KxTAG_END), nullptr);
     auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStderr();
     KxAppDelete(app);

@@ -72,7 +72,7 @@ class GadgetsTest : public GeometryTest {
     // Live objects of the classes a gadget makes.
     static std::map<KxCLID, KxULONG> census() {
         std::map<KxCLID, KxULONG> c;
-        for (KxCLID id : {KxOSGADGET_CLID, KxLABEL_CLID, KxICON_CLASS, KxMENU_CLID,
+        for (KxCLID id : {KxOSGADGET_CLID, KxLABEL_CLID, KxICON_CLID, KxMENU_CLID,
                           KxPACKER_CLID, KxWINDOW_CLID, KxMX_CLID, KxEASYMX_CLID,
                           KxMXBUTTON_CLID})
             c[id] = instances(id);

@@ -16,7 +16,7 @@ struct DcTest : WidgetTest {
         WidgetTest::SetUp();
         ux_thread_init();
         ASSERT_EQ(KxRegisterTaskClass(&app), 1);
-        main_task = KxObjectCreate(KxTASK_CLASS, KxTKA_Kind, 3, KxTAG_END);
+        main_task = KxObjectCreate(KxTASK_CLID, KxTKA_Kind, 3, KxTAG_END);
         ASSERT_NE(main_task, nullptr);
         ASSERT_EQ(KxRegisterDrawContextClass(&app), 1);
         ASSERT_EQ(KxRegisterCanvasClass(&app), 1);
@@ -89,7 +89,7 @@ TEST_F(DcTest, TheOwnerIsTheTaskThatMadeIt) {
 
     OnAnotherTask s;
     s.dc = dc;
-    KxOBJ task = KxObjectCreate(KxTASK_CLASS, KxTKA_Entry, &copy_there, KxTKA_Argument, &s,
+    KxOBJ task = KxObjectCreate(KxTASK_CLID, KxTKA_Entry, &copy_there, KxTKA_Argument, &s,
                                 KxTKA_Kind, 3, KxTAG_END);
     ASSERT_NE(task, nullptr);
     for (int i = 0; !s.done && i < 5000; ++i)

@@ -329,7 +329,7 @@ TEST_F(EasyMxTest, ImagesHelpsAndShortArrays) {
     EXPECT_EQ(text(m[1], KxGDA_Help), nullptr);
     EXPECT_EQ(text(m[2], KxGDA_Help), nullptr);
     KxObjectDelete(g);
-    EXPECT_EQ(instances(KxICON_CLASS), 0u);
+    EXPECT_EQ(instances(KxICON_CLID), 0u);
     EXPECT_EQ(instances(KxOSGADGET_CLID), 0u);
 }
 
@@ -361,7 +361,7 @@ TEST_F(EasyMxTest, AFailedCreationLeavesNothingBehind) {
     const Case cases[] = {
         {"second member", KxOSGADGET_CLID, 2, false, false},
         {"third member, caller's manager", KxOSGADGET_CLID, 3, false, true},
-        {"second image", KxICON_CLASS, 2, true, false},
+        {"second image", KxICON_CLID, 2, true, false},
         {"third member with images, caller's manager", KxOSGADGET_CLID, 3, true, true},
     };
     for (const Case &c : cases) {

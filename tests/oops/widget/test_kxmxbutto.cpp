@@ -153,7 +153,7 @@ TEST_F(MxButtonTest, ImagesAndFewerImageNamesThanLabels) {
     KxSetAttrs(b, KxCHA_Ordinal, 2, KxTAG_END);
     EXPECT_STREQ(text(b, KxGDA_Label), "C");
     KxObjectDelete(b);
-    EXPECT_EQ(instances(KxICON_CLASS), 0u);
+    EXPECT_EQ(instances(KxICON_CLID), 0u);
     EXPECT_EQ(instances(KxMENU_CLID), 0u);
 }
 
@@ -166,7 +166,7 @@ TEST_F(MxButtonTest, FailedCreations) {
     EXPECT_EQ(KxObjectCreate(KxMXBUTTON_CLID, KxTAG_END), nullptr);
     const char *const none[] = {nullptr};
     EXPECT_EQ(KxObjectCreate(KxMXBUTTON_CLID, KxCHA_Labels, none, KxTAG_END), nullptr);
-    fail_creation(KxICON_CLASS, 3);
+    fail_creation(KxICON_CLID, 3);
     EXPECT_EQ(KxObjectCreate(KxMXBUTTON_CLID, KxCHA_ImageNames, images, KxTAG_END), nullptr);
     EXPECT_EQ(census(), before);
     for (const char *const *names : {images, static_cast<const char *const *>(nullptr)}) {
