@@ -152,6 +152,8 @@ FILE *open_stream(const char *path, const char *mode, KxULONG *code = nullptr) {
 // ---------------------------------------------------------------------------
 // Moving bytes
 
+// A file object belongs to one thread at a time, and the threads switch
+// only where they yield: the stream needs no lock of its own per call.
 size_t kx_read(KxFILEDATA *fd, void *buffer, size_t size, size_t count) {
     if (size == 0 || count == 0) return 0;
     if (fd->is_socket) {
@@ -159,7 +161,7 @@ size_t kx_read(KxFILEDATA *fd, void *buffer, size_t size, size_t count) {
         return kx::socket_read(fd, buffer, size * count) / size;
     }
     if (!fd->stream) return errno = EBADF, 0;
-    return std::fread(buffer, size, count, fd->stream);
+    return fread_unlocked(buffer, size, count, fd->stream);
 }
 
 size_t kx_write(KxFILEDATA *fd, const void *buffer, size_t size, size_t count) {
@@ -207,7 +209,27 @@ void write_be(KxUBYTE *b, std::uint64_t v, int n) {
     for (int i = n - 1; i >= 0; --i, v >>= 8) b[i] = static_cast<KxUBYTE>(v);
 }
 
+// Typed values are read one message each, so their path is short: from a
+// file, straight out of the stream's buffer (a byte is a load while the
+// buffer holds it; refills are the stream's, one system call per buffer).
 bool read_value(KxFILEDATA *fd, int n, std::uint64_t *value) {
+    if (FILE *f = fd->is_socket ? nullptr : fd->stream) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            const int c = getc_unlocked(f);
+            if (c == EOF) {
+                // A read error leaves its number; the end of the file has
+                // none.
+                set_error(fd, ferror_unlocked(f) && errno ? kx::file_error_for_errno(errno)
+                                                          : KxFERR_TRUNCATED,
+                          nullptr);
+                return false;
+            }
+            v = v << 8 | static_cast<unsigned>(c);
+        }
+        *value = v;
+        return true;
+    }
     KxUBYTE b[8];
     if (!read_exact(fd, b, static_cast<size_t>(n))) return false;
     *value = read_be(b, n);
