@@ -4,6 +4,7 @@
 //
 //   target: <work>: <ratio>x, target <= <limit>x (<clock>): met
 //   target: <work>: <ratio>x, target >= <limit>x (<clock>): NOT met
+//   target: <work>: <value> ns, target <= <limit> ns (<clock>): met
 //
 // so that a run's targets can be read (and quoted) the same way for every
 // program.
@@ -75,12 +76,15 @@ inline bool run_benchmarks(int *argc, char **argv, RatioReporter &reporter) {
 
 enum class Bound { AtMost, AtLeast };
 
-// The one line of a target.
+// The one line of a target: a ratio ("x"), or a measure in the unit given
+// (a time per operation, "ns").
 inline void print_target(const std::string &work, double ratio, double limit,
-                         Bound bound = Bound::AtMost, Clock clock = Clock::Real) {
+                         Bound bound = Bound::AtMost, Clock clock = Clock::Real,
+                         const char *unit = "x") {
     const bool met = bound == Bound::AtMost ? ratio <= limit : ratio >= limit;
-    std::printf("target: %s: %.2fx, target %s %.2fx (%s): %s\n", work.c_str(), ratio,
-                bound == Bound::AtMost ? "<=" : ">=", limit,
+    const char *gap = unit[0] == 'x' ? "" : " ";
+    std::printf("target: %s: %.2f%s%s, target %s %.2f%s%s (%s): %s\n", work.c_str(), ratio, gap,
+                unit, bound == Bound::AtMost ? "<=" : ">=", limit, gap, unit,
                 clock == Clock::Real ? "wall clock" : "CPU time", met ? "met" : "NOT met");
 }
 
