@@ -197,7 +197,18 @@ TEST_F(FrioTest, ChannelClassesAnswerTheirNamesAndSubChannels) {
         const char *name;
         const char *first_key, *first_name;
         KxTAGDATA components;
-    } cases[] = {{431, "Color", "R", "Red", 3}, {423, "Alpha", nullptr, nullptr, 1}};
+    } cases[] = {{431, "Color", "R", "Red", 3},
+                 {423, "Alpha", nullptr, nullptr, 1},
+                 {427, "Illumination", "R", "Red", 3},
+                 {460, "Transparency", "R", "Red", 3},
+                 {463, "Reflection", "R", "Red", 3},
+                 {462, "Optical thickness", nullptr, nullptr, 1},
+                 {422, "Normal", "X", "X", 3},
+                 {425, "Ray", "X", "X", 3},
+                 {457, "RN", nullptr, nullptr, 1},
+                 {458, "Reflected ray", "X", "X", 3},
+                 {467, "Turbidity", nullptr, nullptr, 1},
+                 {1514, "Bump", nullptr, nullptr, 1}};
     for (const Case &c : cases) {
         KxTAGDATA name = 0, keys = 0, names = 0, n = 0;
         KxGetClassAttrs(c.id, KxRCA_Name, &name, KxCHA_SubChannelKeys, &keys, KxCHA_SubChannelNames,
