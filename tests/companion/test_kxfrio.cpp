@@ -243,20 +243,24 @@ TEST_F(FrioTest, ChannelClassesAnswerTheirNamesAndSubChannels) {
         KxTAGDATA name = 0, keys = 0, names = 0, n = 0, word = 99;
         KxGetClassAttrs(c.id, KxRCA_Name, &name, KxCHA_SubChannelKeys, &keys, KxCHA_SubChannelNames,
                         &names, KxCHA_Components, &n, KxCHA_ClassWord, &word, KxTAG_END);
-        if (c.name) EXPECT_STREQ(reinterpret_cast<const char *>(name), c.name);
+        if (c.name) {
+            EXPECT_STREQ(reinterpret_cast<const char *>(name), c.name);
+        }
         EXPECT_EQ(n, c.components);
         EXPECT_EQ(word, 0u);
         EXPECT_EQ(KxClassFind(c.id)->super, KxClassFind(c.super));
-        if (c.own_keys)
+        if (c.own_keys) {
             EXPECT_EQ(keys, kx::word(own_ids));
-        else if (c.first_key)
+        } else if (c.first_key) {
             EXPECT_STREQ(reinterpret_cast<const char *const *>(keys)[0], c.first_key);
-        else
+        } else {
             EXPECT_EQ(keys, 0u);
-        if (c.first_name)
+        }
+        if (c.first_name) {
             EXPECT_STREQ(reinterpret_cast<const char *const *>(names)[0], c.first_name);
-        else
+        } else {
             EXPECT_EQ(names, 0u);
+        }
         char buffer[KxCHANNEL_NAMESIZE] = "Color";
         EXPECT_EQ(KxSendClassMsgA(c.id, KxCHM_RENAME, 0, 0, reinterpret_cast<KxTAG *>(buffer)), 0u);
         EXPECT_STREQ(buffer, "Color");
