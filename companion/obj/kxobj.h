@@ -51,7 +51,8 @@ KX_BEGIN_DECLS
 #define KxMPA_MaterialClass 514502
 /* Attribute object (815). */
 #define KxAPA_Value 815500
-/* Polygons. */
+/* Polygons.  1648500 points: 1648501 vectors, copied at creation or set. */
+#define KxPGA_Points 1648500
 #define KxPGA_Count 1648501
 #define KxPHA_Apex 1654500
 #define KxPMA_Apex 1658500
@@ -99,6 +100,43 @@ KX_BEGIN_DECLS
 #define KxOUTLINEKINDS_CLID 1388
 #define KxORM_ADDKIND 1388000
 
+/* The scene shapes, each under the primitive (140) but where said; the
+ * attributes a scene reader sets on them are stored and dumped.  Vectors
+ * and doubles are passed by address and copied.  Arrays (counted by other
+ * attributes of the same object) are copied once the whole tag list of a
+ * creation or set is seen, never past their counts. */
+#define KxSPLINE_CLID 128       /* spline surface */
+#define KxSPM_FROMPOINTS 128011 /* class message (n, order, vectors) -> a 128, or null when n < order */
+#define KxSPA_CountU 128501
+#define KxSPA_CountV 128502
+#define KxSPA_OrderU 128503
+#define KxSPA_OrderV 128504
+#define KxSPA_Points 128508     /* 128501 x 128502 vectors */
+#define KxCOORD_CLID 131
+#define KxRECTANGLE_CLID 151
+#define KxCUBE_CLID 152
+#define KxCUTPYRAMID_CLID 156
+#define KxELLIPSE_CLID 159
+#define KxCYLINDER_CLID 172
+#define KxQDA_KeepAngles 172520 /* also on 520 and 524 */
+#define KxCONE_CLID 173
+#define KxCUTCONE_CLID 175
+#define KxHYPERBOL_CLID 177
+#define KxELLIPSEG_CLID 179
+#define KxCAMERA_CLID 332
+#define KxOFFSET_CLID 501
+#define KxWRAPLEVEL_CLID 512    /* under the level (143) */
+#define KxALTRECTANGLE_CLID 515 /* 515 to 530 under 514 */
+#define KxALTCYLINDER_CLID 520
+#define KxALTELLIPSE_CLID 524
+#define KxALTCOORD_CLID 530
+#define KxTRISET_CLID 532
+#define KxTSA_VertexCount 532500
+#define KxTSA_Vertices 532501   /* 532500 vectors */
+#define KxTSA_FaceCount 532502
+#define KxTSA_Faces 532503      /* 532502 records; the first three 32-bit words are vertex indices */
+#define KxTRISET_FACESIZE 88
+
 /* A typed tag: the letter in the top byte, the attribute number below. */
 #define KxTYPEDTAG(letter, attr) (((KxULONG)(KxUBYTE)(letter) << 24) | ((KxULONG)(attr) & 0xFFFFFFu))
 
@@ -115,11 +153,13 @@ KX_EXPORT int KxRegisterPolymidClass(KxAPP *app);
 KX_EXPORT int KxRegisterCurveClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutlineClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutlineKindsClass(KxAPP *app);
+/* The scene shapes above and the polygons. */
+KX_EXPORT int KxRegisterSceneShapeClasses(KxAPP *app);
 
 /* The library's set-up, made by the host before it loads the plug-ins:
- * registers the object base, primitive, level, 514, 815, the curve and the
- * outline registry (the polygons and the outline are left to whoever needs
- * them).  1 when every class is registered. */
+ * registers the object base, primitive, level, 514, 815, the scene shapes
+ * and polygons, the curve and the outline registry (the outline is left to
+ * whoever needs it).  1 when every class is registered. */
 KX_EXPORT int KxObjSetup(KxAPP *app);
 
 /* Children of an object of the object base, in the order added.  Adding

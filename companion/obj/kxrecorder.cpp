@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,7 +18,31 @@
 
 namespace {
 
-enum Kind : KxULONG { kNone = 0, kWord, kDouble, kVector, kColor, kText };
+enum Kind : KxULONG { kNone = 0, kWord, kDouble, kVector, kColor, kText, kArray };
+
+// An array attribute: its elements are counted by one or two word
+// attributes of the same object (their product), and it is copied once the
+// whole list of a creation or a set is seen, so that the counts may come
+// after it.  Never more than the counts say is read.
+struct ArrayKind {
+    KxULONG ident;
+    KxULONG count1, count2; // count2 0: one count
+    KxULONG element;        // bytes of one element
+    bool faces;             // dumped by the first three 32-bit words
+};
+
+const ArrayKind array_kinds[] = {
+    {KxPGA_Points, KxPGA_Count, 0, sizeof(KxVECTOR), false},
+    {KxSPA_Points, KxSPA_CountU, KxSPA_CountV, sizeof(KxVECTOR), false},
+    {KxTSA_Vertices, KxTSA_VertexCount, 0, sizeof(KxVECTOR), false},
+    {KxTSA_Faces, KxTSA_FaceCount, 0, KxTRISET_FACESIZE, true},
+};
+
+const ArrayKind *array_kind(KxULONG ident) {
+    for (const ArrayKind &a : array_kinds)
+        if (a.ident == ident) return &a;
+    return nullptr;
+}
 
 struct AttrKind {
     KxULONG ident;
@@ -34,6 +59,9 @@ struct Row {
     KxULONG remove_child; // the one that removes a child, or 0
     int (*base)(KxAPP *); // registers the superclass
     kx::ClassRegistration *registration;
+    // A class message of the row's own, answered by this function, or 0.
+    KxULONG class_msg;
+    KxTAGDATA (*class_call)(KxTAGDATA p1, KxTAGDATA p2, KxTAG *argument);
 };
 
 // One attribute of an object: the value itself (kWord) or the address of a
@@ -44,6 +72,7 @@ struct Attr {
     Kind kind;
     KxTAGDATA value;
     KxULONG size;
+    bool pending; // an array whose caller's address waits for its counts
 };
 
 struct Child {
@@ -67,29 +96,94 @@ const AttrKind primitive_kinds[] = {{KxPRA_Flags, kWord}, {KxPRA_KeepAngles, kWo
 const AttrKind level_kinds[] = {{KxLVA_Kind, kWord}};
 const AttrKind matprim_kinds[] = {{KxMPA_MaterialText, kText}, {KxMPA_MaterialClass, kWord}};
 const AttrKind attrprim_kinds[] = {{KxAPA_Value, kWord}};
-const AttrKind polygon_kinds[] = {{KxPGA_Count, kWord}};
+const AttrKind polygon_kinds[] = {{KxPGA_Count, kWord}, {KxPGA_Points, kArray}};
 const AttrKind polyhedron_kinds[] = {{KxPHA_Apex, kVector}};
 const AttrKind polymid_kinds[] = {{KxPMA_Apex, kVector}};
 
 template <size_t N> constexpr int count(const AttrKind (&)[N]) { return static_cast<int>(N); }
 
+// Vectors idents first..last, then doubles.
+#define KX_VECTORS2(a, b) {a, kVector}, {b, kVector}
+#define KX_VECTORS4(a) {a, kVector}, {a + 1, kVector}, {a + 2, kVector}, {a + 3, kVector}
+#define KX_VECTORS10(a) KX_VECTORS4(a), KX_VECTORS4(a + 4), KX_VECTORS2(a + 8, a + 9)
+
+const AttrKind rectangle_kinds[] = {KX_VECTORS4(151501), {151506, kWord}};
+const AttrKind cube_kinds[] = {KX_VECTORS4(152501)};
+const AttrKind cutpyramid_kinds[] = {KX_VECTORS4(156501), KX_VECTORS2(156505, 156506)};
+const AttrKind ellipse_kinds[] = {KX_VECTORS2(159501, 159502), {159503, kVector},
+                                  {159504, kDouble}, {159505, kDouble}};
+const AttrKind cylinder_kinds[] = {KX_VECTORS10(172500), {172510, kDouble}, {172511, kDouble},
+                                   {KxQDA_KeepAngles, kWord}};
+const AttrKind cone_kinds[] = {KX_VECTORS4(173501), KX_VECTORS2(173505, 173506),
+                               {173507, kVector}, {173508, kDouble}, {173509, kDouble}};
+const AttrKind cutcone_kinds[] = {KX_VECTORS10(175501), {175511, kDouble}, {175512, kDouble}};
+const AttrKind hyperbol_kinds[] = {KX_VECTORS10(177501), {177511, kDouble}, {177512, kDouble}};
+const AttrKind ellipseg_kinds[] = {KX_VECTORS10(179501), {179511, kDouble}, {179512, kDouble}};
+const AttrKind coord_kinds[] = {KX_VECTORS4(131501)};
+const AttrKind offset_kinds[] = {{501500, kVector}, {501502, kWord}, {301502, kWord}};
+const AttrKind triset_kinds[] = {{KxTSA_VertexCount, kWord}, {KxTSA_Vertices, kArray},
+                                 {KxTSA_FaceCount, kWord}, {KxTSA_Faces, kArray}};
+const AttrKind spline_kinds[] = {{KxSPA_CountU, kWord}, {KxSPA_CountV, kWord},
+                                 {KxSPA_OrderU, kWord}, {KxSPA_OrderV, kWord},
+                                 {KxSPA_Points, kArray}, {128512, kWord}, {128513, kWord}};
+const AttrKind camera_kinds[] = {KX_VECTORS2(332500, 332501), {332502, kVector},
+                                 {332503, kDouble}, {332508, kWord}};
+const AttrKind altrect_kinds[] = {KX_VECTORS4(515500)};
+const AttrKind altcylinder_kinds[] = {KX_VECTORS10(520500), {520510, kDouble}, {520511, kDouble},
+                                      {KxQDA_KeepAngles, kWord}};
+const AttrKind altellipse_kinds[] = {KX_VECTORS2(524500, 524501), {524502, kVector},
+                                     {524510, kDouble}, {524511, kDouble},
+                                     {KxQDA_KeepAngles, kWord}};
+const AttrKind altcoord_kinds[] = {KX_VECTORS4(131501)};
+
+#undef KX_VECTORS2
+#undef KX_VECTORS4
+#undef KX_VECTORS10
+
 const Row object_row{KxOBJECT_CLID, KxMODEL_CLID, "KxObject", nullptr, 0, 0, 0,
-                     KxRegisterModelClass, &object_reg};
+                     KxRegisterModelClass, &object_reg, 0, nullptr};
 const Row primitive_row{KxPRIMITIVE_CLID, KxOBJECT_CLID, "KxPrimitive", primitive_kinds,
                         count(primitive_kinds), KxPRM_ADDCHILD, KxPRM_REMOVECHILD,
-                        KxRegisterObjectClass, &primitive_reg};
+                        KxRegisterObjectClass, &primitive_reg, 0, nullptr};
 const Row level_row{KxLEVEL_CLID, KxPRIMITIVE_CLID, "KxLevel", level_kinds, count(level_kinds),
-                    KxLVM_ADDCHILD, 0, KxRegisterPrimitiveClass, &level_reg};
+                    KxLVM_ADDCHILD, 0, KxRegisterPrimitiveClass, &level_reg, 0, nullptr};
 const Row matprim_row{KxMATPRIM_CLID, KxPRIMITIVE_CLID, "kxmatprim", matprim_kinds,
-                      count(matprim_kinds), 0, 0, KxRegisterPrimitiveClass, &matprim_reg};
+                      count(matprim_kinds), 0, 0, KxRegisterPrimitiveClass, &matprim_reg, 0, nullptr};
 const Row attrprim_row{KxATTRPRIM_CLID, KxMATPRIM_CLID, "kxattrprim", attrprim_kinds,
-                       count(attrprim_kinds), 0, 0, KxRegisterMatPrimClass, &attrprim_reg};
+                       count(attrprim_kinds), 0, 0, KxRegisterMatPrimClass, &attrprim_reg, 0, nullptr};
 const Row polygon_row{KxPOLYGON_CLID, KxPRIMITIVE_CLID, "kxpolygon", polygon_kinds,
-                      count(polygon_kinds), 0, 0, KxRegisterPrimitiveClass, &polygon_reg};
+                      count(polygon_kinds), 0, 0, KxRegisterPrimitiveClass, &polygon_reg, 0, nullptr};
 const Row polyhedron_row{KxPOLYHEDRON_CLID, KxPOLYGON_CLID, "kxpolyhedron", polyhedron_kinds,
-                         count(polyhedron_kinds), 0, 0, KxRegisterPolygonClass, &polyhedron_reg};
+                         count(polyhedron_kinds), 0, 0, KxRegisterPolygonClass, &polyhedron_reg, 0, nullptr};
 const Row polymid_row{KxPOLYMID_CLID, KxPOLYGON_CLID, "kxpolymid", polymid_kinds,
-                      count(polymid_kinds), 0, 0, KxRegisterPolygonClass, &polymid_reg};
+                      count(polymid_kinds), 0, 0, KxRegisterPolygonClass, &polymid_reg, 0, nullptr};
+
+KxTAGDATA spline_from_points(KxTAGDATA n, KxTAGDATA order, KxTAG *points);
+
+kx::ClassRegistration scene_regs[19];
+
+// The scene shapes: one row each, in the order registered.
+const Row scene_rows[] = {
+    {KxRECTANGLE_CLID, KxPRIMITIVE_CLID, "kxrectangle", rectangle_kinds, count(rectangle_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[0], 0, nullptr},
+    {KxCUBE_CLID, KxPRIMITIVE_CLID, "kxcube", cube_kinds, count(cube_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[1], 0, nullptr},
+    {KxCUTPYRAMID_CLID, KxPRIMITIVE_CLID, "kxcutpyramid", cutpyramid_kinds, count(cutpyramid_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[2], 0, nullptr},
+    {KxELLIPSE_CLID, KxPRIMITIVE_CLID, "kxellipse", ellipse_kinds, count(ellipse_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[3], 0, nullptr},
+    {KxCYLINDER_CLID, KxPRIMITIVE_CLID, "kxcylinder", cylinder_kinds, count(cylinder_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[4], 0, nullptr},
+    {KxCONE_CLID, KxPRIMITIVE_CLID, "kxcone", cone_kinds, count(cone_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[5], 0, nullptr},
+    {KxCUTCONE_CLID, KxPRIMITIVE_CLID, "kxcutcone", cutcone_kinds, count(cutcone_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[6], 0, nullptr},
+    {KxHYPERBOL_CLID, KxPRIMITIVE_CLID, "kxhyperbol", hyperbol_kinds, count(hyperbol_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[7], 0, nullptr},
+    {KxELLIPSEG_CLID, KxPRIMITIVE_CLID, "kxellipseg", ellipseg_kinds, count(ellipseg_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[8], 0, nullptr},
+    {KxCOORD_CLID, KxPRIMITIVE_CLID, "kxcoord", coord_kinds, count(coord_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[9], 0, nullptr},
+    {KxOFFSET_CLID, KxPRIMITIVE_CLID, "kxoffset", offset_kinds, count(offset_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[10], 0, nullptr},
+    {KxTRISET_CLID, KxPRIMITIVE_CLID, "kxtriset", triset_kinds, count(triset_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[11], 0, nullptr},
+    {KxSPLINE_CLID, KxPRIMITIVE_CLID, "kxspline", spline_kinds, count(spline_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[12], KxSPM_FROMPOINTS, spline_from_points},
+    {KxCAMERA_CLID, KxPRIMITIVE_CLID, "kxcamera", camera_kinds, count(camera_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[13], 0, nullptr},
+    {KxWRAPLEVEL_CLID, KxLEVEL_CLID, "kxwraplevel", nullptr, 0, 0, 0, KxRegisterLevelClass, &scene_regs[14], 0, nullptr},
+    {KxALTRECTANGLE_CLID, KxMATPRIM_CLID, "kxaltrectangle", altrect_kinds, count(altrect_kinds), 0, 0, KxRegisterMatPrimClass, &scene_regs[15], 0, nullptr},
+    {KxALTCYLINDER_CLID, KxMATPRIM_CLID, "kxaltcylinder", altcylinder_kinds, count(altcylinder_kinds), 0, 0, KxRegisterMatPrimClass, &scene_regs[16], 0, nullptr},
+    {KxALTELLIPSE_CLID, KxMATPRIM_CLID, "kxaltellipse", altellipse_kinds, count(altellipse_kinds), 0, 0, KxRegisterMatPrimClass, &scene_regs[17], 0, nullptr},
+    {KxALTCOORD_CLID, KxMATPRIM_CLID, "kxaltcoord", altcoord_kinds, count(altcoord_kinds), 0, 0, KxRegisterMatPrimClass, &scene_regs[18], 0, nullptr},
+};
 
 const Row *row_of(const KxCLASS *cl) { return reinterpret_cast<const Row *>(cl->data); }
 bool is_recorder(const KxCLASS *cl) { return cl && cl->object.proc == KxRecorderDispatch; }
@@ -151,8 +245,10 @@ KxULONG block_size(Kind kind, KxTAGDATA value) {
 }
 
 void free_value(Attr *a) {
-    if (a->kind != kWord && a->value) KxFreeMem(reinterpret_cast<void *>(a->value), a->size);
+    if (a->kind != kWord && a->value && !a->pending)
+        KxFreeMem(reinterpret_cast<void *>(a->value), a->size);
     a->value = 0;
+    a->pending = false;
 }
 
 // A copy of the value that the record owns: the word itself, or a block with
@@ -160,7 +256,7 @@ void free_value(Attr *a) {
 bool copy_value(Kind kind, KxTAGDATA value, KxTAGDATA *copy, KxULONG *size) {
     *copy = value;
     *size = 0;
-    if (kind == kWord || !value) return true;
+    if (kind == kWord || kind == kArray || !value) return true;
     *size = block_size(kind, value);
     void *block = KxAllocMem(*size, 0);
     if (!block) return false;
@@ -185,7 +281,7 @@ bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
     if (!a) {
         a = static_cast<Attr *>(KxAllocMem(sizeof(Attr), KxMEMF_CLEAR));
         if (!a) {
-            Attr tmp{{}, ident, kind, copy, size};
+            Attr tmp{{}, ident, kind, copy, size, false};
             free_value(&tmp);
             return false;
         }
@@ -197,7 +293,42 @@ bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
     a->kind = kind;
     a->value = copy;
     a->size = size;
+    a->pending = kind == kArray && copy;
     return true;
+}
+
+KxTAGDATA word_of(Store *s, KxULONG ident) {
+    const Attr *a = ident ? find_attr(s, ident) : nullptr;
+    return a && a->kind == kWord ? a->value : 0;
+}
+
+// Copies every array still at its caller's address, as many elements as
+// its counts say (none: null).  False when memory is short; the arrays not
+// copied then read as null.
+bool copy_arrays(Store *s) {
+    bool ok = true;
+    for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next) {
+        Attr *a = attr_of(n);
+        if (!a->pending) continue;
+        const ArrayKind *k = array_kind(a->ident);
+        std::uint64_t count = static_cast<KxULONG>(word_of(s, k->count1));
+        if (k->count2) count *= static_cast<KxULONG>(word_of(s, k->count2));
+        const std::uint64_t bytes = count * k->element;
+        const void *from = reinterpret_cast<const void *>(a->value);
+        a->value = 0;
+        a->size = 0;
+        a->pending = false;
+        if (bytes == 0) continue;
+        void *block = bytes <= 0x7fffffff ? KxAllocMem(static_cast<long>(bytes), 0) : nullptr;
+        if (!block) {
+            ok = false;
+            continue;
+        }
+        std::memcpy(block, from, bytes);
+        a->value = reinterpret_cast<KxTAGDATA>(block);
+        a->size = static_cast<KxULONG>(bytes);
+    }
+    return ok;
 }
 
 // Children being released: nodes taken from the objects being deleted wait
@@ -242,6 +373,10 @@ bool copy_store(Store *from, Store *to) {
             release_store(to);
             return false;
         }
+    }
+    if (!copy_arrays(to)) {
+        release_store(to);
+        return false;
     }
     for (KxMINNODE *n = first(&from->children); n->next; n = n->next) {
         auto *c = static_cast<Child *>(KxAllocMem(sizeof(Child), KxMEMF_CLEAR));
@@ -335,6 +470,11 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, const Row *row, KxOBJ rec, KxTAGDATA p1
             return 0;
         }
     }
+    if (!copy_arrays(s)) {
+        release_store(s);
+        KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
+    }
     return kx::word(o);
 }
 
@@ -379,6 +519,7 @@ KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const Row *row, KxOBJ obj, KxULONG msg
             *reinterpret_cast<KxTAGDATA *>(t->value) = a ? a->value : 0;
         }
     }
+    if (msg == KxRM_SET && !copy_arrays(s)) last = tags;
     return kx::word(last);
 }
 
@@ -390,7 +531,10 @@ KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
     case KxRCM_FREECLASS: row->registration->free_class(obj); break;
     default: break;
     }
-    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (KxIsClassRecord(obj)) {
+        if (row && row->class_msg && msg == row->class_msg) return row->class_call(p1, p2, tags);
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    }
     switch (msg) {
     case KxRM_SET:
     case KxRM_GET: return set_get(cl, row, obj, msg, tags);
@@ -411,6 +555,15 @@ KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
         break;
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+// A spline surface of one row of n points of the given order, from the
+// caller's vectors (copied); null when there are fewer points than the
+// order asks.
+KxTAGDATA spline_from_points(KxTAGDATA n, KxTAGDATA order, KxTAG *points) {
+    if (n < order || order == 0) return 0;
+    return kx::word(KxObjectCreate(KxSPLINE_CLID, KxSPA_CountU, n, KxSPA_CountV, 1, KxSPA_OrderU,
+                                   order, KxSPA_OrderV, order, KxSPA_Points, points, KxTAG_END));
 }
 
 int register_row(KxAPP *app, const Row &row) {
@@ -473,6 +626,27 @@ void put_attr(std::string &out, const Attr *a) {
     case kVector: put_doubles(out, p, 3); break;
     case kColor: put_doubles(out, p, 4); break;
     case kText: put_text(out, reinterpret_cast<const char *>(a->value)); break;
+    case kArray: {
+        const ArrayKind *k = array_kind(a->ident);
+        const KxULONG n = a->size / k->element;
+        out += '[';
+        for (KxULONG i = 0; i < n; ++i) {
+            if (i) out += ", ";
+            const auto *e = reinterpret_cast<const KxUBYTE *>(a->value) + i * k->element;
+            if (k->faces) {
+                KxULONG f[3];
+                std::memcpy(f, e, sizeof f);
+                std::snprintf(b, sizeof b, "(%" PRIu32 ", %" PRIu32 ", %" PRIu32 ")", f[0], f[1], f[2]);
+                out += b;
+            } else {
+                KxFLOAT v[3];
+                std::memcpy(v, e, sizeof v);
+                put_doubles(out, v, 3);
+            }
+        }
+        out += ']';
+        break;
+    }
     default: break;
     }
 }
@@ -488,8 +662,15 @@ extern "C" int KxRegisterPolygonClass(KxAPP *app) { return register_row(app, pol
 extern "C" int KxRegisterPolyhedronClass(KxAPP *app) { return register_row(app, polyhedron_row); }
 extern "C" int KxRegisterPolymidClass(KxAPP *app) { return register_row(app, polymid_row); }
 
+extern "C" int KxRegisterSceneShapeClasses(KxAPP *app) {
+    int ok = KxRegisterPolyhedronClass(app) & KxRegisterPolymidClass(app);
+    for (const Row &row : scene_rows) ok &= register_row(app, row);
+    return ok;
+}
+
 extern "C" int KxObjSetup(KxAPP *app) {
     int ok = KxRegisterLevelClass(app);
+    ok &= KxRegisterSceneShapeClasses(app);
     ok &= KxRegisterAttrPrimClass(app);
     ok &= KxRegisterCurveClass(app);
     ok &= KxRegisterOutlineKindsClass(app);

@@ -5,7 +5,10 @@
 #include "kxiff.h"
 #include "kxlayer.h"
 #include "kxobj.h"
+#include "kxvector.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -100,22 +103,111 @@ bool wire_if_any(const Record &r, KxOBJ file) {
     return !(r.attributes & kWire) || read_wire(file);
 }
 
+// Reading the payload.  Before a fixed part or an array is read, its size
+// in the file is held against what the chunk has left, so that a record
+// that would run past its chunk fails before its object is made, and no
+// count read from the file asks for memory the chunk cannot fill.
+bool fits(KxOBJ file, std::uint64_t bytes) { return bytes <= kx::v3::bytes_left(file); }
+
+bool vectors(KxOBJ file, KxVECTOR *v, KxULONG n) {
+    return fits(file, std::uint64_t{n} * sizeof(KxVECTOR)) && KxReadV3(v, n, file);
+}
+
+// Lattice data: per entry 4 vectors, a double and a 32-bit word; dropped.
+constexpr std::uint64_t kLatticeEntry = 4 * sizeof(KxVECTOR) + sizeof(KxFLOAT) + 4;
+
+bool drop_checked(KxOBJ file, std::uint64_t bytes) {
+    return fits(file, bytes) && kx::v3::drop(file, bytes);
+}
+
+// A block of memory the reader owns until it is done with it.
+class Block {
+  public:
+    Block() = default;
+    Block(const Block &) = delete;
+    Block &operator=(const Block &) = delete;
+    ~Block() {
+        if (p_) KxFreeMem(p_, static_cast<long>(size_));
+    }
+    // bytes more than a long can say are refused like a shortage.
+    bool allocate(std::uint64_t bytes, KxULONG flags = 0) {
+        if (bytes == 0) return true;
+        if (bytes > 0x7fffffff) return false;
+        p_ = KxAllocMem(static_cast<long>(bytes), flags);
+        if (!p_) kx::v3::mark_reported();
+        size_ = bytes;
+        return p_ != nullptr;
+    }
+    template <class T> T *as() const { return static_cast<T *>(p_); }
+
+  private:
+    void *p_ = nullptr;
+    std::uint64_t size_ = 0;
+};
+
+// n vectors read from the file into a block of their own.
+bool read_points(KxOBJ file, std::uint64_t n, Block *points) {
+    if (!fits(file, n * sizeof(KxVECTOR))) return false;
+    if (!points->allocate(n * sizeof(KxVECTOR))) return false;
+    return KxReadV3(points->as<KxVECTOR>(), static_cast<KxULONG>(n), file);
+}
+
+constexpr KxULONG kWrap = 0x08;
+constexpr KxULONG kKeepAngles = 0x1000;
+constexpr KxULONG kCurvePolygon = 0x100000;
+constexpr KxULONG kColourTag = KxTYPEDTAG('C', KxPRA_Color);
+constexpr KxFLOAT kFullTurn = 6.283185307179586;
+
+KxTAG colour_item(const Record &r) {
+    return r.has_colour ? KxTAG{kColourTag, kx::word(&r.colour)} : KxTAG{KxTAG_IGNORE, 0};
+}
+
+KxTAG vec(KxULONG ident, const KxVECTOR &v) { return {ident, kx::word(&v)}; }
+KxTAG dbl(KxULONG ident, const KxFLOAT &d) { return {ident, kx::word(&d)}; }
+
+KxVECTOR sum(const KxVECTOR &a, const KxVECTOR &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+// The wrapper of bit 0x08 holding shape, made by make(); the wrapper is the
+// record's object.  A shape that cannot be made takes its wrapper with it.
+template <class Make> KxOBJ wrapped(const Record &r, Make make) {
+    KxOBJ wrapper = createprim(KxWRAPLEVEL_CLID, r.attributes, r.name, {});
+    if (!wrapper) return nullptr;
+    KxOBJ shape = make();
+    if (!shape) {
+        KxObjectDelete(wrapper);
+        return nullptr;
+    }
+    if (!send(wrapper, KxLVM_ADDCHILD, shape)) {
+        KxObjectDelete(shape);
+        KxObjectDelete(wrapper);
+        kx::v3::mark_reported();
+        return nullptr;
+    }
+    return wrapper;
+}
+
 // The type readers: each reads its payload and makes the record's object.
-using TypeReader = bool (*)(const Record &r, KxOBJ file, KxOBJ *result);
+struct Reading {
+    const Record &r;
+    KxOBJ file;
+    const V3ReadContext *ctx;
+};
+using TypeReader = bool (*)(const Reading &in, KxOBJ *result);
 
-bool read_level(const Record &r, KxOBJ file, KxOBJ *result) {
-    if (!wire_if_any(r, file)) return false;
-    *result = createprim(KxLEVEL_CLID, r.attributes, r.name, {{KxLVA_Kind, r.type == 1}});
+bool KxReadLevel(const Reading &in, KxOBJ *result) {
+    if (!wire_if_any(in.r, in.file)) return false;
+    *result = createprim(KxLEVEL_CLID, in.r.attributes, in.r.name, {{KxLVA_Kind, in.r.type == 1}});
     return *result != nullptr;
 }
 
-bool read_symlink(const Record &r, KxOBJ file, KxOBJ *result) {
-    if (!wire_if_any(r, file)) return false;
-    *result = createprim(KxLEVEL_CLID, r.attributes, "Links not supported", {});
+bool KxReadSymLink(const Reading &in, KxOBJ *result) {
+    if (!wire_if_any(in.r, in.file)) return false;
+    *result = createprim(KxLEVEL_CLID, in.r.attributes, "Links not supported", {});
     return *result != nullptr;
 }
 
-bool read_attr(const Record &r, KxOBJ, KxOBJ *result) {
+bool KxReadAttr(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
     if (r.attributes & kAlternative)
         *result = createprim(KxATTRPRIM_CLID, r.attributes, r.name,
                              {{KxMPA_MaterialClass, kMaterialBase}, {KxAPA_Value, 0}});
@@ -124,12 +216,438 @@ bool read_attr(const Record &r, KxOBJ, KxOBJ *result) {
     return *result != nullptr;
 }
 
+// Types 10 and 12.
+bool KxReadRectangle(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxVECTOR c[4];
+    if (!vectors(in.file, c, 4) || !wire_if_any(r, in.file)) return false;
+    const KxULONG a = r.attributes;
+    if (a & kAlternative) {
+        const KxVECTOR c03 = sum(c[0], c[3]);
+        *result = createprim(KxALTRECTANGLE_CLID, a, r.name,
+                             {{KxMPA_MaterialClass, kMaterialBase}, vec(515500, c[0]), vec(515501, c[1]),
+                              vec(515502, c[2]), vec(515503, c03), colour_item(r)});
+    } else if (a & kWrap) {
+        *result = wrapped(r, [&] {
+            return createprim(KxRECTANGLE_CLID, a, r.name,
+                              {vec(151501, c[0]), vec(151502, c[1]), vec(151503, c[2]),
+                               {151506, a & 0x20}, colour_item(r)});
+        });
+    } else {
+        // The second and third corners in orientation order: the fourth
+        // says which side is up.
+        KxVECTOR d1, d2, d3, n;
+        VSub(&d1, &c[1], &c[0]);
+        VSub(&d2, &c[2], &c[0]);
+        VSub(&d3, &c[3], &c[0]);
+        const bool swap = PMul(VCross(&n, &d1, &d2), &d3) > 0;
+        *result = createprim(KxRECTANGLE_CLID, a, r.name,
+                             {vec(151501, c[0]), vec(151502, c[swap ? 2 : 1]),
+                              vec(151503, c[swap ? 1 : 2]), colour_item(r)});
+    }
+    return *result != nullptr;
+}
+
+bool KxReadCube(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxVECTOR c[4];
+    if (!vectors(in.file, c, 4) || !wire_if_any(r, in.file)) return false;
+    const KxVECTOR c03 = sum(c[0], c[3]);
+    auto make = [&] {
+        return createprim(KxCUBE_CLID, r.attributes, r.name,
+                          {vec(152501, c[0]), vec(152502, c[1]), vec(152503, c[2]),
+                           vec(152504, c03), colour_item(r)});
+    };
+    *result = (r.attributes & kWrap) ? wrapped(r, make) : make();
+    return *result != nullptr;
+}
+
+bool KxReadCutPyramid(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxVECTOR c[6];
+    if (!vectors(in.file, c, 6) || !wire_if_any(r, in.file)) return false;
+    *result = createprim(KxCUTPYRAMID_CLID, r.attributes, r.name,
+                         {vec(156501, c[0]), vec(156502, c[1]), vec(156503, c[2]), vec(156504, c[3]),
+                          vec(156505, c[4]), vec(156506, c[5]), colour_item(r)});
+    return *result != nullptr;
+}
+
+// The head of types 14, 15 and 16: the count, two unused words, a vector.
+bool polygon_head(const Reading &in, KxULONG *n, KxVECTOR *a) {
+    KxWORD w[3];
+    if (!fits(in.file, 6 + sizeof(KxVECTOR)) || !KxReadI16(w, 3, in.file) || !KxReadV3(a, 1, in.file))
+        return false;
+    *n = static_cast<KxUWORD>(w[0]);
+    return wire_if_any(in.r, in.file);
+}
+
+// Polygons, polyhedra and polymids are made with their tags directly.
+KxOBJ create_direct(KxCLID clid, const Record &r, std::initializer_list<KxTAG> items,
+                    bool flags = true) {
+    KxTAG list[16];
+    int n = 0;
+    list[n++] = {KxRA_Name, kx::word(r.name)};
+    if (flags) list[n++] = {KxPRA_Flags, convert_flags(r.attributes)};
+    for (const KxTAG &t : items) list[n++] = t;
+    list[n++] = colour_item(r);
+    list[n] = {KxTAG_END, 0};
+    KxOBJ obj = KxObjectCreateA(clid, list);
+    if (!obj) kx::v3::mark_reported();
+    return obj;
+}
+
+bool KxReadPolygon(const Reading &in, KxOBJ *result) {
+    KxULONG n;
+    KxVECTOR unused;
+    Block points;
+    if (!polygon_head(in, &n, &unused) || !read_points(in.file, n, &points)) return false;
+    if (in.r.attributes & kCurvePolygon) {
+        *result = reinterpret_cast<KxOBJ>(KxSendClassMsgA(
+            KxSPLINE_CLID, KxSPM_FROMPOINTS, n, 4, reinterpret_cast<KxTAG *>(points.as<KxVECTOR>())));
+        if (!*result) kx::v3::mark_reported();
+    } else {
+        *result = create_direct(KxPOLYGON_CLID, in.r,
+                                {{KxPGA_Points, kx::word(points.as<KxVECTOR>())}, {KxPGA_Count, n}});
+    }
+    return *result != nullptr;
+}
+
+bool KxReadPolyhedron(const Reading &in, KxOBJ *result) {
+    KxULONG n;
+    KxVECTOR a;
+    Block points;
+    if (!polygon_head(in, &n, &a) || !read_points(in.file, n, &points)) return false;
+    // The apex is held relative to the first point; without one, as read.
+    const KxVECTOR apex = n ? sum(a, points.as<KxVECTOR>()[0]) : a;
+    *result = create_direct(KxPOLYHEDRON_CLID, in.r,
+                            {{KxPGA_Points, kx::word(points.as<KxVECTOR>())}, {KxPGA_Count, n},
+                             vec(KxPHA_Apex, apex)});
+    return *result != nullptr;
+}
+
+bool KxReadPolymid(const Reading &in, KxOBJ *result) {
+    KxULONG n;
+    KxVECTOR a;
+    Block points;
+    if (!polygon_head(in, &n, &a) || !read_points(in.file, n, &points)) return false;
+    *result = create_direct(KxPOLYMID_CLID, in.r,
+                            {{KxPGA_Points, kx::word(points.as<KxVECTOR>())}, {KxPGA_Count, n},
+                             vec(KxPMA_Apex, a)});
+    return *result != nullptr;
+}
+
+bool KxReadCutPolymid(const Reading &in, KxOBJ *result) {
+    KxWORD count;
+    KxLONG unused;
+    Block points;
+    if (!fits(in.file, 6) || !KxReadI16(&count, 1, in.file) || !KxReadI32(&unused, 1, in.file) ||
+        !wire_if_any(in.r, in.file))
+        return false;
+    const KxULONG n = 2u * static_cast<KxUWORD>(count);
+    if (!read_points(in.file, n, &points)) return false;
+    *result = createprim(KxCURVE_CLID, in.r.attributes, "Polymid not ready yet",
+                         {{KxCVA_Count, n}, {KxCVA_Order, 2},
+                          {KxCVA_Vectors, kx::word(points.as<KxVECTOR>())}, {KxCVA_Closed, 1},
+                          colour_item(in.r)});
+    return *result != nullptr;
+}
+
+bool KxReadEllipse(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxVECTOR v[4]; // C, A, B, N
+    KxWORD unused;
+    KxFLOAT angle[2];
+    if (!fits(in.file, 4 * sizeof(KxVECTOR) + 2 + 2 * sizeof(KxFLOAT)) || !KxReadV3(v, 4, in.file) ||
+        !KxReadI16(&unused, 1, in.file) || !KxReadF64(angle, 2, in.file) || !wire_if_any(r, in.file))
+        return false;
+    const KxULONG keep = r.attributes & kKeepAngles;
+    if (r.attributes & kAlternative) {
+        *result = createprim(KxALTELLIPSE_CLID, r.attributes, r.name,
+                             {{KxMPA_MaterialClass, kMaterialBase}, vec(524500, v[0]), vec(524501, v[1]),
+                              vec(524502, v[2]), dbl(524510, angle[0]), dbl(524511, angle[1]),
+                              {KxQDA_KeepAngles, keep}, colour_item(r)});
+    } else {
+        if (!keep) {
+            angle[0] = 0;
+            angle[1] = kFullTurn;
+            KxVECTOR n;
+            if (PMul(VCross(&n, &v[1], &v[2]), &v[3]) > 0) VNeg(&v[1]);
+        }
+        *result = createprim(KxELLIPSE_CLID, r.attributes, r.name,
+                             {vec(159501, v[0]), vec(159502, v[1]), vec(159503, v[2]),
+                              dbl(159504, angle[0]), dbl(159505, angle[1]), {KxPRA_KeepAngles, keep},
+                              colour_item(r)});
+    }
+    return *result != nullptr;
+}
+
+// The quadric block of types 19, 21, 23 and 24: ten vectors, the start and
+// end angles, the wire block.
+bool read_quadric(const Reading &in, KxVECTOR v[10], KxFLOAT angle[2]) {
+    return fits(in.file, 10 * sizeof(KxVECTOR) + 2 * sizeof(KxFLOAT)) && KxReadV3(v, 10, in.file) &&
+           KxReadF64(angle, 2, in.file) && wire_if_any(in.r, in.file);
+}
+
+// Ten vectors from first on, the two angles, the angle flag and colour.
+KxOBJ make_quadric(const Record &r, KxCLID clid, KxULONG first, KxULONG flag_tag,
+                   const KxVECTOR v[10], const KxFLOAT angle[2], bool alternative) {
+    const KxULONG keep = r.attributes & kKeepAngles;
+    return createprim(clid, r.attributes, r.name,
+                      {alternative ? KxTAG{KxMPA_MaterialClass, kMaterialBase} : KxTAG{KxTAG_IGNORE, 0},
+                       vec(first, v[0]), vec(first + 1, v[1]), vec(first + 2, v[2]),
+                       vec(first + 3, v[3]), vec(first + 4, v[4]), vec(first + 5, v[5]),
+                       vec(first + 6, v[6]), vec(first + 7, v[7]), vec(first + 8, v[8]),
+                       vec(first + 9, v[9]), dbl(first + 10, angle[0]), dbl(first + 11, angle[1]),
+                       {flag_tag, keep}, colour_item(r)});
+}
+
+bool KxReadCylinder(const Reading &in, KxOBJ *result) {
+    KxVECTOR v[10];
+    KxFLOAT angle[2];
+    if (!read_quadric(in, v, angle)) return false;
+    if (!(in.r.attributes & kKeepAngles)) {
+        angle[0] = 0;
+        angle[1] = kFullTurn;
+    }
+    *result = (in.r.attributes & kAlternative)
+                  ? make_quadric(in.r, KxALTCYLINDER_CLID, 520500, KxQDA_KeepAngles, v, angle, true)
+                  : make_quadric(in.r, KxCYLINDER_CLID, 172500, KxQDA_KeepAngles, v, angle, false);
+    return *result != nullptr;
+}
+
+// The cut cone, hyperboloid and ellipsoid segment always take a full turn.
+template <KxCLID Clid, KxULONG First> bool read_full_quadric(const Reading &in, KxOBJ *result) {
+    KxVECTOR v[10];
+    KxFLOAT angle[2];
+    if (!read_quadric(in, v, angle)) return false;
+    const KxFLOAT full[2] = {0, kFullTurn};
+    *result = make_quadric(in.r, Clid, First, KxPRA_KeepAngles, v, full, false);
+    return *result != nullptr;
+}
+
+bool KxReadCutCone(const Reading &in, KxOBJ *result) {
+    return read_full_quadric<KxCUTCONE_CLID, 175501>(in, result);
+}
+bool KxReadHyperbol(const Reading &in, KxOBJ *result) {
+    return read_full_quadric<KxHYPERBOL_CLID, 177501>(in, result);
+}
+bool KxReadEllipseg(const Reading &in, KxOBJ *result) {
+    return read_full_quadric<KxELLIPSEG_CLID, 179501>(in, result);
+}
+
+bool KxReadCone(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxVECTOR v[7];
+    KxFLOAT d[2];
+    if (!fits(in.file, 7 * sizeof(KxVECTOR) + 2 * sizeof(KxFLOAT)) || !KxReadV3(v, 7, in.file) ||
+        !KxReadF64(d, 2, in.file) || !wire_if_any(r, in.file))
+        return false;
+    *result = createprim(KxCONE_CLID, r.attributes, r.name,
+                         {vec(173501, v[0]), vec(173502, v[1]), vec(173503, v[2]), vec(173504, v[3]),
+                          vec(173505, v[4]), vec(173506, v[5]), vec(173507, v[6]), dbl(173508, d[0]),
+                          dbl(173509, d[1]), {KxPRA_KeepAngles, r.attributes & kKeepAngles},
+                          colour_item(r)});
+    return *result != nullptr;
+}
+
+bool KxReadEllipsoid(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxVECTOR v[4];
+    KxFLOAT unused[2];
+    if (!fits(in.file, 4 * sizeof(KxVECTOR) + 2 * sizeof(KxFLOAT)) || !KxReadV3(v, 4, in.file) ||
+        !KxReadF64(unused, 2, in.file) || !wire_if_any(r, in.file))
+        return false;
+    const bool alternative = r.attributes & kAlternative;
+    *result = createprim(alternative ? KxALTCOORD_CLID : KxCOORD_CLID, r.attributes, r.name,
+                         {alternative ? KxTAG{KxMPA_MaterialClass, kMaterialBase} : KxTAG{KxTAG_IGNORE, 0},
+                          vec(131501, v[0]), vec(131502, v[1]), vec(131503, v[2]), vec(131504, v[3]),
+                          colour_item(r)});
+    return *result != nullptr;
+}
+
+bool KxReadCoord(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxVECTOR v[4];
+    if (!vectors(in.file, v, 4) || !wire_if_any(r, in.file)) return false;
+    *result = createprim(KxCOORD_CLID, r.attributes, r.name,
+                         {vec(131501, v[0]), vec(131502, v[1]), vec(131503, v[2]), vec(131504, v[3]),
+                          colour_item(r)});
+    return *result != nullptr;
+}
+
+// Spline kinds 0 and 1 are linear, 3 cubic; any other keeps the geometry
+// of a cubic.
+KxULONG spline_order(KxUWORD kind) { return kind == 0 || kind == 1 ? 2 : 4; }
+
+bool KxReadSpline(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxWORD w[2], sf[2];
+    KxLONG unused;
+    if (!fits(in.file, 12) || !KxReadI16(w, 2, in.file) || !KxReadI32(&unused, 1, in.file) ||
+        !KxReadI16(sf, 2, in.file) || !wire_if_any(r, in.file))
+        return false;
+    const KxULONG nu = static_cast<KxUWORD>(w[0]), nv = static_cast<KxUWORD>(w[1]);
+    const auto flags = static_cast<KxUWORD>(sf[0]);
+    const std::uint64_t n = std::uint64_t{nu} * nv;
+    Block points;
+    if (!read_points(in.file, n, &points)) return false;
+    if (in.ctx->major >= 3 && (flags & 0x20) && !drop_checked(in.file, n * kLatticeEntry))
+        return false;
+    const KxULONG order = spline_order(static_cast<KxUWORD>(sf[1]));
+    *result = createprim(KxSPLINE_CLID, r.attributes, r.name,
+                         {{KxSPA_Points, kx::word(points.as<KxVECTOR>())}, {KxSPA_OrderU, order},
+                          {KxSPA_OrderV, order}, {KxSPA_CountU, nu}, {KxSPA_CountV, nv},
+                          {128512, flags & 1u}, {128513, flags & 2u}, colour_item(r)});
+    return *result != nullptr;
+}
+
+bool KxReadGroup(const Reading &in, KxOBJ *result) {
+    KxWORD n;
+    KxLONG unused[2];
+    if (!fits(in.file, 10) || !KxReadI16(&n, 1, in.file) || !KxReadI32(unused, 2, in.file) ||
+        !wire_if_any(in.r, in.file) ||
+        !drop_checked(in.file, std::uint64_t{static_cast<KxUWORD>(n)} * 4))
+        return false;
+    *result = createprim(KxLEVEL_CLID, in.r.attributes, in.r.name, {});
+    return *result != nullptr;
+}
+
+// Faces of a triangle set as the file has them: three 16-bit vertex
+// indices, a colour word and, from version 3.2, one more 16-bit word.
+bool read_faces(const Reading &in, KxULONG nf, KxULONG nv, bool v32, Block *faces) {
+    const std::uint64_t in_file = v32 ? 12 : 10;
+    if (!fits(in.file, nf * in_file)) return false;
+    if (!faces->allocate(std::uint64_t{nf} * KxTRISET_FACESIZE, KxMEMF_CLEAR)) return false;
+    KxWORD w[4];
+    KxULONG colour;
+    for (KxULONG i = 0; i < nf; ++i) {
+        if (!KxReadI16(w, 3, in.file) || !KxReadC4(&colour, 1, in.file) ||
+            (v32 && !KxReadI16(w + 3, 1, in.file)))
+            return false;
+        KxULONG index[3];
+        for (int k = 0; k < 3; ++k) {
+            index[k] = static_cast<KxUWORD>(w[k]);
+            // The host would index past its vertices: no repair is right.
+            if (index[k] >= nv) return false;
+        }
+        std::memcpy(faces->as<KxUBYTE>() + std::uint64_t{i} * KxTRISET_FACESIZE, index, sizeof index);
+    }
+    return true;
+}
+
+bool KxReadTriset(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxWORD nv_word, nf_word, unused16;
+    KxLONG unused[2];
+    if (!fits(in.file, 14) || !KxReadI16(&nv_word, 1, in.file) || !KxReadI32(unused, 1, in.file) ||
+        !KxReadI16(&nf_word, 1, in.file) || !KxReadI32(unused + 1, 1, in.file) ||
+        !KxReadI16(&unused16, 1, in.file) || !wire_if_any(r, in.file))
+        return false;
+    const bool v32 = in.ctx->major > 3 || (in.ctx->major == 3 && in.ctx->minor >= 2);
+    KxLONG set_flags = 0;
+    if (v32 && (!fits(in.file, 4) || !KxReadI32(&set_flags, 1, in.file))) return false;
+    const KxULONG nv = static_cast<KxUWORD>(nv_word), nf = static_cast<KxUWORD>(nf_word);
+    Block vertices, faces;
+    if (!read_points(in.file, nv, &vertices) || !read_faces(in, nf, nv, v32, &faces)) return false;
+    if ((set_flags & 0x20) && !drop_checked(in.file, nv * kLatticeEntry)) return false;
+    *result = create_direct(KxTRISET_CLID, r,
+                            {{KxTSA_VertexCount, nv}, {KxTSA_Vertices, kx::word(vertices.as<KxVECTOR>())},
+                             {KxTSA_FaceCount, nf}, {KxTSA_Faces, kx::word(faces.as<KxUBYTE>())}},
+                            false);
+    return *result != nullptr;
+}
+
+bool KxReadOffset(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxVECTOR p;
+    if (!vectors(in.file, &p, 1) || !wire_if_any(r, in.file)) return false;
+    if (r.attributes & kWrap) {
+        *result = createprim(KxOFFSET_CLID, r.attributes, r.name,
+                             {vec(501500, p), {501502, 0}, {301502, 2}, colour_item(r)});
+    } else {
+        static const KxVECTOR x{0.001, 0, 0}, y{0, 0.001, 0}, z{0, 0, 0.001};
+        *result = createprim(KxCOORD_CLID, r.attributes, r.name,
+                             {vec(131501, p), vec(131502, x), vec(131503, y), vec(131504, z),
+                              colour_item(r)});
+    }
+    return *result != nullptr;
+}
+
+bool KxReadLine(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxWORD w[2];
+    KxLONG unused;
+    if (!fits(in.file, 10) || !KxReadI16(w, 1, in.file) || !KxReadI32(&unused, 1, in.file) ||
+        !KxReadI16(w + 1, 1, in.file) || !KxReadI16(w + 1, 1, in.file) || !wire_if_any(r, in.file))
+        return false;
+    const KxULONG n = static_cast<KxUWORD>(w[0]);
+    const auto flags = static_cast<KxUWORD>(w[1]);
+    Block points;
+    if (!read_points(in.file, n, &points)) return false;
+    if ((flags & 0x10) && !drop_checked(in.file, std::uint64_t{n} * sizeof(KxFLOAT))) return false;
+    if ((flags & 0x20) && !drop_checked(in.file, n * kLatticeEntry)) return false;
+    const KxULONG order = std::min<KxULONG>((flags & 0x01) ? 2 : 4, n);
+    auto make = [&] {
+        return createprim(KxCURVE_CLID, r.attributes, r.name,
+                          {{KxCVA_Count, n}, {KxCVA_Vectors, kx::word(points.as<KxVECTOR>())},
+                           {KxCVA_Order, order}, {KxCVA_Closed, flags & 1u}, colour_item(r)});
+    };
+    *result = (r.attributes & kWrap) ? wrapped(r, make) : make();
+    return *result != nullptr;
+}
+
+// The camera looks from the midpoint of P0 and P1; a camera that cannot be
+// made skips the record without failing it.
+bool KxReadViewPoint(const Reading &in, KxOBJ *result) {
+    const Record &r = in.r;
+    KxVECTOR p[3];
+    KxFLOAT d[3];
+    if (!fits(in.file, 3 * sizeof(KxVECTOR) + 3 * sizeof(KxFLOAT)) || !KxReadV3(p, 3, in.file) ||
+        !KxReadF64(d, 3, in.file) || !wire_if_any(r, in.file))
+        return false;
+    KxVECTOR dir, mid, x, y;
+    VSub(&dir, &p[1], &p[0]);
+    VMid(&mid, &p[0], &p[1]);
+    VCross(&x, &p[2], &dir);
+    VNorm(&x);
+    VMul(&y, d[2] * 0.1, &p[2]);
+    static const KxFLOAT one = 1.0;
+    *result = createprim(KxCAMERA_CLID, r.attributes, r.name,
+                         {vec(332500, mid), vec(332501, y), vec(332502, x), dbl(332503, one),
+                          {332508, 0}});
+    return true;
+}
+
 TypeReader reader_for(KxUWORD type) {
     switch (type) {
     case 1:
-    case 2: return read_level;
-    case 28: return read_symlink;
-    case 38: return read_attr;
+    case 2: return KxReadLevel;
+    case 10:
+    case 12: return KxReadRectangle;
+    case 11: return KxReadCube;
+    case 13: return KxReadCutPyramid;
+    case 14: return KxReadPolygon;
+    case 15: return KxReadPolyhedron;
+    case 16: return KxReadPolymid;
+    case 17: return KxReadCutPolymid;
+    case 18: return KxReadEllipse;
+    case 19: return KxReadCylinder;
+    case 20: return KxReadCone;
+    case 21: return KxReadCutCone;
+    case 22: return KxReadEllipsoid;
+    case 23: return KxReadHyperbol;
+    case 24: return KxReadEllipseg;
+    case 26: return KxReadSpline;
+    case 27: return KxReadGroup;
+    case 28: return KxReadSymLink;
+    case 29:
+    case 32: return KxReadTriset;
+    case 33:
+    case 37: return KxReadOffset;
+    case 34: return KxReadLine;
+    case 35: return KxReadCoord;
+    case 36: return KxReadViewPoint;
+    case 38: return KxReadAttr;
     default: return nullptr;
     }
 }
@@ -142,7 +660,7 @@ bool read_record(KxOBJ file, V3ReadContext *ctx, Record *r, KxOBJ *made) {
     KxWORD type;
     KxLONG words[3];
     *made = nullptr;
-    if (!KxReadI8(head, sizeof head, file) || !KxReadI16(&type, 1, file) ||
+    if (!fits(file, sizeof head + 2 + sizeof words) || !KxReadI8(head, sizeof head, file) || !KxReadI16(&type, 1, file) ||
         !KxReadI32(words, 3, file))
         return false;
     std::memcpy(r->name, head, 16);
@@ -156,7 +674,7 @@ bool read_record(KxOBJ file, V3ReadContext *ctx, Record *r, KxOBJ *made) {
         KxUBYTE unused_byte;
         KxULONG word;
         KxLONG unused_word;
-        if (!KxReadI8(&unused_byte, 1, file) || !KxReadC4(&word, 1, file) ||
+        if (!fits(file, 10) || !KxReadI8(&unused_byte, 1, file) || !KxReadC4(&word, 1, file) ||
             !KxReadI8(&unused_byte, 1, file) || !KxReadI32(&unused_word, 1, file))
             return false;
         r->colour = {(word >> 24 & 0xff) / 255.0, (word >> 16 & 0xff) / 255.0,
@@ -169,7 +687,7 @@ bool read_record(KxOBJ file, V3ReadContext *ctx, Record *r, KxOBJ *made) {
         return false;
     }
     KxOBJ obj = nullptr;
-    if (!read(*r, file, &obj)) return false;
+    if (!read(Reading{*r, file, ctx}, &obj)) return false;
     if ((r->flags & kTags) && !V3TagRead(obj, r->attributes, file, 0)) {
         if (obj) KxObjectDelete(obj);
         return false;
@@ -242,7 +760,7 @@ int fail(Frames &frames, V3ReadContext *ctx) {
 extern "C" KX_PLUGIN_EXPORT int V3TagRead(KxOBJ obj, KxULONG attributes, KxOBJ file, KxTAGDATA) {
     for (;;) {
         KxUBYTE head[8];
-        if (!KxReadI8(head, sizeof head, file)) return 0;
+        if (!fits(file, sizeof head) || !KxReadI8(head, sizeof head, file)) return 0;
         const KxULONG id = be32(head);
         if (id == 0) return 1;
         switch (id >> 24) {
@@ -250,26 +768,26 @@ extern "C" KX_PLUGIN_EXPORT int V3TagRead(KxOBJ obj, KxULONG attributes, KxOBJ f
         case 'V':
         case 'M': {
             KxVECTOR v;
-            if (!KxReadV3(&v, 1, file)) return 0;
+            if (!vectors(file, &v, 1)) return 0;
             const KxULONG tag = (id >> 24) == 'M' ? id | 0x50000000u : id;
             if (obj) KxSetAttrs(obj, tag, &v, KxTAG_END);
             break;
         }
         case 'F': {
             KxFLOAT d;
-            if (!KxReadF64(&d, 1, file)) return 0;
+            if (!fits(file, sizeof d) || !KxReadF64(&d, 1, file)) return 0;
             if (obj) KxSetAttrs(obj, id, &d, KxTAG_END);
             break;
         }
         case 'I': {
             KxLONG i;
-            if (!KxReadI32(&i, 1, file)) return 0;
+            if (!fits(file, 4) || !KxReadI32(&i, 1, file)) return 0;
             if (obj) KxSetAttrs(obj, id, i, KxTAG_END);
             break;
         }
         case 'S': {
             KxLONG stored;
-            if (!KxReadI32(&stored, 1, file)) return 0;
+            if (!fits(file, 4) || !KxReadI32(&stored, 1, file)) return 0;
             const auto n = static_cast<KxULONG>(stored);
             if (n > kx::v3::bytes_left(file)) return 0;
             if (!obj) {

@@ -6,6 +6,8 @@
 #include "kxreader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 
@@ -14,6 +16,53 @@ namespace {
 template <class T> int read_each(T *buffer, KxULONG n, KxOBJ file, KxULONG msg) {
     for (KxULONG i = 0; i < n; ++i)
         if (!KxFileCall(file, msg, buffer + i)) return 0;
+    return 1;
+}
+
+// Whether the stream's typed values come most significant byte first (a
+// plain file's always do).
+bool big_endian(KxOBJ file) {
+    if (!KxObjectIsOfKind(file, KxIFF_CLID)) return true;
+    KxTAGDATA order = 1;
+    KxGetAttrs(file, KxIFFA_ByteOrder, &order, KxTAG_END);
+    return order != 0;
+}
+
+template <class U> U from_file(const KxUBYTE *b, bool big) {
+    U v;
+    std::memcpy(&v, b, sizeof v);
+    const bool host_big = std::endian::native == std::endian::big;
+    if (big != host_big) {
+        if constexpr (sizeof(U) == 2) v = __builtin_bswap16(v);
+        else if constexpr (sizeof(U) == 4) v = __builtin_bswap32(v);
+        else v = __builtin_bswap64(v);
+    }
+    return v;
+}
+
+// n elements of sizeof(U) bytes moved by raw reads of whole pieces, each
+// element then reversed as the stream's order says.  A short read leaves
+// the elements before the failure filled and none after it, as n value
+// reads would.  A single element goes as one value read.
+template <class T, class U> int read_many(T *buffer, KxULONG n, KxOBJ file, KxULONG msg) {
+    static_assert(sizeof(T) == sizeof(U));
+    if (n < 2) return read_each(buffer, n, file, msg);
+    const bool big = big_endian(file);
+    KxUBYTE piece[4096];
+    constexpr KxULONG per_piece = sizeof piece / sizeof(U);
+    for (KxULONG done = 0; done < n;) {
+        const KxULONG want = std::min<KxULONG>(per_piece, n - done);
+        KxULONG actual = 0;
+        const KxTAGDATA ok = KxSendMsg(file, KxFM_READ, KxFA_Buffer, piece, KxFA_Length,
+                                       want * sizeof(U), KxFA_Actual, &actual, KxTAG_END);
+        const KxULONG whole = ok ? want : std::min<KxULONG>(actual / sizeof(U), want);
+        for (KxULONG i = 0; i < whole; ++i) {
+            const U v = from_file<U>(piece + i * sizeof(U), big);
+            std::memcpy(buffer + done + i, &v, sizeof v);
+        }
+        if (!ok) return 0;
+        done += want;
+    }
     return 1;
 }
 
@@ -27,25 +76,29 @@ extern "C" KX_PLUGIN_EXPORT int KxReadI8(void *buffer, KxULONG n, KxOBJ file) {
 }
 
 extern "C" KX_PLUGIN_EXPORT int KxReadI16(KxWORD *buffer, KxULONG n, KxOBJ file) {
-    return read_each(buffer, n, file, KxFM_READWORD);
+    return read_many<KxWORD, std::uint16_t>(buffer, n, file, KxFM_READWORD);
 }
 
 extern "C" KX_PLUGIN_EXPORT int KxReadI32(KxLONG *buffer, KxULONG n, KxOBJ file) {
-    return read_each(buffer, n, file, KxFM_READLONG);
+    return read_many<KxLONG, std::uint32_t>(buffer, n, file, KxFM_READLONG);
 }
 
 extern "C" KX_PLUGIN_EXPORT int KxReadF64(KxFLOAT *buffer, KxULONG n, KxOBJ file) {
-    return read_each(buffer, n, file, KxFM_READFLOAT);
+    return read_many<KxFLOAT, std::uint64_t>(buffer, n, file, KxFM_READFLOAT);
 }
 
 extern "C" KX_PLUGIN_EXPORT int KxReadC4(KxULONG *buffer, KxULONG n, KxOBJ file) {
-    return read_each(buffer, n, file, KxFM_READLONG);
+    return read_many<KxULONG, std::uint32_t>(buffer, n, file, KxFM_READLONG);
 }
 
 extern "C" KX_PLUGIN_EXPORT int KxReadV3(KxVECTOR *buffer, KxULONG n, KxOBJ file) {
-    for (KxULONG i = 0; i < n; ++i)
-        if (!KxVectorRead(buffer + i, file)) return 0;
-    return 1;
+    static_assert(sizeof(KxVECTOR) == 3 * sizeof(KxFLOAT));
+    if (n == 1) return KxVectorRead(buffer, file) ? 1 : 0;
+    // A vector is its three doubles: a short read fills what n vector
+    // reads would have.
+    for (; n > 0x10000000; n -= 0x10000000, buffer += 0x10000000)
+        if (!KxReadF64(reinterpret_cast<KxFLOAT *>(buffer), 3 * 0x10000000u, file)) return 0;
+    return KxReadF64(reinterpret_cast<KxFLOAT *>(buffer), 3 * n, file);
 }
 
 namespace kx::v3 {
