@@ -281,7 +281,7 @@ bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
     if (!a) {
         a = static_cast<Attr *>(KxAllocMem(sizeof(Attr), KxMEMF_CLEAR));
         if (!a) {
-            Attr tmp{{}, ident, kind, copy, size, false};
+            Attr tmp{{}, ident, kind, copy, size, kind == kArray};
             free_value(&tmp);
             return false;
         }

@@ -237,9 +237,9 @@ bool KxReadRectangle(const Reading &in, KxOBJ *result) {
         // The second and third corners in orientation order: the fourth
         // says which side is up.
         KxVECTOR d1, d2, d3, n;
-        VSub(&d1, &c[1], &c[0]);
-        VSub(&d2, &c[2], &c[0]);
-        VSub(&d3, &c[3], &c[0]);
+        VSub(&d1, &c[0], &c[1]);
+        VSub(&d2, &c[0], &c[2]);
+        VSub(&d3, &c[0], &c[3]);
         const bool swap = PMul(VCross(&n, &d1, &d2), &d3) > 0;
         *result = createprim(KxRECTANGLE_CLID, a, r.name,
                              {vec(151501, c[0]), vec(151502, c[swap ? 2 : 1]),
@@ -304,7 +304,6 @@ bool KxReadPolygon(const Reading &in, KxOBJ *result) {
     if (in.r.attributes & kCurvePolygon) {
         *result = reinterpret_cast<KxOBJ>(KxSendClassMsgA(
             KxSPLINE_CLID, KxSPM_FROMPOINTS, n, 4, reinterpret_cast<KxTAG *>(points.as<KxVECTOR>())));
-        if (!*result) kx::v3::mark_reported();
     } else {
         *result = create_direct(KxPOLYGON_CLID, in.r,
                                 {{KxPGA_Points, kx::word(points.as<KxVECTOR>())}, {KxPGA_Count, n}});
@@ -606,7 +605,7 @@ bool KxReadViewPoint(const Reading &in, KxOBJ *result) {
         !KxReadF64(d, 3, in.file) || !wire_if_any(r, in.file))
         return false;
     KxVECTOR dir, mid, x, y;
-    VSub(&dir, &p[1], &p[0]);
+    VSub(&dir, &p[0], &p[1]);
     VMid(&mid, &p[0], &p[1]);
     VCross(&x, &p[2], &dir);
     VNorm(&x);

@@ -378,6 +378,16 @@ TEST_F(V3Host, HostileFiles) {
         {"bad_type0", true, 0, {"Sorry, zero not supported yet"}, 0, 0},
         {"bad_odd_length", true, 0, {"!"}, 0, 0},
         {"bad_cut_header", true, 0, {"!"}, 1, 0},
+        // Counts far past the chunk: refused before anything is asked of
+        // memory (65535 x 65535 points would be 96 GiB).
+        {"bad_spline_65535", true, 0, {"!"}, 1, 0},
+        {"bad_triset_counts", true, 0, {"!"}, 1, 0},
+        {"bad_lattice_count", true, 0, {"!"}, 1, 0},
+        // A face naming a vertex the set does not have.
+        {"bad_face_index", true, 0, {"!"}, 1, 0},
+        // Too few points for a curve of order 4.
+        {"bad_curve_polygon", true, 0, {"!"}, 1, 0},
+        {"bad_children_1001", true, 0, {"!"}, 1, 999},
     };
     for (const auto &c : cases) {
         for (const char *order : kOrders) {
@@ -409,7 +419,7 @@ TEST_F(V3Host, HostileFiles) {
 // run ends cleanly, and the last one imports everything.
 
 TEST_F(V3Host, ImportSurvivesShortMemory) {
-    for (const char *name : {"tag_types", "nested_levels"}) {
+    for (const char *name : {"tag_types", "nested_levels", "shapes", "wraps", "triset_32"}) {
         const std::string file = fixture(name, "le");
         const int runs = kxtest::each_allocation_failing([&] {
             KxOBJ imp = importer(file);

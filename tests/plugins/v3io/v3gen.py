@@ -129,6 +129,119 @@ def chain(levels, last=None):
 
 
 SMAT = 0x4D4154  # "SMAT" below its 'S'
+
+X, Y, Z, O = (1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0), (0.0, 0.0, 0.0)
+
+
+def vecs(o, *vs):
+    return b''.join(o.vec(v) for v in vs)
+
+
+def lattice(o, n):
+    """Lattice data for n entries: read and dropped by the reader."""
+    return (vecs(o, X, Y, Z, O) + o.f64(0.5) + o.i32(7)) * n
+
+
+def grid(nu, nv):
+    return [(float(u), float(v), float(u * v)) for v in range(nv) for u in range(nu)]
+
+
+def polygon(o, pts, apex=O):
+    return o.i16(len(pts)) + o.i16(0) + o.i16(0) + o.vec(apex) + vecs(o, *pts)
+
+
+def ellipse(o, c, a, b, n, s=0.5, e=1.5):
+    return vecs(o, c, a, b, n) + o.i16(0) + o.f64(s) + o.f64(e)
+
+
+def quadric(o, s=0.25, e=0.75):
+    return vecs(o, *[(float(i), float(i + 1), float(i + 2)) for i in range(10)]) + o.f64(s) + o.f64(e)
+
+
+def spline(o, nu, nv, flags, kind, major):
+    out = o.i16(nu) + o.i16(nv) + o.i32(0) + o.i16(flags) + o.i16(kind) + vecs(o, *grid(nu, nv))
+    return out + (lattice(o, nu * nv) if major >= 3 and flags & 0x20 else b'')
+
+
+def triset(o, pts, faces, v32, flags=0, nf=None, nv=None):
+    out = o.i16(len(pts) if nv is None else nv) + o.i32(0)
+    out += o.i16(len(faces) if nf is None else nf) + o.i32(0) + o.i16(0)
+    if v32:
+        out += o.i32(flags)
+    out += vecs(o, *pts)
+    for f in faces:
+        out += o.i16(f[0]) + o.i16(f[1]) + o.i16(f[2]) + o.i32(0xFF00FF00) + (o.i16(9) if v32 else b'')
+    return out + (lattice(o, len(pts)) if flags & 0x20 else b'')
+
+
+def line(o, pts, flags):
+    out = o.i16(len(pts)) + o.i32(0) + o.i16(0) + o.i16(flags) + vecs(o, *pts)
+    out += b''.join(o.f64(1.0) for _ in pts) if flags & 0x10 else b''
+    return out + (lattice(o, len(pts)) if flags & 0x20 else b'')
+
+
+def viewpoint(o, p0, p1, p2, c):
+    return vecs(o, p0, p1, p2) + o.f64(1.0) + o.f64(2.0) + o.f64(c)
+
+
+def shapes(o, major=3):
+    """One record of every shape type under a level."""
+    quad = (O, X, Y, (1.0, 1.0, 0.0))
+    return [
+        Rec('rect', 10, colour=0x80402000, payload=vecs(o, O, X, Y, Z)),
+        Rec('rect12', 12, payload=vecs(o, O, X, Y, (0.0, 0.0, -1.0))),
+        Rec('cube', 11, colour=0xFFFFFF00, payload=vecs(o, *quad)),
+        Rec('pyramid', 13, payload=vecs(o, O, X, Y, Z, (1.0, 1.0, 1.0), (2.0, 2.0, 2.0))),
+        Rec('polygon', 14, payload=polygon(o, [O, X, Y])),
+        Rec('', 14, attrs=0x100000, payload=polygon(o, [O, X, Y, Z, (1.0, 1.0, 1.0)])),
+        Rec('polyhedron', 15, payload=polygon(o, [X, Y], apex=Z)),
+        Rec('emptyhedron', 15, payload=polygon(o, [], apex=Z)),
+        Rec('polymid', 16, payload=polygon(o, [X, Y, Z], apex=(0.0, 0.0, 2.0))),
+        Rec('ignored', 17, colour=0x00FF0000, payload=o.i16(2) + o.i32(0) + vecs(o, O, X, Y, Z)),
+        Rec('ellipse', 18, payload=ellipse(o, O, X, Y, Z)),
+        Rec('kept', 18, attrs=0x1000, payload=ellipse(o, O, X, Y, Z)),
+        Rec('cylinder', 19, payload=quadric(o)),
+        Rec('cylkept', 19, attrs=0x1000, payload=quadric(o)),
+        Rec('cone', 20, attrs=0x1000, payload=vecs(o, O, X, Y, Z, X, Y, Z) + o.f64(0.1) + o.f64(0.2)),
+        Rec('cutcone', 21, attrs=0x1000, payload=quadric(o)),
+        Rec('ellipsoid', 22, payload=vecs(o, O, X, Y, Z) + o.f64(5.0) + o.f64(6.0)),
+        Rec('hyperbol', 23, payload=quadric(o)),
+        Rec('ellipseg', 24, payload=quadric(o)),
+        Rec('spline', 26, payload=spline(o, 3, 2, 0x23, 3, major)),
+        Rec('linear', 26, payload=spline(o, 2, 2, 0, 1, major)),
+        Rec('oddkind', 26, payload=spline(o, 2, 2, 0, 7, major)),
+        Rec('group', 27, payload=o.i16(3) + o.i32(0) + o.i32(0) + o.i32(1) + o.i32(2) + o.i32(3)),
+        Rec('triset', 29, payload=triset(o, [O, X, Y, Z], [(0, 1, 2), (1, 2, 3)],
+                                         major > 3 or major == 3)),
+        Rec('offset', 33, payload=o.vec((1.0, 2.0, 3.0))),
+        Rec('anchor', 37, attrs=0x08, payload=o.vec((1.0, 2.0, 3.0))),
+        Rec('line3', 34, payload=line(o, [O, X, Y], 0x30)),
+        Rec('line1', 34, payload=line(o, [Z], 0x01)),
+        Rec('coord', 35, attrs=0x00600017, payload=vecs(o, O, X, Y, Z)),
+        Rec('camera', 36, payload=viewpoint(o, O, (2.0, 0.0, 0.0), Z, 10.0)),
+    ]
+
+
+def wraps(o):
+    """Bit 0x08 wraps, bit 0x800 takes the alternative class."""
+    r4 = vecs(o, O, X, Y, Z)
+    return [
+        Rec('wrect', 10, attrs=0x28, payload=r4, colour=0x10203000, children=[Rec('inside', 2)]),
+        Rec('wcube', 11, attrs=0x08, payload=r4),
+        Rec('wrect12', 12, attrs=0x08, payload=r4),
+        Rec('wline', 34, attrs=0x08, payload=line(o, [O, X], 0x01)),
+        Rec('arect', 10, attrs=0x800, payload=r4),
+        Rec('arect12', 12, attrs=0x800, payload=r4),
+        Rec('aellipse', 18, attrs=0x1800, payload=ellipse(o, O, X, Y, Z)),
+        Rec('acyl', 19, attrs=0x800, payload=quadric(o)),
+        Rec('aellipsoid', 22, attrs=0x800, payload=r4 + o.f64(0) + o.f64(0)),
+        Rec('aattr', 38, attrs=0x800),
+        Rec('both', 10, attrs=0x808, payload=r4),
+    ]
+
+
+def version_file(o, major, minor, recs):
+    return form(kvrs(o, major=major, minor=minor), kobj(o, Rec('top', 1, children=recs)))
 ALL_FLAGS = 0x01 | 0x02 | 0x04 | 0x10 | 0x200000 | 0x400000 | 0x800000
 
 FIXTURES = {
@@ -161,6 +274,16 @@ FIXTURES = {
                                    chunk(b'KMTR', b'again'), kobj(o, Rec('two', 2))),
     'replace_materials': lambda o: form(kvrs(o), chunk(b'KMTR', b'first'),
                                         chunk(b'KMTR', b'second')),
+    'shapes': lambda o: form(kvrs(o), kobj(o, Rec('shapes', 1, children=shapes(o)))),
+    'wraps': lambda o: form(kvrs(o), kobj(o, Rec('wraps', 1, children=wraps(o)))),
+    # Equal dumps: the 3.2 fields and the lattice data are read as the
+    # version says, and dropped.
+    'triset_31': lambda o: version_file(o, 3, 1, [Rec('t', 32, payload=triset(
+        o, [O, X, Y], [(0, 1, 2)], False))]),
+    'triset_32': lambda o: version_file(o, 3, 2, [Rec('t', 32, payload=triset(
+        o, [O, X, Y], [(0, 1, 2)], True, flags=0x20))]),
+    'spline_2x': lambda o: version_file(o, 2, 5, [Rec('s', 26, payload=spline(o, 2, 2, 0x20, 3, 2))]),
+    'spline_30': lambda o: version_file(o, 3, 0, [Rec('s', 26, payload=spline(o, 2, 2, 0x20, 3, 3))]),
     # The deepest tree read.
     'deep_1000': lambda o: form(kvrs(o), kobj(o, chain(1000))),
 
@@ -184,6 +307,18 @@ FIXTURES = {
     'bad_type0': lambda o: form(kvrs(o), kobj(o, Rec('zero', 0))),
     'bad_odd_length': lambda o: form(kvrs(o), b'JUNK' + be32(3) + b'abc\0', kobj(o, Rec('x', 1))),
     'bad_cut_header': lambda o: form(kvrs(o), kobj(o, Rec('x', 1)), b'KOB'),
+    'bad_spline_65535': lambda o: form(kvrs(o), kobj(o, Rec('kept', 1)), kobj(o, Rec(
+        's', 26, payload=o.i16(65535) + o.i16(65535) + o.i32(0) + o.i16(0x20) + o.i16(3)))),
+    'bad_triset_counts': lambda o: form(kvrs(o), kobj(o, Rec('kept', 1)), kobj(o, Rec(
+        't', 29, payload=triset(o, [O], [], True, nf=65535, nv=65535)))),
+    'bad_lattice_count': lambda o: form(kvrs(o), kobj(o, Rec('kept', 1)), kobj(o, Rec(
+        'l', 34, payload=o.i16(65535) + o.i32(0) + o.i16(0) + o.i16(0x20)))),
+    'bad_face_index': lambda o: form(kvrs(o), kobj(o, Rec('kept', 1)), kobj(o, Rec(
+        't', 29, payload=triset(o, [O, X, Y], [(0, 1, 3)], True)))),
+    'bad_curve_polygon': lambda o: form(kvrs(o), kobj(o, Rec('kept', 1)), kobj(o, Rec(
+        'p', 14, attrs=0x100000, payload=polygon(o, [O, X, Y])))),
+    'bad_children_1001': lambda o: form(kvrs(o), kobj(o, Rec('shape', 35, payload=vecs(o, O, X, Y, Z),
+                                                             children=[chain(1000)]))),
 }
 
 
