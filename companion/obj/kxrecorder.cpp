@@ -305,8 +305,9 @@ KxTAGDATA word_of(Store *s, KxULONG ident) {
 // Copies every array still at its caller's address, as many elements as
 // its counts say (none: null).  False when memory is short; the arrays not
 // copied then read as null.
-bool copy_arrays(Store *s) {
+bool copy_arrays(Store *s, bool any = true) {
     bool ok = true;
+    if (!any) return true;
     for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next) {
         Attr *a = attr_of(n);
         if (!a->pending) continue;
@@ -462,15 +463,17 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, const Row *row, KxOBJ rec, KxTAGDATA p1
     }
     if (highest_recorder(rec) != cl) return kx::word(o);
     Store *s = store_of(o);
+    bool arrays = false;
     for (KxTAG *t : kx::Tags(tags)) {
         Kind k = kind_in_chain(cl, t->ident);
+        arrays |= k == kArray;
         if (k && !set_attr(s, t->ident, k, t->value)) {
             release_store(s);
             KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
             return 0;
         }
     }
-    if (!copy_arrays(s)) {
+    if (!copy_arrays(s, arrays)) {
         release_store(s);
         KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
         return 0;
@@ -508,8 +511,10 @@ KX_HANDLER KxTAGDATA assign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, 
 KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const Row *row, KxOBJ obj, KxULONG msg, KxTAG *tags) {
     KxTAG *last = nullptr;
     Store *s = store_of(obj);
+    bool arrays = false;
     for (KxTAG *t : kx::Tags(tags)) {
         Kind k = kind_in_row(row, t->ident);
+        arrays |= k == kArray;
         if (!k) {
             if (KxInheritTag(cl, obj, msg, t)) last = t;
         } else if (msg == KxRM_SET) {
@@ -519,7 +524,7 @@ KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const Row *row, KxOBJ obj, KxULONG msg
             *reinterpret_cast<KxTAGDATA *>(t->value) = a ? a->value : 0;
         }
     }
-    if (msg == KxRM_SET && !copy_arrays(s)) last = tags;
+    if (msg == KxRM_SET && !copy_arrays(s, arrays)) last = tags;
     return kx::word(last);
 }
 

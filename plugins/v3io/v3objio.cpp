@@ -757,6 +757,7 @@ int fail(Frames &frames, V3ReadContext *ctx) {
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int V3TagRead(KxOBJ obj, KxULONG attributes, KxOBJ file, KxTAGDATA) {
+    kx::v3::LeftScope scope;
     for (;;) {
         KxUBYTE head[8];
         if (!fits(file, sizeof head) || !KxReadI8(head, sizeof head, file)) return 0;
@@ -819,6 +820,7 @@ extern "C" KX_PLUGIN_EXPORT int V3TagRead(KxOBJ obj, KxULONG attributes, KxOBJ f
 
 extern "C" KX_PLUGIN_EXPORT int V3ObjRead(KxOBJ file, V3ReadContext *ctx) {
     if (!ctx) return -1;
+    kx::v3::LeftScope scope;
     Frames frames;
     for (;;) {
         Record r;

@@ -15,7 +15,11 @@ namespace {
 
 template <class T> int read_each(T *buffer, KxULONG n, KxOBJ file, KxULONG msg) {
     for (KxULONG i = 0; i < n; ++i)
-        if (!KxFileCall(file, msg, buffer + i)) return 0;
+        if (!KxFileCall(file, msg, buffer + i)) {
+            kx::v3::consumed(file, 0, false);
+            return 0;
+        }
+    kx::v3::consumed(file, std::uint64_t{n} * sizeof(T), true);
     return 1;
 }
 
@@ -60,6 +64,7 @@ template <class T, class U> int read_many(T *buffer, KxULONG n, KxOBJ file, KxUL
             const U v = from_file<U>(piece + i * sizeof(U), big);
             std::memcpy(buffer + done + i, &v, sizeof v);
         }
+        kx::v3::consumed(file, std::uint64_t{want} * sizeof(U), ok != 0);
         if (!ok) return 0;
         done += want;
     }
@@ -68,11 +73,20 @@ template <class T, class U> int read_many(T *buffer, KxULONG n, KxOBJ file, KxUL
 
 bool reported;
 
+struct Left {
+    bool active = false;
+    bool known = false;
+    KxOBJ file = nullptr;
+    std::uint64_t left = 0;
+} left_cache;
+
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxReadI8(void *buffer, KxULONG n, KxOBJ file) {
     if (n == 0) return 1;
-    return KxSendMsg(file, KxFM_READ, KxFA_Buffer, buffer, KxFA_Length, n, KxTAG_END) ? 1 : 0;
+    const bool ok = KxSendMsg(file, KxFM_READ, KxFA_Buffer, buffer, KxFA_Length, n, KxTAG_END) != 0;
+    kx::v3::consumed(file, n, ok);
+    return ok ? 1 : 0;
 }
 
 extern "C" KX_PLUGIN_EXPORT int KxReadI16(KxWORD *buffer, KxULONG n, KxOBJ file) {
@@ -93,7 +107,11 @@ extern "C" KX_PLUGIN_EXPORT int KxReadC4(KxULONG *buffer, KxULONG n, KxOBJ file)
 
 extern "C" KX_PLUGIN_EXPORT int KxReadV3(KxVECTOR *buffer, KxULONG n, KxOBJ file) {
     static_assert(sizeof(KxVECTOR) == 3 * sizeof(KxFLOAT));
-    if (n == 1) return KxVectorRead(buffer, file) ? 1 : 0;
+    if (n == 1) {
+        const bool ok = KxVectorRead(buffer, file);
+        kx::v3::consumed(file, sizeof(KxVECTOR), ok);
+        return ok ? 1 : 0;
+    }
     // A vector is its three doubles: a short read fills what n vector
     // reads would have.
     for (; n > 0x10000000; n -= 0x10000000, buffer += 0x10000000)
@@ -103,7 +121,27 @@ extern "C" KX_PLUGIN_EXPORT int KxReadV3(KxVECTOR *buffer, KxULONG n, KxOBJ file
 
 namespace kx::v3 {
 
-std::uint64_t bytes_left(KxOBJ file) {
+LeftScope::LeftScope() : outer_(!left_cache.active) {
+    if (outer_) left_cache = Left{true, false, nullptr, 0};
+}
+
+LeftScope::~LeftScope() {
+    if (outer_) left_cache = Left{};
+}
+
+void consumed(KxOBJ file, std::uint64_t n, bool ok) {
+    Left &c = left_cache;
+    if (!c.known) return;
+    if (!ok || c.file != file) {
+        c.known = false;
+        return;
+    }
+    c.left = n <= c.left ? c.left - n : 0;
+}
+
+namespace {
+
+std::uint64_t ask_bytes_left(KxOBJ file) {
     if (KxObjectIsOfKind(file, KxIFF_CLID)) {
         KxTAGDATA left = 0;
         KxGetAttrs(file, KxIFFA_BytesLeft, &left, KxTAG_END);
@@ -113,6 +151,20 @@ std::uint64_t bytes_left(KxOBJ file) {
     const auto here = static_cast<std::int64_t>(KxFileCall(file, KxFM_TELL, 0));
     if (here < 0 || !kx::plugin::file_size(file, &size)) return 0;
     return size > static_cast<std::uint64_t>(here) ? size - static_cast<std::uint64_t>(here) : 0;
+}
+
+} // namespace
+
+std::uint64_t bytes_left(KxOBJ file) {
+    Left &c = left_cache;
+    if (c.known && c.file == file) return c.left;
+    const std::uint64_t left = ask_bytes_left(file);
+    if (c.active) {
+        c.known = true;
+        c.file = file;
+        c.left = left;
+    }
+    return left;
 }
 
 bool drop(KxOBJ file, std::uint64_t n) {

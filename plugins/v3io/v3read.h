@@ -11,6 +11,25 @@ namespace kx::v3 {
 // The bytes from the file's position to the end of the innermost open chunk
 // (to the end of the file for a plain file object).
 std::uint64_t bytes_left(KxOBJ file);
+// Inside a reading scope the bytes left are asked of the stream once and
+// then counted down by the typed reads (which are all that read there), so
+// that holding each field against them costs no call to the stream.  A
+// failed read, and the scope's end, forget the count.  Scopes nest: only
+// the outermost counts.
+class LeftScope {
+  public:
+    LeftScope();
+    ~LeftScope();
+    LeftScope(const LeftScope &) = delete;
+    LeftScope &operator=(const LeftScope &) = delete;
+
+  private:
+    bool outer_;
+};
+// The typed reads: n bytes of file were read (or, with ok false, a read
+// failed).
+void consumed(KxOBJ file, std::uint64_t n, bool ok);
+
 // Reads n bytes and drops them, a piece at a time; false on a short read.
 bool drop(KxOBJ file, std::uint64_t n);
 
