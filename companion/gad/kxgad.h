@@ -13,14 +13,17 @@
 KX_BEGIN_DECLS
 
 /* Property window (167), a widget: the panel in which the user edits an
- * object's attributes.  It makes a vertical packer for its content (167503),
- * keeps the edited object (41518, no reference held) and, told of a change
+ * object's attributes.  It makes a vertical packer for its content (167503)
+ * and follows the edited object, a model (41518), as its dependent: at once
+ * and referenced by it (kx::Dependency, kxmodel.h), holding no reference on
+ * it.  A new object is followed before the old one is left; a window that
+ * cannot follow the object it is made with is not made.  Told of a change
  * (KxRM_UPDATE, the changed attribute's tag in the place of the tag list),
- * asks itself NEEDSREFRESH and, on 1, sends itself REFRESH with the edited
- * object.  Message 10 with an object as argument is the notice that the
- * object goes: the edited object is forgotten when it is that one (the
- * argument is only compared) and the window keeps its references; without
- * an argument it is the plain unreference.  Windows are not copied. */
+ * it asks itself NEEDSREFRESH and, on 1, sends itself REFRESH with the
+ * edited object.  The object's unreference names it: the window forgets it
+ * (the argument is only compared) and passes the unreference up, so that a
+ * window the object alone held goes with it.  Deleted, the window leaves
+ * the object first.  Windows are not copied. */
 #define KxPROPWINDOW_CLID 167
 #define KxPWM_ADDWINDOWCLASS 167000  /* class message: p1 window class, p2 edited class -> 1 */
 #define KxPWM_WINDOWCLASSFOR 167001  /* class message: p1 edited class -> its window class, or 0 */

@@ -88,7 +88,10 @@ KX_EXPORT int KxRegisterSplitterClass(struct KxAPP *app);
 #define KxLBA_Style 30500
 
 /* The image (80, the system library's icon class, kxsysapi.h): made from a
- * name; its creation fails when the image cannot be had. */
+ * picture, 80500, an image name or an array of XPM text lines.  The icon
+ * keeps that word as given and answers it, never reading nor copying it:
+ * the caller keeps it alive while the icon lives, and a copy shares it.
+ * Its creation fails without one, or when the image cannot be had. */
 #define KxIMA_Name 80500
 #define KxIMA_Width 80501
 #define KxIMA_Height 80502

@@ -52,6 +52,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -560,6 +561,15 @@ void Conformance::instance_messages() {
     }
     KxObjectDelete(file);
 
+    // The unreference that takes the last reference deletes, handing the
+    // deletion what it carried in the place of the tag list: a model's
+    // carries the model, which no level reads (here one byte, which the
+    // sanitizer build guards).
+    if (!GetParam().child && obj->ref_count == 1) {
+        auto carried = std::make_unique<char>('m');
+        send(obj, KxRM_UNREF, 0, 0, w(carried.get()));
+        obj = nullptr;
+    }
     destroy(obj);
     EXPECT_EQ(rec->instances, instances);
 }
