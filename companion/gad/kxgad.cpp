@@ -12,5 +12,6 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterIntSliderGadgetClass(app);
     ok &= KxRegisterChoiceGadgetClass(app);
     ok &= KxRegisterIntFieldGadgetClass(app);
+    ok &= KxRegisterFloatGadgetClass(app);
     return ok;
 }

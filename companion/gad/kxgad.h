@@ -108,6 +108,33 @@ KX_BEGIN_DECLS
 #define KxIFA_Value 35500
 #define KxIFM_USER 35099             /* arg the value -> the gadget */
 
+/* Number field: one double.  68500 is set with the address of a double,
+ * which the field copies, and answered with the address of its copy (a set
+ * of null leaves it).  68503, 68504, 68508, 68509, 68510, 21502, 21516 and
+ * 21517 are words it keeps as set and answers (the field does not read
+ * the addresses its callers give as 68508 and 68509).  Every set after the
+ * creation goes to the trace (kxobj.h) as "68 <attribute> <value>", the
+ * double as the number, and so do the focus messages 41011 and 41012
+ * ("68 41011"), answered 1.  The user's message carries in p1 what the user
+ * did: KxNFR_ENTERED with the address of the double entered (copied), or
+ * one of the other three; each is reported through KxWidgetDoMap with p1
+ * that reason and the address of the field's double.  Other reasons, and
+ * any while 21502 is 1, are refused (0). */
+#define KxFLOATGADGET_CLID 68
+#define KxNFA_Value 68500
+#define KxNFA_Target 68503
+#define KxNFA_Units 68504
+#define KxNFA_Minimum 68508
+#define KxNFA_Increment 68509
+#define KxNFA_Flag 68510
+#define KxNFM_USER 68099             /* p1 a reason below, arg as it says -> the answer of 41003 */
+#define KxNFM_FOCUS 41011
+#define KxNFM_DONE 41012
+#define KxNFR_ENTERED 42003          /* a value entered: arg the address of a double */
+#define KxNFR_EDITING 42004          /* the user began to edit */
+#define KxNFR_FOCUS 42017            /* the field took the focus */
+#define KxNFR_UNFOCUS 42018          /* the field gave it up */
+
 /* The counts of the value gadgets: class c answers c*1000 + 598 and 599. */
 #define KxVGA_MAPPED(c) ((c) * 1000 + 598)
 #define KxVGA_UNMAPPED(c) ((c) * 1000 + 599)
@@ -124,6 +151,7 @@ KX_EXPORT int KxRegisterCheckBoxClass(KxAPP *app);
 KX_EXPORT int KxRegisterIntSliderGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterChoiceGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterIntFieldGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterFloatGadgetClass(KxAPP *app);
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */
 KX_EXPORT int KxGadSetup(KxAPP *app);

@@ -58,7 +58,9 @@ typedef struct KxWNSIZE {
 
 /* The frame (37): a window drawn around a manager's slaves.  It answers its
  * insets (41522 to 41525), the offsets of its origin (41509, 41510) and the
- * minimum width it was created with (41505, the room its title needs). */
+ * minimum width it was created with (41505, the room its title needs), and
+ * keeps and answers its title (21500) and help text (21513) as the caller's
+ * words, not copied. */
 #define KxFRAME_CLID 37
 
 /* The splitter (284): a thin window between two slaves of a placer.  A drag

@@ -105,6 +105,7 @@ const char *const kChoices[] = {"one", "two", nullptr};
 // loads the plug-ins.
 int image_and_output(KxAPP *app) { return KxDtSetup(app) && KxFrioSetup(app) ? 1 : 0; }
 KxVECTOR a_vector = {1, 2, 3};
+KxFLOAT a_double = 0.25;
 KxCOLOR a_colour = {0.25, 0.5, 0.75, 0};
 
 // The scene host's classes, and a version-3 scene file for an importer to
@@ -252,6 +253,8 @@ const ClassCase kClasses[] = {
      {{KxISA_Maximum, 8}, {KxISA_Value, 3}}},
     {"KxChoiceGadget", KxCHOICE_CLID, KxRegisterChoiceGadgetClass, {{KxCHA_Labels, w(kChoices)}}},
     {"KxIntFieldGadget", KxINTFIELD_CLID, KxRegisterIntFieldGadgetClass, {{KxIFA_Value, 9}}},
+    {"KxFloatGadget", KxFLOATGADGET_CLID, KxRegisterFloatGadgetClass,
+     {{KxNFA_Value, w(&a_double)}, {KxGDA_Label, w("Angle")}, {KxNFA_Units, 1}}},
     // the image plug-ins, on the image library's classes
     {"kxtga", KxTGA_CLID, both(KxDtSetup, plugins({plugin("kxtga")})),
      {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
