@@ -179,7 +179,9 @@ bool keying(Store *s) {
 bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
     KxTAGDATA copy, key_copy = 0;
     KxULONG size, key_size = 0;
-    const bool key = ident != KxOBA_Keying && keying(s) && (kind == kWord || value);
+    // The switches themselves are never keyed.
+    const bool key = ident != KxOBA_Keying && ident != KxOBA_KeyMode && keying(s) &&
+                     (kind == kWord || value);
     if (!copy_value(kind, value, &copy, &size)) return false;
     if (key && !copy_value(kind, value, &key_copy, &key_size)) {
         free_block(kind, copy, size);
@@ -329,6 +331,14 @@ void release_pending() {
     draining = false;
 }
 
+// Takes child from its parent's list.  Whoever moved its node meanwhile
+// (the root's list messages) has taken it out already.
+void unlink_child(KxOBJ child) {
+    auto *n = reinterpret_cast<KxNODE *>(child);
+    if (n->next && n->prev) KxRemove(n);
+    store_of(child)->parent = nullptr;
+}
+
 // True when obj is root or lies below it.
 bool in_subtree(KxOBJ root, KxOBJ obj) {
     // Most objects are added before anything is added below them.
@@ -343,8 +353,7 @@ int add_child(KxOBJ parent, KxOBJ child) {
     KxSendMsgA(child, KxRM_REF, 0, 0, nullptr);
     Store *c = store_of(child);
     if (c->parent) {
-        KxRemove(reinterpret_cast<KxNODE *>(child));
-        c->parent = nullptr;
+        unlink_child(child);
         KxSendMsgA(child, KxRM_UNREF, 0, 0, nullptr);
     }
     KxAddTail(&store_of(parent)->children, reinterpret_cast<KxNODE *>(child));
@@ -354,8 +363,7 @@ int add_child(KxOBJ parent, KxOBJ child) {
 
 int remove_child(KxOBJ parent, KxOBJ child) {
     if (!is_recorded(parent) || !is_recorded(child) || store_of(child)->parent != parent) return 0;
-    KxRemove(reinterpret_cast<KxNODE *>(child));
-    store_of(child)->parent = nullptr;
+    unlink_child(child);
     KxSendMsgA(child, KxRM_UNREF, 0, 0, nullptr);
     return 1;
 }

@@ -114,11 +114,12 @@ TEST_F(SceneHost, RecorderCopyAndAssign) {
     EXPECT_EQ(get(old, KxPRA_Parent), 0u);
     KxSendMsgA(old, KxRM_UNREF, 0, 0, nullptr);
     // Assigned from its own child: the copies are made before the old go.
-    KxOBJ inner = KxObjChildAt(b, 0);
+    KxOBJ inner = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "inner", KxTAG_END);
+    KxObjAddChild(b, inner);
     KxObjAddChild(inner, KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "leaf", KxTAG_END));
-    EXPECT_EQ(KxSendMsgA(b, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(
-                                                   KxObjectCreate(KxLEVEL_CLID, KxTAG_END))),
-              1u);
+    EXPECT_EQ(KxSendMsgA(b, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(inner)), 1u);
+    ASSERT_EQ(KxObjChildCount(b), 1);
+    EXPECT_STREQ(KxObjChildAt(b, 0)->name, "leaf");
     KxObjectDelete(copy);
     KxObjectDelete(b);
     KxObjectDelete(a);
