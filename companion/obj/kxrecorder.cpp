@@ -761,19 +761,18 @@ extern "C" int KxRegisterRecorderRow(KxAPP *app, const KxRECORDERROW *r) {
     auto *reg = r ? static_cast<kx::ClassRegistration *>(r->registration) : nullptr;
     if (!reg) return 0;
     if (reg->registered()) return 1;
-    if (!r->base(app)) return 0;
     int i = 0;
     while (i < nrows && rows[i] != r) ++i;
     if (i == nrows) {
         if (nrows == kMaxRows) return 0;
         rows[nrows++] = r;
     }
-    return reg->create(app, [&](KxLOCALESTR *) {
+    return reg->define(app, {r->base}, {}, [&](KxLOCALESTR *) {
         return KxClassCreate(r->super, r->id, r->proc ? r->proc : KxRecorderDispatch,
                              r->id == KxOBJECT_CLID ? sizeof(Store) : r->size, KxRCA_Name,
                              r->name, KxRCA_Data, r, KxRCA_Version,
                              r->id == KxOBJECT_CLID ? kVersion : 0, KxTAG_END);
-    }) ? 1 : 0;
+    });
 }
 
 extern "C" int KxObjHasAttr(KxOBJ obj, KxULONG ident) {
