@@ -205,6 +205,19 @@ bool write_raw(KxOBJ image, const std::string &layer, const std::string &file) {
     return std::fclose(f) == 0 && ok;
 }
 
+// The blur keeps its size within what it can do: the size it took, when it
+// is not the one asked for, is said.
+void tell_size_used(KxLONG asked) {
+    KxOBJ blur = KxObjectCreate(KxBLUR_CLID, KxBLA_Size, asked, KxTAG_END);
+    if (!blur) return;
+    KxTAGDATA used = 0;
+    KxGetAttrs(blur, KxBLA_Size, &used, KxTAG_END);
+    KxObjectDelete(blur);
+    if (static_cast<KxLONG>(used) != asked)
+        std::fprintf(stderr, "imgtool: blur size %ld is out of range: using %ld\n",
+                     static_cast<long>(asked), static_cast<long>(static_cast<KxLONG>(used)));
+}
+
 int run(const Options &o) {
     if (!o.random.empty()) {
         std::vector<double> values;
@@ -224,6 +237,7 @@ int run(const Options &o) {
         }
     }
     const Effect e = effect_of(o);
+    if (!status && o.effect == "blur" && o.has_size) tell_size_used(o.size);
     if (!status) {
         const int r = fxhost::run(e.id, e.tags.data(), image);
         if (r < 0) status = fail("cannot create the " + o.effect + " effect (is its plug-in loaded?)");

@@ -161,7 +161,7 @@ class Interop(unittest.TestCase):
                 self.assertPixels(got_rgb, want_rgb, name)
                 self.assertPixels(got_alpha, alpha, name + " alpha")
 
-    def test_a_named_pamtotga_file_carries_an_id_and_is_refused(self):
+    def test_a_named_pamtotga_file_carries_an_id_and_no_loader_takes_it(self):
         with open(self.path("named.tga"), "wb") as o:
             run("pamtotga", "-rgb", self.path("ref.ppm"), stdout=o)
         with open(self.path("named.tga"), "rb") as t:
@@ -169,7 +169,8 @@ class Interop(unittest.TestCase):
         result = subprocess.run([IMGTOOL, "load", self.path("named.tga"), self.path("x.ppm")],
                                 stderr=subprocess.PIPE, text=True)
         self.assertEqual(result.returncode, 1)
-        self.assertIn("This is not a Targa file", result.stderr)
+        self.assertIn("No image loader recognises the file " + self.path("named.tga"),
+                      result.stderr)
 
 
     # What the image data base and the Cineon class make of a byte at 10
