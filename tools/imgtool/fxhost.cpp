@@ -116,13 +116,18 @@ std::string error_text(KxULONG number, const char *name) {
 }
 
 std::string load_failure(const char *file, KxULONG error) {
-    if (!error) return std::string("cannot load ") + file;
+    const std::string head = std::string("cannot load ") + file;
+    if (!error) return head;
     auto text = reinterpret_cast<const char *>(
         KxSendClassMsgA(KxERRDB_CLID, KxEDM_GETERRORSTRING, 0, 0,
                         reinterpret_cast<KxTAG *>(KxTAGDATA{error})));
-    const std::string line = error_text(error, file);
-    if (text && KxFormatFits(text, "%s") && std::strstr(text, "%s")) return line;
-    return std::string("cannot load ") + file + ": " + line;
+    const size_t n = text ? std::strlen(text) : 0;
+    // A text that ends with the file's name says it once, in front.
+    if (n < 2 || std::strcmp(text + n - 2, "%s") != 0 || !KxFormatFits(text, "%s"))
+        return head + ": " + error_text(error, file);
+    std::string reason = error_text(error, "");
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == ':')) reason.pop_back();
+    return head + ": " + reason;
 }
 
 bool load_layer(KxOBJ *image, const char *name, const char *file, std::string *why) {

@@ -169,7 +169,7 @@ class Interop(unittest.TestCase):
         result = subprocess.run([IMGTOOL, "load", self.path("named.tga"), self.path("x.ppm")],
                                 stderr=subprocess.PIPE, text=True)
         self.assertEqual(result.returncode, 1)
-        self.assertIn("No image loader recognises the file " + self.path("named.tga"),
+        self.assertIn("cannot load %s: No image loader recognises the file\n" % self.path("named.tga"),
                       result.stderr)
 
 
