@@ -127,6 +127,27 @@ class Interop(unittest.TestCase):
                 self.assertPixels([tuple(data[i:i + 3]) for i in range(0, len(data), 3)], want,
                                   "ffmpeg")
 
+    def test_a_large_text_ppm_reads_the_same_elsewhere(self):
+        """Lines of at most 70 characters: netpbm and ImageMagick read every
+        sample.  Pillow's reader of the text form (10.x) keeps a number cut
+        at the end of one 1 MiB block for every later block that ends in
+        white space, so it misreads any text file of several blocks,
+        netpbm's own among them; it reads the small ones of the tests above."""
+        size = 2048
+        data = bytes((i * 7 + (i >> 11) * 3) % 256 for i in range(size * size * 3))
+        Image.frombytes("RGB", (size, size), data).save(self.path("big.ppm"))
+        run(IMGTOOL, "save", "--format", "ppm", "--p3", self.path("big.ppm"), self.path("big3.ppm"))
+        with open(self.path("big3.ppm"), "rb") as f:
+            lines = f.read().split(b"\n")
+        self.assertLessEqual(max(len(line) for line in lines), 70)
+        with open(self.path("netpbm.ppm"), "wb") as out:
+            run("pnmtopnm", self.path("big3.ppm"), stdout=out)
+        with Image.open(self.path("netpbm.ppm")) as im:
+            self.assertEqual(im.tobytes(), data, "netpbm")
+        run("convert-im6.q16", self.path("big3.ppm"), "-depth", "8", "rgb:" + self.path("im.rgb"))
+        with open(self.path("im.rgb"), "rb") as f:
+            self.assertEqual(f.read(), data, "ImageMagick")
+
     def test_files_of_others_load_as_theirs(self):
         ref, rgb = self.ref, self.rgb
         ref.save(self.path("pil_raw.tga"))
