@@ -4,12 +4,9 @@
 #include "kxregister.h"
 
 #include <algorithm>
-#include <iterator>
 #include <vector>
 
 namespace {
-
-kx::ClassRegistration registration;
 
 const KxERRORTEXT error_texts[] = {KxIMAGELOADER_ERRORS(KX_ERROR_ENTRY)};
 
@@ -22,6 +19,11 @@ std::vector<Loader> &loaders() {
     static std::vector<Loader> list;
     return list;
 }
+
+kx::ClassRegistration registration{[](KxCLASS *) {
+    loaders().clear();
+    KxDtForgetRecords(KxIMAGELOADER_CLID);
+}};
 
 Loader *find(KxCLID id) {
     auto &list = loaders();
@@ -65,10 +67,6 @@ KxTAGDATA KxLoad(const char *name, KxULONG *error) {
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     if (msg == KxRCM_FREECLASS) {
-        if (registration.record() && obj == &registration.record()->object) {
-            loaders().clear();
-            KxDtForgetRecords(KxIMAGELOADER_CLID);
-        }
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
@@ -90,16 +88,10 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 } // namespace
 
 extern "C" int KxRegisterImageLoaderClass(KxAPP *app) {
-    if (registration.registered()) return 1;
-    if (!KxRegisterErrorDatabaseClass(app) ||
-        !KxRegisterErrorTexts(error_texts, static_cast<int>(std::size(error_texts))))
-        return 0;
-    return registration.create(app,
+    return registration.define(app, {KxRegisterErrorDatabaseClass}, error_texts,
                                [](KxLOCALESTR *) {
                                    return KxClassCreate(KxROOT_CLID, KxIMAGELOADER_CLID,
                                                         KxDispatch, 0, KxRCA_Name, "kximgldr",
                                                         KxTAG_END);
-                               })
-               ? 1
-               : 0;
+                               });
 }

@@ -39,15 +39,14 @@ template <class Make>
 int register_image_file_class(kx::ClassRegistration &registration, KxAPP *app, KxCLID id,
                               KxULONG refusal, std::span<const KxERRORTEXT> errors, Make make,
                               RegisterFn further_base = nullptr) {
-    if (registration.registered()) return 1;
-    const RegisterFn bases[] = {KxRegisterDtFileClass, KxRegisterImageLoaderClass,
-                                KxRegisterErrorDatabaseClass, further_base};
-    for (RegisterFn base : bases)
-        if (base && !base(app)) return 0;
-    return register_class(registration, app, {}, errors, make, [id, refusal](KxCLASS *) {
-        class_message(KxIMAGELOADER_CLID, KxILM_ADDLOADER, 0, 0, id);
-        class_message(KxIMAGELOADER_CLID, KxILM_SETREFUSAL, id, 0, refusal);
-    });
+    return registration.define(app,
+                               {KxRegisterDtFileClass, KxRegisterImageLoaderClass,
+                                KxRegisterErrorDatabaseClass, further_base},
+                               errors, make, [id, refusal](KxCLASS *) {
+                                   class_message(KxIMAGELOADER_CLID, KxILM_ADDLOADER, 0, 0, id);
+                                   class_message(KxIMAGELOADER_CLID, KxILM_SETREFUSAL, id, 0,
+                                                 refusal);
+                               });
 }
 
 } // namespace kx::plugin
