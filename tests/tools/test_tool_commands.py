@@ -117,7 +117,7 @@ class Tools(unittest.TestCase):
         self.assertIn("result: no reader", r.stdout)
         self.assertEqual(r.stderr, "scenetool: cannot open %s: No such file or directory\n" % missing)
         r = run(SCENETOOL, "import", self.dir.name)
-        self.assertEqual(r.stderr, "scenetool: cannot open %s: Is a directory\n" % self.dir.name)
+        self.assertEqual(r.stderr, "scenetool: cannot open %s: Can not open a directory\n" % self.dir.name)
         other = self.write("other.bin", b"not a scene at all")
         self.assertEqual(run(SCENETOOL, "import", other).stderr, "scenetool: no reader takes %s\n" % other)
         # A scene cut short: its reader recognised it and says it is damaged.

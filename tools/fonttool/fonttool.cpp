@@ -23,11 +23,12 @@
 #include "kxoops.h"
 #include "kxsystem.h"
 #include "kxwindow.h"
+#include "toolmessage.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -169,16 +170,21 @@ std::string latin1_of(const std::string &utf8) {
     return out;
 }
 
-// The font file can be read, or why not (reported).
+// The font file is a plain file that can be read, or why not (reported), in
+// the file class's words.
 bool readable_font(const char *path) {
-    struct stat st;
-    int e = 0;
-    if (stat(path, &st) != 0)
-        e = errno;
-    else if (S_ISDIR(st.st_mode))
-        e = EISDIR;
-    if (!e) return true;
-    std::fprintf(stderr, "fonttool: cannot open %s: %s\n", path, std::strerror(e));
+    KxULONG error = 0;
+    const int d = KxOpenPlainFile(path, &error);
+    if (d >= 0) {
+        close(d);
+        return true;
+    }
+    char text[KxFILE_ERRORSTRING_SIZE] = "";
+    KxCLASS *file = KxClassFind(KxFILE_CLID);
+    if (!error || !file || !KxFileCall(&file->object, KxFM_CREATEERRORSTRING, error, text, path))
+        std::snprintf(text, sizeof text, "%s", std::strerror(errno ? errno : EIO));
+    std::fprintf(stderr, "fonttool: cannot open %s: %s\n", path,
+                 toolmessage::reason(text, path).c_str());
     return false;
 }
 
@@ -192,7 +198,6 @@ int main(int argc, char **argv) {
         return 2;
     }
     const char *font_name = storing ? argv[2] : argv[1];
-    if (std::string(font_name) != "-" && !readable_font(font_name)) return 1;
     const std::string text = latin1_of(storing ? argv[3] : argv[2]);
     KxAPP app{};
     const std::string plugin = std::string(KX_PLUGIN_DIR) + "/libkxfretyp.so";
@@ -200,7 +205,8 @@ int main(int argc, char **argv) {
     if (KxOopsInit(&app) && KxRegisterRootClass(&app) && KxRegisterFileClass(&app) &&
         KxObjSetup(&app) && KxGadSetup(&app) &&
         KxLibraryOpen(&app, plugin.c_str(), 0, nullptr) &&
-        KxClassCreate(KxROOT_CLID, kReceiverClass, receiver_dispatch, 0, KxTAG_END)) {
+        KxClassCreate(KxROOT_CLID, kReceiverClass, receiver_dispatch, 0, KxTAG_END) &&
+        (std::string(font_name) == "-" || readable_font(font_name))) {
         if (storing) {
             status = store(argv[2], text.c_str(), argv[4]) ? 0 : 1;
             KxOopsFree(&app);

@@ -5,6 +5,7 @@
 #include "kxerrdb.h"
 #include "kxfrio.h"
 #include "kxraytr.h"
+#include "toolmessage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -103,31 +104,13 @@ std::string error_text(KxULONG number, const char *name) {
         std::snprintf(buffer, sizeof buffer, text, name);
     else
         std::snprintf(buffer, sizeof buffer, "%s", text);
-    std::string line;
-    for (const char *c = buffer; *c; ++c) {
-        if (*c != '\n') {
-            line += *c;
-        } else if (!line.empty() && line.back() != ' ') {
-            line += ' ';
-        }
-        if (*c == '\n' && c[1] == ' ') ++c;
-    }
-    return line;
+    return toolmessage::one_line(buffer);
 }
 
 std::string load_failure(const char *file, KxULONG error) {
     const std::string head = std::string("cannot load ") + file;
     if (!error) return head;
-    auto text = reinterpret_cast<const char *>(
-        KxSendClassMsgA(KxERRDB_CLID, KxEDM_GETERRORSTRING, 0, 0,
-                        reinterpret_cast<KxTAG *>(KxTAGDATA{error})));
-    const size_t n = text ? std::strlen(text) : 0;
-    // A text that ends with the file's name says it once, in front.
-    if (n < 2 || std::strcmp(text + n - 2, "%s") != 0 || !KxFormatFits(text, "%s"))
-        return head + ": " + error_text(error, file);
-    std::string reason = error_text(error, "");
-    while (!reason.empty() && (reason.back() == ' ' || reason.back() == ':')) reason.pop_back();
-    return head + ": " + reason;
+    return head + ": " + toolmessage::reason(error_text(error, file), file);
 }
 
 bool load_layer(KxOBJ *image, const char *name, const char *file, std::string *why) {

@@ -37,7 +37,7 @@ bool get_layer(KxOBJ image, const char *name, int components, std::vector<double
 // line) made one blank: a line for the user.  With no text, "error N".
 std::string error_text(KxULONG number, const char *name);
 // Why loading file failed, from the loader list's error: "cannot load FILE:
-// the reason" (the error's text, which names the file only there).
+// the reason" (the error's text, without a closing name of the file).
 std::string load_failure(const char *file, KxULONG error);
 
 // Loads a picture file through the image loader list into a new layer of

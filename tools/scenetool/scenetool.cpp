@@ -13,10 +13,8 @@
 // status 0 when the import succeeded, 1 when it failed or no reader took
 // the file, 2 for a wrong command line.
 #include "scenehost.h"
+#include "toolmessage.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -54,16 +52,15 @@ int help() {
     return 0;
 }
 
-// Why no reader took the file: it cannot be opened, or it is of no format
-// a reader knows.
-void no_reader(const std::string &file) {
-    struct stat st;
-    if (stat(file.c_str(), &st) != 0)
-        std::fprintf(stderr, "scenetool: cannot open %s: %s\n", file.c_str(), std::strerror(errno));
-    else if (S_ISDIR(st.st_mode))
-        std::fprintf(stderr, "scenetool: cannot open %s: %s\n", file.c_str(), std::strerror(EISDIR));
-    else
+// Why no reader took the file: it cannot be opened (the file class's
+// text), or it is of no format a reader knows.
+void no_reader(const std::string &file, const std::string &unreadable) {
+    if (unreadable.empty()) {
         std::fprintf(stderr, "scenetool: no reader takes %s\n", file.c_str());
+        return;
+    }
+    std::fprintf(stderr, "scenetool: cannot open %s: %s\n", file.c_str(),
+                 toolmessage::reason(unreadable, file).c_str());
 }
 
 } // namespace
@@ -92,6 +89,6 @@ int main(int argc, char **argv) {
     std::fputs(result.text.c_str(), stdout);
     std::fflush(stdout);
     for (const std::string &e : result.errors) std::fprintf(stderr, "scenetool: %s\n", e.c_str());
-    if (!result.reader_found && result.errors.empty()) no_reader(file);
+    if (!result.reader_found && result.errors.empty()) no_reader(file, result.unreadable);
     return result.reader_found && result.result == 1 ? 0 : 1;
 }
