@@ -71,6 +71,9 @@ class Tools(unittest.TestCase):
             ("named.tga", bytes([4, 0, 2]) + bytes(9) + bytes([1, 0, 1, 0, 24, 0x20]) + b"name" +
              bytes(3), "No image loader recognises the file"),
             ("cut.cin", cineon_cut, "The Cineon file seems to be corrupted"),
+            # A FORM ILBM whose length is more than the file holds.
+            ("cut.ilbm", b"FORM\0\0\x10\0ILBMBMHD\0\0\0\x14" + bytes(8),
+             "The IFF file seems to be corrupted"),
             ("random.bin", bytes((i * 73 + 41) % 256 for i in range(300)),
              "No image loader recognises the file"),
             ("empty", b"", "No image loader recognises the file"),
