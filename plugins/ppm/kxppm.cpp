@@ -195,7 +195,7 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
         // as it stands (the base converts nothing), and a large one past
         // the caches.
         p->stream = !text_form(p) && p->maximum == kMaxBytes &&
-                    bytes * static_cast<std::uint64_t>(p->image.height) >= kx::plugin::kStreamPicture;
+                    kx::plugin::stream_picture(bytes * static_cast<std::uint64_t>(p->image.height));
         const std::size_t capacity = text_form(p) ? 65536 : kx::plugin::kRowsBuffer;
         return p->in.attach(p->image.file, capacity) && p->in.seek(p->data_offset) ? kx::word(obj) : 0;
     }
@@ -282,6 +282,8 @@ KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out
             kx::plugin::copy_row(in, static_cast<KxUBYTE *>(out), bytes, p->stream);
         ok = in || (bytes > p->in.capacity && p->in.seek(at) && p->in.read(out, bytes));
     }
+    // A file cut while it is read gives no row from then on.
+    ok = ok && p->in.intact();
     // After a failure the reader's place is unknown: the next row starts
     // from the first sample.
     p->next_row = ok ? row + 1 : p->image.height;
