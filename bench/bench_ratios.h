@@ -19,11 +19,13 @@ namespace kxbench {
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> ns;
-    // With repetitions, the mean of each benchmark counts.
+    // With repetitions, this aggregate of each benchmark counts ("mean" or
+    // "median").
+    std::string aggregate = "mean";
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs) {
             if (r.error_occurred) continue;
-            bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
+            bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == aggregate;
             std::string name = r.run_name.function_name;
             if (mean || (r.run_type == Run::RT_Iteration && !means.count(name)))
                 ns[name] = r.GetAdjustedRealTime();
@@ -46,6 +48,21 @@ inline bool run_benchmarks(int *argc, char **argv, RatioReporter &reporter) {
     return true;
 }
 
+// Whether a ratio must stay at most or at least its target.
+enum class Bound { AtMost, AtLeast };
+
+// The one line that every benchmark prints for each of its targets, at the
+// end of its run: the work, the ratio measured, the target and whether it
+// was met, e.g.
+//   target  P6 load / best bare row loop                 0.97x  >= 0.95x  met
+// Answers whether it was met.
+inline bool print_target(const std::string &work, double ratio, Bound bound, double target) {
+    const bool met = bound == Bound::AtMost ? ratio <= target : ratio >= target;
+    std::printf("target  %-48s %6.3fx  %s %.2fx  %s\n", work.c_str(), ratio,
+                bound == Bound::AtMost ? "<=" : ">=", target, met ? "met" : "NOT met");
+    return met;
+}
+
 // measured / baseline, held against limit (none when limit is 0).
 struct Ratio {
     const char *what;
@@ -61,8 +78,7 @@ inline void print_ratios(const RatioReporter &reporter, const char *title,
         if (m == reporter.ns.end() || b == reporter.ns.end() || b->second <= 0) continue;
         double ratio = m->second / b->second;
         if (r.limit > 0)
-            std::printf("  %-14s %5.2f  (target <= %.1f: %s)\n", r.what, ratio, r.limit,
-                        ratio <= r.limit ? "met" : "NOT met");
+            print_target(r.what, ratio, Bound::AtMost, r.limit);
         else
             std::printf("  %-14s %5.2f\n", r.what, ratio);
     }

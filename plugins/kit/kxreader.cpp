@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -170,7 +171,17 @@ void Reader::unmap() {
 }
 
 bool Reader::intact() const {
-    return !guard || guards[guard - 1].hit.load(std::memory_order_acquire) == 0;
+    if (!guard) return true;
+    if (guards[guard - 1].hit.load(std::memory_order_acquire)) return false;
+    // The last page of the file does not fault when the file loses only a
+    // part of it: its lost bytes read as zeros.  A reader standing in it
+    // asks whether the file still holds what it has handed out.
+    if (tell() + page_size <= size) return true;
+    KxTAGDATA stream = 0;
+    KxGetAttrs(file, KxRA_SysObject, &stream, KxTAG_END);
+    struct stat st{};
+    return stream && fstat(fileno(reinterpret_cast<FILE *>(stream)), &st) == 0 &&
+           static_cast<std::uint64_t>(st.st_size) >= tell();
 }
 
 bool Reader::attach(KxOBJ f, std::size_t cap) {

@@ -26,6 +26,11 @@ constexpr KxLONG kMaxText = 65535;
 // A sample of a text row takes at most this many characters, its blank
 // included.
 constexpr size_t kTextSample = 6;
+// A header (magic, values, comments, up to the first sample) longer than
+// this is refused where it reaches it, not read on to its end.
+constexpr std::uint64_t kMaxHeader = 65536;
+
+bool in_header(const Reader &in) { return in.tell() < kMaxHeader; }
 
 const KxERRORTEXT error_texts[] = {KxPPM_ERRORS(KX_ERROR_ENTRY)};
 
@@ -69,9 +74,9 @@ void release_buffers(Ppm *p) {
 bool skip_to_value(Reader &in) {
     for (;;) {
         int c = in.peek();
-        if (c < 0) return false;
+        if (c < 0 || !in_header(in)) return false;
         if (c == '#') {
-            while ((c = in.get()) >= 0 && c != '\n' && c != '\r') {
+            while (in_header(in) && (c = in.get()) >= 0 && c != '\n' && c != '\r') {
             }
         } else if (is_space(c)) {
             in.get();
@@ -88,7 +93,7 @@ bool header_value(Reader &in, KxLONG *value) {
     std::uint64_t n = 0;
     while (is_digit(in.peek())) {
         n = n * 10 + static_cast<unsigned>(in.get() - '0');
-        if (n > INT32_MAX) return false;
+        if (n > INT32_MAX || !in_header(in)) return false;
     }
     const int c = in.peek();
     if (c >= 0 && !is_space(c) && c != '#') return false;
@@ -110,7 +115,7 @@ bool find_data(Reader &in, const Ppm *p) {
         if (in.size - data + 1 < 2 * samples) return false;
     } else {
         if (is_blank(end)) {
-            while (is_blank(in.peek())) in.get();
+            while (is_blank(in.peek()) && in_header(in)) in.get();
             if (in.peek() == '\n') {
                 in.get();
                 if (in.remaining() == samples) data = in.tell();
