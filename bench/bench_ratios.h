@@ -52,10 +52,13 @@ inline bool run_benchmarks(int *argc, char **argv, RatioReporter &reporter) {
 enum class Bound { AtMost, AtLeast };
 
 // The one line that every benchmark prints for each of its targets, at the
-// end of its run: the work, the ratio measured, the target and whether it
-// was met, e.g.
-//   target  P6 load / best bare row loop                 0.97x  >= 0.95x  met
-// Answers whether it was met.
+// end of its run: the word "target", the work (what is set against what),
+// the ratio measured, the bound and whether it was met, e.g.
+//   target  P6 load, speed / best bare row loop               0.970x  >= 0.95x  met
+//   target  Sync64: BM_Sync64 / BM_Plain64                     1.120x  <= 1.50x  met
+// A ratio of times is held at most its target, a ratio of speeds (the
+// floor's time over the measured time) at least.  Answers whether it was
+// met.
 inline bool print_target(const std::string &work, double ratio, Bound bound, double target) {
     const bool met = bound == Bound::AtMost ? ratio <= target : ratio >= target;
     std::printf("target  %-48s %6.3fx  %s %.2fx  %s\n", work.c_str(), ratio,
@@ -78,7 +81,8 @@ inline void print_ratios(const RatioReporter &reporter, const char *title,
         if (m == reporter.ns.end() || b == reporter.ns.end() || b->second <= 0) continue;
         double ratio = m->second / b->second;
         if (r.limit > 0)
-            print_target(r.what, ratio, Bound::AtMost, r.limit);
+            print_target(std::string(r.what) + ": " + r.measured + " / " + r.baseline, ratio,
+                         Bound::AtMost, r.limit);
         else
             std::printf("  %-14s %5.2f\n", r.what, ratio);
     }

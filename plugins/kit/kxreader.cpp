@@ -184,7 +184,7 @@ bool Reader::intact() const {
            static_cast<std::uint64_t>(st.st_size) >= tell();
 }
 
-bool Reader::attach(KxOBJ f, std::size_t cap) {
+bool Reader::attach(KxOBJ f, std::size_t cap, bool may_map) {
     unmap();
     std::uint64_t end = 0;
     if (!file_size(f, &end)) return false;
@@ -192,7 +192,7 @@ bool Reader::attach(KxOBJ f, std::size_t cap) {
     if (here < 0 || static_cast<std::uint64_t>(here) > end) return false;
     file = f;
     size = end;
-    if (map(static_cast<std::uint64_t>(here))) return true;
+    if (may_map && map(static_cast<std::uint64_t>(here))) return true;
     if (!storage || allocated != cap) {
         if (storage) KxFreeMem(storage, static_cast<long>(allocated + kSlack));
         buffer = nullptr;

@@ -49,10 +49,11 @@ struct Reader {
     std::uint64_t size;    // the file's size
     int guard;             // mapped: its slot in the guarded mappings, plus 1
 
-    // Takes the file from its current position on, with a buffer of
-    // capacity bytes (allocated once, kept across attaches).  False when the
-    // file's size cannot be found or no buffer can be had.
-    bool attach(KxOBJ f, std::size_t capacity = 65536);
+    // Takes the file from its current position on: mapped where it can be
+    // and may_map allows, else with a buffer of capacity bytes (allocated
+    // once, kept across attaches).  False when the file's size cannot be
+    // found or no buffer can be had.
+    bool attach(KxOBJ f, std::size_t capacity = 65536, bool may_map = true);
     // Frees the buffer (or unmaps the file) and forgets the file.
     void release();
     // False once bytes handed out may not be the file's: the file shrank
