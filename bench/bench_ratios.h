@@ -61,7 +61,7 @@ enum class Bound { AtMost, AtLeast };
 // met.
 inline bool print_target(const std::string &work, double ratio, Bound bound, double target) {
     const bool met = bound == Bound::AtMost ? ratio <= target : ratio >= target;
-    std::printf("target  %-48s %6.3fx  %s %.2fx  %s\n", work.c_str(), ratio,
+    std::printf("target  %-56s %6.3fx  %s %.2fx  %s\n", work.c_str(), ratio,
                 bound == Bound::AtMost ? "<=" : ">=", target, met ? "met" : "NOT met");
     return met;
 }
