@@ -467,13 +467,9 @@ int main(int argc, char **argv) {
     timed(benchmark::RegisterBenchmark("save/TGA 32-bit", BM_Save, targa_writer, 4, &tga_out));
     timed(benchmark::RegisterBenchmark("save/Cineon 10-bit", BM_Save, cineon_writer, 3, &cin_out));
     kxbench::RatioReporter reporter;
-    reporter.aggregate = "median";
     if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
     benchmark::Shutdown();
-    const auto ms = [&](const std::string &name) {
-        auto it = reporter.ns.find(name);
-        return it == reporter.ns.end() ? 0.0 : it->second;
-    };
+    const auto ms = [&](const std::string &name) { return reporter.time(name); };
 
     // Rates from the medians: MB of the picture's samples per second.
     const auto rate = [&](const std::string &name, const Case &c) {
@@ -499,24 +495,22 @@ int main(int argc, char **argv) {
     const double plugin_p6 = ms("plugin/P6");
     const double best_bare = std::min(ms("bare 128 KiB reads/P6"), ms("bare map/P6"));
     if (plugin_p6 > 0 && best_bare > 0) {
-        kxbench::print_target("P6 load, speed / best bare row loop", best_bare / plugin_p6,
-                                     kxbench::Bound::AtLeast, 0.95);
-        kxbench::print_target("P6 load, speed / stb_image", ms("stb/P6") / plugin_p6,
-                                     kxbench::Bound::AtLeast, 0.9);
+        kxbench::print_target("P6 load, speed / best bare row loop", best_bare / plugin_p6, 0.95,
+                              kxbench::Bound::AtLeast);
+        kxbench::print_target("P6 load, speed / stb_image", ms("stb/P6") / plugin_p6, 0.9,
+                              kxbench::Bound::AtLeast);
     }
     for (auto [rle, plain] : {std::pair{"TGA RLE bottom-up, flat", "TGA 32-bit, flat"},
                               std::pair{"TGA RLE bottom-up, noisy", "TGA 32-bit"}}) {
         const double a = ms(std::string("plugin/") + rle), b = ms(std::string("plugin/") + plain);
         if (a > 0 && b > 0)
-            kxbench::print_target(std::string(rle) + " load, time / uncompressed", a / b,
-                                         kxbench::Bound::AtMost, 2.0);
+            kxbench::print_target(std::string(rle) + " load, time / uncompressed", a / b, 2.0);
     }
     for (auto [what, cin, tga] : {std::tuple{"load", "plugin/Cineon 10-bit", "plugin/TGA 32-bit"},
                                   std::tuple{"save", "save/Cineon 10-bit", "save/TGA 32-bit"}}) {
         const double a = ms(cin), b = ms(tga);
         if (a > 0 && b > 0)
-            kxbench::print_target(std::string("10-bit Cineon ") + what + ", time / 32-bit Targa",
-                                         a / b, kxbench::Bound::AtMost, 3.0);
+            kxbench::print_target(std::string("10-bit Cineon ") + what + ", time / 32-bit Targa", a / b, 3.0);
     }
     fs::remove_all(dir);
     return 0;
