@@ -36,13 +36,32 @@ KX_BEGIN_DECLS
 #define KxPOLYHEDRON_CLID 1654
 #define KxPOLYMID_CLID 1658
 
+/* Object base (70).
+ * 70010 (address of the previous time, 0, address of the new time) moves
+ * the object's time.  While KxOBA_Keying is 1 a set records a key at the
+ * object's time. */
+#define KxOBM_CHANGED 70006      /* argument: the attribute changed */
+#define KxOBM_TIME 70010
+#define KxOBM_BEFORECHANGE 70032 /* tags KxOBA_ChangeAttr, KxOBA_ChangeType */
+#define KxOBM_BEGIN 70046        /* brackets a recording of keys */
+#define KxOBM_END 70047
+#define KxOBA_ChangeAttr 70002
+#define KxOBA_ChangeType 70003
+#define KxOBA_Keying 70007       /* 1: sets record keys */
+#define KxOBA_KeyMode 70014      /* kept and answered */
+
 /* Primitive (140). */
+#define KxPRM_CREATED 140055     /* sent by whoever made the primitive */
 #define KxPRM_ADDCHILD 140148    /* argument: the child, referenced -> 1 or 0 */
 #define KxPRM_REMOVECHILD 140149 /* argument: the child, released -> 1 or 0 */
 #define KxPRM_PLACEMENT 140081   /* as a changed tag: the primitive was moved */
 #define KxPRA_Flags 140509       /* the flag word */
 #define KxPRA_KeepAngles 140553
 #define KxPRA_Color 140555       /* as a typed tag: KxTYPEDTAG('C', KxPRA_Color) */
+#define KxPRA_CoordSys 140503    /* a KxCOORDSYS by address */
+#define KxPRA_Frame 140505       /* as a changed attribute: the coordinate system */
+#define KxPRA_Position 140787
+#define KxPRA_Angles 140789
 /* Level (143). */
 #define KxLVM_ADDCHILD 143000    /* argument: the child, referenced -> 1 or 0 */
 #define KxLVA_Kind 143501
@@ -55,6 +74,20 @@ KX_BEGIN_DECLS
 #define KxPGA_Count 1648501
 #define KxPHA_Apex 1654500
 #define KxPMA_Apex 1658500
+
+/* Point (131) and camera (332), under the primitive; the image sequence
+ * (538) under the object base: the objects camera-track readers make. */
+#define KxPOINT_CLID 131
+#define KxPTA_Position 131501    /* a KxVECTOR by address */
+#define KxPTA_Size 131505        /* a double by address */
+#define KxCAMERA_CLID 332
+#define KxCMA_Aspect 332503      /* doubles by address */
+#define KxCMA_CoordSys 332504    /* a KxCOORDSYS by address */
+#define KxCMA_Fov 332507         /* field of view in radians */
+#define KxCMA_Kind 332508
+#define KxIMAGESEQ_CLID 538
+#define KxIMA_Pattern 538501     /* the file-name pattern, a text */
+#define KxIMA_Frame 538503       /* the frame of the sequence shown */
 
 /* Curve (130), under the primitive: a curve of count points, each four
  * doubles (x, y, z, weight).  It copies the points it is given, at
@@ -113,12 +146,15 @@ KX_EXPORT int KxRegisterPolygonClass(KxAPP *app);
 KX_EXPORT int KxRegisterPolyhedronClass(KxAPP *app);
 KX_EXPORT int KxRegisterPolymidClass(KxAPP *app);
 KX_EXPORT int KxRegisterCurveClass(KxAPP *app);
+KX_EXPORT int KxRegisterPointClass(KxAPP *app);
+KX_EXPORT int KxRegisterCameraClass(KxAPP *app);
+KX_EXPORT int KxRegisterImageSequenceClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutlineClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutlineKindsClass(KxAPP *app);
 
 /* The library's set-up, made by the host before it loads the plug-ins:
- * registers the object base, primitive, level, 514, 815, the curve and the
- * outline registry (the polygons and the outline are left to whoever needs
+ * registers the object base, primitive, level, 514, 815, the curve, the
+ * point, the camera, the image sequence and the outline registry (the polygons and the outline are left to whoever needs
  * them).  1 when every class is registered. */
 KX_EXPORT int KxObjSetup(KxAPP *app);
 

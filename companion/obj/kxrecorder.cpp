@@ -17,7 +17,7 @@
 
 namespace {
 
-enum Kind : KxULONG { kNone = 0, kWord, kDouble, kVector, kColor, kText };
+enum Kind : KxULONG { kNone = 0, kWord, kDouble, kVector, kColor, kText, kCoordSys };
 
 struct AttrKind {
     KxULONG ident;
@@ -61,9 +61,17 @@ KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
                              KxTAG *tags);
 
 kx::ClassRegistration object_reg, primitive_reg, level_reg, matprim_reg, attrprim_reg,
-    polygon_reg, polyhedron_reg, polymid_reg;
+    polygon_reg, polyhedron_reg, polymid_reg, point_reg, camera_reg, image_reg;
 
-const AttrKind primitive_kinds[] = {{KxPRA_Flags, kWord}, {KxPRA_KeepAngles, kWord}};
+const AttrKind primitive_kinds[] = {{KxPRA_Flags, kWord},         {KxPRA_KeepAngles, kWord},
+                                    {KxPRA_CoordSys, kCoordSys},  {KxPRA_Position, kVector},
+                                    {KxPRA_Angles, kVector}};
+const AttrKind point_kinds[] = {{KxPTA_Position, kVector}, {KxPTA_Size, kDouble}};
+const AttrKind camera_kinds[] = {{KxCMA_Aspect, kDouble},
+                                 {KxCMA_CoordSys, kCoordSys},
+                                 {KxCMA_Fov, kDouble},
+                                 {KxCMA_Kind, kWord}};
+const AttrKind image_kinds[] = {{KxIMA_Pattern, kText}, {KxIMA_Frame, kWord}};
 const AttrKind level_kinds[] = {{KxLVA_Kind, kWord}};
 const AttrKind matprim_kinds[] = {{KxMPA_MaterialText, kText}, {KxMPA_MaterialClass, kWord}};
 const AttrKind attrprim_kinds[] = {{KxAPA_Value, kWord}};
@@ -90,6 +98,13 @@ const Row polyhedron_row{KxPOLYHEDRON_CLID, KxPOLYGON_CLID, "kxpolyhedron", poly
                          count(polyhedron_kinds), 0, 0, KxRegisterPolygonClass, &polyhedron_reg};
 const Row polymid_row{KxPOLYMID_CLID, KxPOLYGON_CLID, "kxpolymid", polymid_kinds,
                       count(polymid_kinds), 0, 0, KxRegisterPolygonClass, &polymid_reg};
+
+const Row point_row{KxPOINT_CLID, KxPRIMITIVE_CLID, "kxpoint", point_kinds, count(point_kinds),
+                    0, 0, KxRegisterPrimitiveClass, &point_reg};
+const Row camera_row{KxCAMERA_CLID, KxPRIMITIVE_CLID, "kxcamera", camera_kinds,
+                     count(camera_kinds), 0, 0, KxRegisterPrimitiveClass, &camera_reg};
+const Row image_row{KxIMAGESEQ_CLID, KxOBJECT_CLID, "kximageseq", image_kinds, count(image_kinds),
+                    0, 0, KxRegisterObjectClass, &image_reg};
 
 const Row *row_of(const KxCLASS *cl) { return reinterpret_cast<const Row *>(cl->data); }
 bool is_recorder(const KxCLASS *cl) { return cl && cl->object.proc == KxRecorderDispatch; }
@@ -145,6 +160,7 @@ KxULONG block_size(Kind kind, KxTAGDATA value) {
     case kDouble: return sizeof(KxFLOAT);
     case kVector: return sizeof(KxVECTOR);
     case kColor: return sizeof(KxCOLOR);
+    case kCoordSys: return 4 * sizeof(KxVECTOR);
     case kText: return static_cast<KxULONG>(std::strlen(reinterpret_cast<const char *>(value)) + 1);
     default: return 0;
     }
@@ -474,6 +490,7 @@ void put_attr(std::string &out, const Attr *a) {
         break;
     case kVector: put_doubles(out, p, 3); break;
     case kColor: put_doubles(out, p, 4); break;
+    case kCoordSys: put_doubles(out, p, 12); break;
     case kText: put_text(out, reinterpret_cast<const char *>(a->value)); break;
     default: break;
     }
@@ -489,12 +506,18 @@ extern "C" int KxRegisterAttrPrimClass(KxAPP *app) { return register_row(app, at
 extern "C" int KxRegisterPolygonClass(KxAPP *app) { return register_row(app, polygon_row); }
 extern "C" int KxRegisterPolyhedronClass(KxAPP *app) { return register_row(app, polyhedron_row); }
 extern "C" int KxRegisterPolymidClass(KxAPP *app) { return register_row(app, polymid_row); }
+extern "C" int KxRegisterPointClass(KxAPP *app) { return register_row(app, point_row); }
+extern "C" int KxRegisterCameraClass(KxAPP *app) { return register_row(app, camera_row); }
+extern "C" int KxRegisterImageSequenceClass(KxAPP *app) { return register_row(app, image_row); }
 
 extern "C" int KxObjSetup(KxAPP *app) {
     int ok = KxRegisterLevelClass(app);
     ok &= KxRegisterAttrPrimClass(app);
     ok &= KxRegisterCurveClass(app);
     ok &= KxRegisterOutlineKindsClass(app);
+    ok &= KxRegisterPointClass(app);
+    ok &= KxRegisterCameraClass(app);
+    ok &= KxRegisterImageSequenceClass(app);
     return ok;
 }
 
