@@ -15,6 +15,8 @@
 #include "kxobj.h"
 #include "kxraytr.h"
 #include "kxv3io.h"
+#include "kxmatchmover.h"
+#include "kxrz3.h"
 #include "kxfile.h"
 #include "kxdc.h"
 #include "kxcinegd.h"
@@ -113,6 +115,13 @@ int scene_host(KxAPP *app) {
         << std::string("FORM\0\0\0\x04ORVO", 12);
     return KxObjSetup(app) && KxCodeSetup(app) && KxLayerSetup(app) && KxRaytrSetup(app);
 }
+// The scene host with the gadget library, for the camera-track formats and
+// their options editors, and a track for the importer to open.
+int camtrack_host(KxAPP *app) {
+    std::ofstream("instance.rz3") << "Camera\n";
+    return scene_host(app) && KxGadSetup(app) ? 1 : 0;
+}
+KxFLOAT a_double = 2.5;
 // The object and gadget libraries' set-ups, as the host runs them before it
 // loads the plug-ins.
 int object_and_gadget(KxAPP *app) { return KxObjSetup(app) && KxGadSetup(app) ? 1 : 0; }
@@ -219,6 +228,11 @@ const ClassCase kClasses[] = {
      {{KxCVA_Count, 2}, {KxCVA_Order, 2}, {KxCVA_Points, w(two_points)}}},
     {"KxOutline", KxOUTLINE_CLID, KxRegisterOutlineClass, {{KxOLA_Text, w("Ab")}}},
     {"kxoutlinekinds", KxOUTLINEKINDS_CLID, KxRegisterOutlineKindsClass},
+    {"kxpoint", KxPOINT_CLID, KxRegisterPointClass,
+     {{KxPTA_Position, w(&a_vector)}, {KxPTA_Size, w(&a_double)}}},
+    {"kxcamera", KxCAMERA_CLID, KxRegisterCameraClass, {{KxCMA_Fov, w(&a_double)}}},
+    {"kximageseq", KxIMAGESEQ_CLID, KxRegisterImageSequenceClass,
+     {{KxIMA_Pattern, w("a.%04d.tif")}, {KxIMA_Frame, 3}}},
     // libkxgad
     {"KxPropertyWindow", KxPROPWINDOW_CLID, KxRegisterPropertyWindowClass},
     {"KxObjectPropertyWindow", KxOBJPROPWINDOW_CLID, KxRegisterObjectPropertyWindowClass},
@@ -226,6 +240,9 @@ const ClassCase kClasses[] = {
     // libkxcode
     {"KxFiler", KxFILER_CLID, KxRegisterFilerClass},
     {"KxImportExport", KxIMPORTEXPORT_CLID, KxRegisterImportExportClass},
+    {"KxFileFormatModel", KxFILEFORMATMODEL_CLID, KxRegisterFileFormatModelClass},
+    {"kxfmtoptions", KxFMTOPTIONS_CLID, KxRegisterFormatOptionsClass},
+    {"kxfmteditors", KxFMTEDITORS_CLID, KxRegisterFormatEditorsClass},
     // libkxlayer
     {"kxcontainer", KxCONTAINER_CLID, KxRegisterContainerClass},
     {"kxlayer", KxLAYER_CLID, KxRegisterLayerClass},
@@ -251,6 +268,9 @@ const ClassCase kClasses[] = {
      {{KxISA_Maximum, 8}, {KxISA_Value, 3}}},
     {"KxChoiceGadget", KxCHOICE_CLID, KxRegisterChoiceGadgetClass, {{KxCHA_Labels, w(kChoices)}}},
     {"KxIntFieldGadget", KxINTFIELD_CLID, KxRegisterIntFieldGadgetClass, {{KxIFA_Value, 9}}},
+    {"KxFloatGadget", KxFLOATFIELD_CLID, KxRegisterFloatFieldGadgetClass,
+     {{KxFFA_FloatValue, w(&a_double)}}},
+    {"KxFileFormatGadget", KxFMTGADGET_CLID, KxRegisterFormatGadgetClass},
     // the image plug-ins, on the image library's classes
     {"kxtga", KxTGA_CLID, both(KxDtSetup, plugins({plugin("kxtga")})),
      {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
@@ -280,6 +300,18 @@ const ClassCase kClasses[] = {
     // the version-3 scene reader, on the scene host's classes
     {"V3IO", KxV3IO_CLID, both(scene_host, plugins({plugin("kxv3io")})),
      {{KxIEA_Name, w("instance.v3")}, {KxIEA_Direction, KxIE_READ}}},
+    // the camera-track plug-ins, on the scene host and the gadget library
+    {"REALViZ", KxREALVIZ_CLID, both(camtrack_host, plugins({plugin("kxmatchmover")})),
+     {{KxIEA_Name, w("instance.ms")}, {KxIEA_Direction, 0}}},
+    {"REALViZModel", KxREALVIZMODEL_CLID, both(camtrack_host, plugins({plugin("kxmatchmover")})),
+     {{KxRVMA_Scale, w(&a_double)}}},
+    {"REALViZGadget", KxREALVIZGADGET_CLID,
+     both(camtrack_host, plugins({plugin("kxmatchmover")})), {}, true},
+    {"RZ3", KxRZ3_CLID, both(camtrack_host, plugins({plugin("kxrz3")})),
+     {{KxIEA_Name, w("instance.rz3")}, {KxIEA_Direction, KxIE_READ}}},
+    {"RZ3Model", KxRZ3MODEL_CLID, both(camtrack_host, plugins({plugin("kxrz3")})),
+     {{KxRZMA_Scale, w(&a_double)}}},
+    {"RZ3Gadget", KxRZ3GADGET_CLID, both(camtrack_host, plugins({plugin("kxrz3")})), {}, true},
     // the FreeType plug-in, on the object and gadget libraries' classes
     {"kxftfont", KxFTFONT_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
      {{KxFNA_FileName, w("font.ttf")}}},
