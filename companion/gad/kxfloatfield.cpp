@@ -1,8 +1,9 @@
 // The number field (68) of the gadget-library stand-in: its value 68500 is
-// the address of a double, which the field copies; a get answers the
-// address of its copy.  A user's number (68099, the address of a double as
+// the address of a double, which the field copies (a set is traced); a get
+// answers the address of its copy.  A user's number (68099, the address of a double as
 // argument) is stored and reported with the address of the copy.
 #include "kxvaluegadget.h"
+#include "kxobj.h"
 
 namespace {
 
@@ -31,8 +32,10 @@ bool value_item(Field *f, KxULONG msg, KxTAG *t) {
     if (t->ident != KxFFA_FloatValue) return false;
     if (msg == KxRM_GET)
         kx::put(t, kx::word(&f->value));
-    else if (t->value)
+    else if (t->value) {
         f->value = *reinterpret_cast<const KxFLOAT *>(t->value);
+        KxObjTrace("%u %.17g", static_cast<unsigned>(KxFFA_FloatValue), f->value);
+    }
     return true;
 }
 
