@@ -182,6 +182,28 @@ KxOBJ create(const Format &f, KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2
     return obj;
 }
 
+int register_format(kx::ClassRegistration &registration, KxAPP *app, const FormatClass &f) {
+    if (registration.registered()) return 1;
+    set_app(app);
+    if (!KxRegisterImportExportClass(app)) return 0;
+    KxTAGDATA version = 0;
+    KxGetClassAttrs(KxIMPORTEXPORT_CLID, KxRCA_Version, &version, KxTAG_END);
+    if (static_cast<KxLONG>(version) <= 0) {
+        report(f.module, f.too_old_line, "%s", f.too_old);
+        return 0;
+    }
+    if (!KxRegisterFilerClass(app)) return 0;
+    if (!registration.create(app, [&f](KxLOCALESTR *) {
+            return KxClassCreate(KxIMPORTEXPORT_CLID, f.id, f.dispatch, f.size, KxRCA_Name, f.name,
+                                 KxRCA_Version, 1, KxTAG_END);
+        }))
+        return 0;
+    if (f.writes)
+        kx::plugin::class_message(KxFILER_CLID, KxFLM_ADDWRITER, kx::word(f.name), 0, f.id);
+    kx::plugin::class_message(KxFILER_CLID, KxFLM_ADDREADER, kx::word(f.name), 0, f.id);
+    return 1;
+}
+
 KxFLOAT scale(const Format &f, Track *d) {
     if (d->options && d->scale != 0.0 && std::isfinite(d->scale)) return d->scale;
     if (!d->scale_warned) {

@@ -6,7 +6,10 @@
 #define KXCAMTRACK_H
 
 #include "kxoops.h"
+#include "kxplugin.h"
 #include "kxregister.h"
+
+#include <array>
 
 #include <cstdint>
 #include <cstdio>
@@ -116,6 +119,40 @@ void time_step(KxOBJ camera, KxFLOAT *previous, KxFLOAT t);
 // A tracked point at position (already scaled), added to the objects.
 void add_point(Track *d, const char *name, const KxVECTOR *position);
 
+// A format's importer class on the import/export base, announced to the
+// format list for reading (and writing, when it writes).  A host whose base
+// gives no positive class version cannot drive it: reported at the given
+// position, not registered.
+struct FormatClass {
+    KxCLID id;
+    const char *name;
+    KxDISPATCHER dispatch;
+    KxULONG size;
+    bool writes;
+    const char *module;
+    int too_old_line;
+    const char *too_old;
+};
+int register_format(kx::ClassRegistration &registration, KxAPP *app, const FormatClass &f);
+
+// A library's initialisation: the importer with the host's format list
+// (its failure ends it with 0); the options model and editor with the
+// option registry (a failure ends it with 1); the three announced to both
+// registries once they are registered.
+inline constexpr std::array<kx::plugin::Step, 5> library_steps(
+    kx::plugin::RegisterFn importer, kx::plugin::RegisterFn model,
+    kx::plugin::RegisterFn gadget, KxCLID importer_id, KxCLID model_id, KxCLID gadget_id) {
+    using namespace kx::plugin;
+    constexpr KxCLID kFormats = 98, kOptions = 17, kEditors = 16;
+    constexpr KxULONG kAddOptions = 17007, kAddEditor = 16007;
+    return {probe_register(kFormats, importer, 0), probe_register(kOptions, model, 1),
+            probe_register(kOptions, gadget, 1),
+            announce_class(gadget_id, kOptions, kAddOptions, value(importer_id), value(model_id),
+                           value(gadget_id)),
+            announce_class(gadget_id, kEditors, kAddEditor, value(importer_id), value(model_id),
+                           value(gadget_id))};
+}
+
 // ---------------------------------------------------------------------------
 // The options model and its editor
 
@@ -151,8 +188,14 @@ template <OptionClasses &C> struct Options {
                             KxTAG *tags) {
         return gadget_dispatch(C, cl, obj, msg, p1, p2, tags);
     }
-    static int register_model(KxAPP *app) { return camtrack::register_model(C, app, model); }
-    static int register_gadget(KxAPP *app) { return camtrack::register_gadget(C, app, gadget); }
+    static int register_model(KxAPP *app) {
+        set_app(app);
+        return camtrack::register_model(C, app, model);
+    }
+    static int register_gadget(KxAPP *app) {
+        set_app(app);
+        return camtrack::register_gadget(C, app, gadget);
+    }
 };
 
 } // namespace kx::camtrack

@@ -395,46 +395,23 @@ KxTAGDATA KxREALViZDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, K
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
-// A host whose import/export base gives no positive class version cannot
-// drive this class.
-int import_export_usable(KxAPP *) {
-    KxTAGDATA version = 0;
-    KxGetClassAttrs(KxIMPORTEXPORT_CLID, KxRCA_Version, &version, KxTAG_END);
-    if (static_cast<KxLONG>(version) > 0) return 1;
-    ct::report(kModule, 668, "REALViZ plug-in requires newer version of Tarnwell 3D\n"
-                             "Plug-in not installed");
-    return 0;
-}
-
 ct::OptionClasses options{{KxREALVIZMODEL_CLID, KxREALVIZGADGET_CLID, KxRVMA_Scale, KxRVGM_VALUE}};
 using Options = ct::Options<options>;
 
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int RegisterREALViZClass(KxAPP *app) {
-    ct::set_app(app);
-    return kx::plugin::register_class(
-        registration, app, {KxRegisterImportExportClass, import_export_usable, KxRegisterFilerClass},
-        {},
-        [](KxLOCALESTR *) {
-            return KxClassCreate(KxIMPORTEXPORT_CLID, KxREALVIZ_CLID, KxREALViZDispatch,
-                                 sizeof(ct::Track), KxRCA_Name, "REALViZ", KxRCA_Version, 1,
-                                 KxTAG_END);
-        },
-        [](KxCLASS *) {
-            kx::plugin::class_message(KxFILER_CLID, KxFLM_ADDWRITER, kx::word("REALViZ"), 0,
-                                      KxREALVIZ_CLID);
-            kx::plugin::class_message(KxFILER_CLID, KxFLM_ADDREADER, kx::word("REALViZ"), 0,
-                                      KxREALVIZ_CLID);
-        });
+    return ct::register_format(registration, app,
+                               {KxREALVIZ_CLID, "REALViZ", KxREALViZDispatch, sizeof(ct::Track),
+                                true, kModule, 668,
+                                "REALViZ plug-in requires newer version of Tarnwell 3D\n"
+                                "Plug-in not installed"});
 }
 
 extern "C" KX_PLUGIN_EXPORT int RegisterREALViZModelClass(KxAPP *app) {
-    ct::set_app(app);
     return Options::register_model(app);
 }
 
 extern "C" KX_PLUGIN_EXPORT int RegisterREALViZGadgetClass(KxAPP *app) {
-    ct::set_app(app);
     return Options::register_gadget(app);
 }

@@ -365,41 +365,22 @@ KxTAGDATA KxRZ3Dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
-int import_export_usable(KxAPP *) {
-    KxTAGDATA version = 0;
-    KxGetClassAttrs(KxIMPORTEXPORT_CLID, KxRCA_Version, &version, KxTAG_END);
-    if (static_cast<KxLONG>(version) > 0) return 1;
-    ct::report(kModule, 523, "KxRZ3 plug-in requires newer version of Tarnwell 3D\n"
-                             "Installing KxRZ3 Plug-in Failed");
-    return 0;
-}
-
 ct::OptionClasses options{{KxRZ3MODEL_CLID, KxRZ3GADGET_CLID, KxRZMA_Scale, KxRZGM_VALUE}};
 using Options = ct::Options<options>;
 
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int RegisterRZ3Class(KxAPP *app) {
-    ct::set_app(app);
-    return kx::plugin::register_class(
-        registration, app, {KxRegisterImportExportClass, import_export_usable, KxRegisterFilerClass},
-        {},
-        [](KxLOCALESTR *) {
-            return KxClassCreate(KxIMPORTEXPORT_CLID, KxRZ3_CLID, KxRZ3Dispatch, sizeof(Rz3),
-                                 KxRCA_Name, "RZ3", KxRCA_Version, 1, KxTAG_END);
-        },
-        [](KxCLASS *) {
-            kx::plugin::class_message(KxFILER_CLID, KxFLM_ADDREADER, kx::word("RZ3"), 0,
-                                      KxRZ3_CLID);
-        });
+    return ct::register_format(registration, app,
+                               {KxRZ3_CLID, "RZ3", KxRZ3Dispatch, sizeof(Rz3), false, kModule, 523,
+                                "KxRZ3 plug-in requires newer version of Tarnwell 3D\n"
+                                "Installing KxRZ3 Plug-in Failed"});
 }
 
 extern "C" KX_PLUGIN_EXPORT int RegisterRZ3ModelClass(KxAPP *app) {
-    ct::set_app(app);
     return Options::register_model(app);
 }
 
 extern "C" KX_PLUGIN_EXPORT int RegisterRZ3GadgetClass(KxAPP *app) {
-    ct::set_app(app);
     return Options::register_gadget(app);
 }

@@ -1,24 +1,12 @@
-// The RZ3 library's entry points: the importer with the
-// host's format list; its options model and editor with the host's option
-// registries, announced once both are registered.
-#include "kxplugin.h"
-#include "kxcode.h"
+// The RZ3 library's entry points.
+#include "kxcamtrack.h"
 #include "kxrz3.h"
 
 namespace {
 
 kx::plugin::Library library("kxrz3", "plugin", nullptr, 0);
 
-using namespace kx::plugin;
-const Step steps[] = {
-    probe_register(KxFILER_CLID, RegisterRZ3Class, 0),
-    probe_register(KxFMTOPTIONS_CLID, RegisterRZ3ModelClass, 1),
-    probe_register(KxFMTOPTIONS_CLID, RegisterRZ3GadgetClass, 1),
-    announce_class(KxRZ3GADGET_CLID, KxFMTOPTIONS_CLID, KxFOM_ADD, value(KxRZ3_CLID),
-                   value(KxRZ3MODEL_CLID), value(KxRZ3GADGET_CLID)),
-    announce_class(KxRZ3GADGET_CLID, KxFMTEDITORS_CLID, KxFEM_ADD, value(KxRZ3_CLID),
-                   value(KxRZ3MODEL_CLID), value(KxRZ3GADGET_CLID)),
-};
+constexpr auto steps = kx::camtrack::library_steps(RegisterRZ3Class, RegisterRZ3ModelClass, RegisterRZ3GadgetClass, KxRZ3_CLID, KxRZ3MODEL_CLID, KxRZ3GADGET_CLID);
 
 } // namespace
 
