@@ -14,6 +14,7 @@
 #include "kxpacker.h"
 #include "kxraytr.h"
 #include "kxrz3.h"
+#include "kxsystem.h"
 #include "kxwidget.h"
 #include "scene_trace.h"
 #include "scenehost.h"
@@ -657,6 +658,10 @@ TEST_F(TrackHost, OptionsEditor) {
         EXPECT_EQ(kxtest::trace_lines(), (std::vector<std::string>{"68500 0.5", "68500 0.5"}));
         // An editor deleted before its model.
         KxObjectDelete(editor);
+        // A field that cannot be made: the half-made editor is undone.
+        KxSetClassAttrs(KxFLOATFIELD_CLID, KxSTANDINCA_FailCreation, 1, KxTAG_END);
+        EXPECT_EQ(KxObjectCreate(ids.gadget, KxWGA_Parent, window, KxWGA_Target, model, KxTAG_END),
+                  nullptr);
         KxObjectDelete(model);
     }
     KxObjectDelete(window);
