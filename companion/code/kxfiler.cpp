@@ -9,12 +9,12 @@
 
 namespace {
 
-kx::ClassRegistration registration;
-
 std::vector<KxFILERROW> &rows() {
     static std::vector<KxFILERROW> list;
     return list;
 }
+
+kx::ClassRegistration registration{[](KxCLASS *) { rows().clear(); }};
 
 KxTAGDATA add_row(KxULONG msg, const char *name, KxCLID clid) {
     KxFILERROW row{};
@@ -29,7 +29,6 @@ KxTAGDATA add_row(KxULONG msg, const char *name, KxCLID clid) {
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     if (msg == KxRCM_FREECLASS) {
-        if (registration.record() && obj == &registration.record()->object) rows().clear();
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     }

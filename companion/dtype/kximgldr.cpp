@@ -8,12 +8,15 @@
 
 namespace {
 
-kx::ClassRegistration registration;
-
 std::vector<KxCLID> &loaders() {
     static std::vector<KxCLID> list;
     return list;
 }
+
+kx::ClassRegistration registration{[](KxCLASS *) {
+    loaders().clear();
+    KxDtForgetRecords(KxIMAGELOADER_CLID);
+}};
 
 KxTAGDATA KxAddLoader(KxCLID id) {
     auto &list = loaders();
@@ -42,10 +45,6 @@ KxTAGDATA KxLoad(const char *name, KxULONG *error) {
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     if (msg == KxRCM_FREECLASS) {
-        if (registration.record() && obj == &registration.record()->object) {
-            loaders().clear();
-            KxDtForgetRecords(KxIMAGELOADER_CLID);
-        }
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     }

@@ -25,8 +25,10 @@ Records *records_of(KxCLID registry) {
     return nullptr;
 }
 
-kx::ClassRegistration catalogue_registration;
-kx::ClassRegistration windows_registration;
+void forget_records(KxCLASS *record) { KxDtForgetRecords(record->object.clid); }
+
+kx::ClassRegistration catalogue_registration{forget_records};
+kx::ClassRegistration windows_registration{forget_records};
 
 // The announcements these registries take: (class, 0 or a class, name).
 bool is_announcement(KxCLID registry, KxULONG msg) {
@@ -40,8 +42,6 @@ KxTAGDATA KxRegistryDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
                              KxTAG *tags) {
     const KxCLID id = cl->object.clid;
     if (msg == KxRCM_FREECLASS) {
-        if (Registration->record() && obj == &Registration->record()->object)
-            KxDtForgetRecords(id);
         Registration->free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
@@ -54,14 +54,9 @@ KxTAGDATA KxRegistryDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
 
 int register_registry(kx::ClassRegistration &r, KxAPP *app, KxCLID id, const char *name,
                       KxDISPATCHER dispatch) {
-    if (r.registered()) return 1;
-    return r.create(app,
-                    [&](KxLOCALESTR *) {
-                        return KxClassCreate(KxROOT_CLID, id, dispatch, 0, KxRCA_Name, name,
-                                             KxTAG_END);
-                    })
-               ? 1
-               : 0;
+    return r.define(app, {}, {}, [&](KxLOCALESTR *) {
+        return KxClassCreate(KxROOT_CLID, id, dispatch, 0, KxRCA_Name, name, KxTAG_END);
+    });
 }
 
 } // namespace

@@ -66,30 +66,19 @@ KxTAGDATA KxChannelClassDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA 
 
 int register_channel(KxAPP *app, KxCLID id) {
     Channel *c = entry(id);
-    if (c->registration.registered()) return 1;
-    if (!KxRegisterChannelClass(app)) return 0;
-    return c->registration.create(app,
-                                  [c](KxLOCALESTR *) {
-                                      return KxClassCreate(KxCHANNEL_CLID, c->id,
-                                                           KxChannelClassDispatch, 0, KxRCA_Name,
-                                                           c->name, KxTAG_END);
-                                  })
-               ? 1
-               : 0;
+    return c->registration.define(app, {KxRegisterChannelClass}, {}, [c](KxLOCALESTR *) {
+        return KxClassCreate(KxCHANNEL_CLID, c->id, KxChannelClassDispatch, 0, KxRCA_Name, c->name,
+                             KxTAG_END);
+    });
 }
 
 } // namespace
 
 extern "C" int KxRegisterChannelClass(KxAPP *app) {
-    if (base_registration.registered()) return 1;
-    return base_registration.create(app,
-                                    [](KxLOCALESTR *) {
-                                        return KxClassCreate(KxROOT_CLID, KxCHANNEL_CLID,
-                                                             KxChannelDispatch, 0, KxRCA_Name,
-                                                             "KxChannel", KxTAG_END);
-                                    })
-               ? 1
-               : 0;
+    return base_registration.define(app, {}, {}, [](KxLOCALESTR *) {
+        return KxClassCreate(KxROOT_CLID, KxCHANNEL_CLID, KxChannelDispatch, 0, KxRCA_Name,
+                             "KxChannel", KxTAG_END);
+    });
 }
 
 extern "C" int KxRegisterColorChannelClass(KxAPP *app) { return register_channel(app, KxCOLORCHANNEL_CLID); }

@@ -24,7 +24,7 @@ struct Output {
     KxLONG channels; // KxOA_Channels
 };
 
-kx::ClassRegistration output_registration;
+kx::ClassRegistration output_registration{[](KxCLASS *) { KxDtForgetRecords(KxOUTPUT_CLID); }};
 kx::ClassRegistration anim_registration;
 kx::ClassRegistration raw_registration;
 
@@ -207,8 +207,6 @@ KxTAGDATA KxOutputDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     switch (msg) {
     case KxRM_CREATE: return KxCreate(cl, obj, p1, p2, tags);
     case KxRCM_FREECLASS:
-        if (output_registration.record() && obj == &output_registration.record()->object)
-            KxDtForgetRecords(KxOUTPUT_CLID);
         output_registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     case KxOM_PAIR:
@@ -265,15 +263,9 @@ KxTAGDATA KxRawSettingsDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p
 
 int register_under_output(kx::ClassRegistration &r, KxAPP *app, KxCLID id, const char *name,
                           KxDISPATCHER dispatch) {
-    if (r.registered()) return 1;
-    if (!KxRegisterOutputClass(app)) return 0;
-    return r.create(app,
-                    [&](KxLOCALESTR *) {
-                        return KxClassCreate(KxOUTPUT_CLID, id, dispatch, 0, KxRCA_Name, name,
-                                             KxTAG_END);
-                    })
-               ? 1
-               : 0;
+    return r.define(app, {KxRegisterOutputClass}, {}, [&](KxLOCALESTR *) {
+        return KxClassCreate(KxOUTPUT_CLID, id, dispatch, 0, KxRCA_Name, name, KxTAG_END);
+    });
 }
 
 } // namespace

@@ -90,7 +90,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     switch (msg) {
     case KxRM_CREATE: return create(cl, obj, p1, p2, tags);
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object) windows.clear();
+        if (registration.owns(obj)) windows.clear();
         registration.free_class(obj);
         break;
     case KxPWM_ADDWINDOWCLASS:

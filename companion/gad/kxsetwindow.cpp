@@ -117,16 +117,10 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 
 int register_window(kx::ClassRegistration &r, KxAPP *app, KxCLID id, const char *name,
                     KxDISPATCHER d) {
-    if (r.registered()) return 1;
-    if (!KxRegisterGadgetClass(app) || !KxRegisterPackerClass(app)) return 0;
-    return r.create(app,
-                    [&](KxLOCALESTR *) {
-                        return KxClassCreate(KxGADGET_CLID, id, d, sizeof(SettingsWindow),
-                                             KxRCA_Name, name, KxRCA_Organization, "Tarnwell",
-                                             KxRCA_Library, "kxgad", KxTAG_END);
-                    })
-               ? 1
-               : 0;
+    return r.define(app, {KxRegisterGadgetClass, KxRegisterPackerClass}, {}, [&](KxLOCALESTR *) {
+        return KxClassCreate(KxGADGET_CLID, id, d, sizeof(SettingsWindow), KxRCA_Name, name,
+                             KxRCA_Organization, "Tarnwell", KxRCA_Library, "kxgad", KxTAG_END);
+    });
 }
 
 } // namespace

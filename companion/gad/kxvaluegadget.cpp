@@ -77,8 +77,7 @@ KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG m
     case KxRM_SETCLATTR:
         return kx::walk_attrs(cl, obj, msg, tags, [&vc](KxTAG *t) { return vc.fail->set(t); });
     case KxRCM_FREECLASS:
-        if (vc.registration->registered() && obj == &vc.registration->record()->object)
-            vc.fail->clear();
+        if (vc.registration->owns(obj)) vc.fail->clear();
         vc.registration->free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     default: break;
@@ -104,18 +103,11 @@ KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG m
 }
 
 int register_value_class(const ValueClass &vc, KxAPP *app, KxDISPATCHER dispatch) {
-    if (vc.registration->registered()) return 1;
-    if (!KxRegisterGadgetClass(app)) return 0;
-    return vc.registration->create(app,
-                                   [&](KxLOCALESTR *) {
-                                       return KxClassCreate(KxGADGET_CLID, vc.id, dispatch,
-                                                            sizeof(ValueGadget), KxRCA_Name,
-                                                            vc.name, KxRCA_Organization,
-                                                            "Tarnwell", KxRCA_Library, "kxgad",
-                                                            KxTAG_END);
-                                   })
-               ? 1
-               : 0;
+    return vc.registration->define(app, {KxRegisterGadgetClass}, {}, [&](KxLOCALESTR *) {
+        return KxClassCreate(KxGADGET_CLID, vc.id, dispatch, sizeof(ValueGadget), KxRCA_Name,
+                             vc.name, KxRCA_Organization, "Tarnwell", KxRCA_Library, "kxgad",
+                             KxTAG_END);
+    });
 }
 
 } // namespace kxgad

@@ -430,13 +430,11 @@ KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
 }
 
 int register_row(KxAPP *app, const Row &row) {
-    if (row.registration->registered()) return 1;
-    if (!row.base(app)) return 0;
-    return row.registration->create(app, [&](KxLOCALESTR *) {
+    return row.registration->define(app, {row.base}, {}, [&](KxLOCALESTR *) {
         return KxClassCreate(row.super, row.id, KxRecorderDispatch,
                              row.id == KxOBJECT_CLID ? sizeof(Store) : 0, KxRCA_Name, row.name,
                              KxRCA_Data, &row, KxTAG_END);
-    }) ? 1 : 0;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -62,12 +62,10 @@ KxTAGDATA KxPhaseDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
 int register_phase(KxAPP *app, KxCLID id) {
     for (Phase &p : phases) {
         if (p.id != id) continue;
-        if (p.registration.registered()) return 1;
-        if (!KxRegisterPhaseSystemClass(app)) return 0;
-        return p.registration.create(app, [&p](KxLOCALESTR *) {
+        return p.registration.define(app, {KxRegisterPhaseSystemClass}, {}, [&p](KxLOCALESTR *) {
             return KxClassCreate(KxPHASESYSTEM_CLID, p.id, KxPhaseDispatch, 0, KxRCA_Name, p.name,
                                  KxTAG_END);
-        }) ? 1 : 0;
+        });
     }
     return 0;
 }

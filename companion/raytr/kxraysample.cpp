@@ -46,7 +46,7 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
                      KxTAG *tags) {
     switch (msg) {
     case KxRCM_FREECLASS:
-        if (registration.record() && obj == &registration.record()->object) slots().clear();
+        if (registration.owns(obj)) slots().clear();
         registration.free_class(obj);
         break;
     case KxRSM_CHANNELSLOT: return channel_slot(static_cast<KxCLID>(kx::word(tags)));

@@ -11,7 +11,6 @@
 
 namespace {
 
-kx::ClassRegistration transfer_reg, list_reg;
 bool refusing = false;
 
 struct Kept {
@@ -26,6 +25,8 @@ std::map<KxULONG, Kept> &kept() {
     static std::map<KxULONG, Kept> k;
     return k;
 }
+
+kx::ClassRegistration transfer_reg{[](KxCLASS *) { kept().clear(); }}, list_reg;
 
 // The read message that gives back what a write message kept.
 KxULONG write_of(KxULONG read) {
@@ -91,10 +92,7 @@ KxTAGDATA read(KxULONG msg, const KxTAG *item) {
 KxTAGDATA KxTransferDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                              KxTAG *tags) {
     switch (msg) {
-    case KxRCM_FREECLASS:
-        if (transfer_reg.record() && obj == &transfer_reg.record()->object) kept().clear();
-        transfer_reg.free_class(obj);
-        break;
+    case KxRCM_FREECLASS: transfer_reg.free_class(obj); break;
     case KxAXM_WRITESTRING:
     case KxAXM_WRITEINT:
     case KxAXM_WRITEDOUBLE:

@@ -252,10 +252,10 @@ KxTAGDATA plain(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
 
 int create_class(KxAPP *app, kx::ClassRegistration &registration, KxCLID id, const char *name,
                  KxDISPATCHER d, KxULONG size) {
-    return registration.create(app, [&](KxLOCALESTR *) {
+    return registration.define(app, {}, {}, [&](KxLOCALESTR *) {
         return KxClassCreate(0, id, d, size, KxRCA_Name, name, KxRCA_Organization, "Tarnwell",
                              KxTAG_END);
-    }) ? 1 : 0;
+    });
 }
 
 } // namespace

@@ -51,7 +51,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     case KxRM_SETCLATTR:
         return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) { return fail.set(t); });
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object) fail.clear();
+        if (registration.owns(obj)) fail.clear();
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     default:
@@ -101,15 +101,10 @@ KxLONG text_ascent() {
 }
 
 int register_font_class(KxAPP *app) {
-    if (registration.registered()) return 1;
-    return registration.create(app,
-                               [](KxLOCALESTR *) {
-                                   return KxClassCreate(KxROOT_CLID, KxFONT_CLID, dispatch, 0,
-                                                        KxRCA_Name, "kxfont", KxRCA_Organization,
-                                                        "Tarnwell", KxTAG_END);
-                               })
-               ? 1
-               : 0;
+    return registration.define(app, {}, {}, [](KxLOCALESTR *) {
+        return KxClassCreate(KxROOT_CLID, KxFONT_CLID, dispatch, 0, KxRCA_Name, "kxfont",
+                             KxRCA_Organization, "Tarnwell", KxTAG_END);
+    });
 }
 
 } // namespace kxwid

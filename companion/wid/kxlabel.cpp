@@ -64,7 +64,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     case KxRM_SETCLATTR:
         return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) { return fail.set(t); });
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object) fail.clear();
+        if (registration.owns(obj)) fail.clear();
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     default:
@@ -97,15 +97,10 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 namespace kxwid {
 
 int register_label_class(KxAPP *app) {
-    if (registration.registered()) return 1;
-    return registration.create(app,
-                               [](KxLOCALESTR *) {
-                                   return KxClassCreate(KxGADGET_CLID, KxLABEL_CLID, dispatch,
-                                                        sizeof(Label), KxRCA_Name, "kxlabel",
-                                                        KxRCA_Organization, "Tarnwell", KxTAG_END);
-                               })
-               ? 1
-               : 0;
+    return registration.define(app, {}, {}, [](KxLOCALESTR *) {
+        return KxClassCreate(KxGADGET_CLID, KxLABEL_CLID, dispatch, sizeof(Label), KxRCA_Name,
+                             "kxlabel", KxRCA_Organization, "Tarnwell", KxTAG_END);
+    });
 }
 
 } // namespace kxwid

@@ -148,7 +148,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     case KxRM_SETCLATTR:
         return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) { return fail.set(t); });
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object) fail.clear();
+        if (registration.owns(obj)) fail.clear();
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     default:

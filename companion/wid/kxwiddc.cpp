@@ -93,17 +93,10 @@ Surface *&dc_surface(KxOBJ dc) {
 }
 
 int register_dc_class(KxAPP *app) {
-    if (registration.registered()) return 1;
-    if (!KxRegisterDrawContextClass(app)) return 0;
-    return registration.create(app,
-                               [](KxLOCALESTR *) {
-                                   return KxClassCreate(KxDC_CLID, KxWIDDC_CLID, dispatch,
-                                                        sizeof(DcPart), KxRCA_Name,
-                                                        "kxwiddc", KxRCA_Organization, "Tarnwell",
-                                                        KxTAG_END);
-                               })
-               ? 1
-               : 0;
+    return registration.define(app, {KxRegisterDrawContextClass}, {}, [](KxLOCALESTR *) {
+        return KxClassCreate(KxDC_CLID, KxWIDDC_CLID, dispatch, sizeof(DcPart), KxRCA_Name,
+                             "kxwiddc", KxRCA_Organization, "Tarnwell", KxTAG_END);
+    });
 }
 
 } // namespace kxwid

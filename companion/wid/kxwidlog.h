@@ -160,16 +160,10 @@ class Text {
 // registered first), as every register function of it does.
 inline int register_window_subclass(kx::ClassRegistration &registration, KxAPP *app, KxCLID id,
                                     KxDISPATCHER dispatch, KxULONG size, const char *name) {
-    if (registration.registered()) return 1;
-    if (!KxRegisterWindowClass(app)) return 0;
-    return registration.create(app,
-                               [&](KxLOCALESTR *) {
-                                   return KxClassCreate(KxWINDOW_CLID, id, dispatch, size,
-                                                        KxRCA_Name, name, KxRCA_Organization,
-                                                        "Tarnwell", KxTAG_END);
-                               })
-               ? 1
-               : 0;
+    return registration.define(app, {KxRegisterWindowClass}, {}, [&](KxLOCALESTR *) {
+        return KxClassCreate(KxWINDOW_CLID, id, dispatch, size, KxRCA_Name, name,
+                             KxRCA_Organization, "Tarnwell", KxTAG_END);
+    });
 }
 
 int register_twin_class(KxAPP *app);

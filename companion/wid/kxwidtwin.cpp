@@ -229,15 +229,10 @@ void on_event(unsigned long, KxTAGDATA data, XEvent *event, char *) {
 namespace kxwid {
 
 int register_twin_class(KxAPP *app) {
-    if (registration.registered()) return 1;
-    return registration.create(app,
-                               [](KxLOCALESTR *) {
-                                   return KxClassCreate(KxROOT_CLID, KxWIDTWIN_CLID, dispatch,
-                                                        sizeof(Twin), KxRCA_Name, "kxwidtwin",
-                                                        KxRCA_Organization, "Tarnwell", KxTAG_END);
-                               })
-               ? 1
-               : 0;
+    return registration.define(app, {}, {}, [](KxLOCALESTR *) {
+        return KxClassCreate(KxROOT_CLID, KxWIDTWIN_CLID, dispatch, sizeof(Twin), KxRCA_Name,
+                             "kxwidtwin", KxRCA_Organization, "Tarnwell", KxTAG_END);
+    });
 }
 
 void twin_attach(KxOBJ twin, KxOBJ window) {

@@ -283,7 +283,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     case KxRM_GETCLATTR:
         return class_attrs(cl, obj, msg, tags);
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object) scheme = Scheme{};
+        if (registration.owns(obj)) scheme = Scheme{};
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     default:

@@ -56,8 +56,8 @@ KX_END_DECLS
 //   extern "C" KX_PLUGIN_EXPORT int KxLibraryFree(KxAPP *app) { return library.free(app, 1); }
 //
 // Register functions keep their class in a kx::ClassRegistration
-// (kxregister.h) and use register_class below: bases first, then the class,
-// then what the class announces.
+// (kxregister.h) and define it there: bases first, then the class, then what
+// the class announces.
 #include "kxerrdb.h"
 #include "kxoops.h"
 #include "kxregister.h"
@@ -68,7 +68,7 @@ KX_END_DECLS
 
 namespace kx::plugin {
 
-using RegisterFn = int (*)(KxAPP *app);
+using RegisterFn = kx::RegisterFn;
 
 class Library;
 
@@ -171,44 +171,18 @@ class Library {
     KxLOCALESTR *handle_ = nullptr;
 };
 
-// The shape of every register function: answers 1 at once for a registered
-// class; calls the bases in order (the first 0 answers 0); enters the
-// class's error texts (before the class, so that a registration that fails
-// for want of memory leaves nothing half done); creates the class with make
-// (which gets the class's own catalogue, see ClassRegistration); then runs
-// after, the announcements, and answers 1.  A failure leaves the class
-// unregistered, so a later call tries again.
+// Earlier spellings of ClassRegistration::define and class_messages.
 template <class Make, class After>
 int register_class(kx::ClassRegistration &registration, KxAPP *app,
                    std::initializer_list<RegisterFn> bases, std::span<const KxERRORTEXT> errors,
                    Make make, After after) {
-    if (registration.registered()) return 1;
-    for (RegisterFn base : bases)
-        if (!base(app)) return 0;
-    if (!errors.empty() && !KxRegisterErrorTexts(errors.data(), static_cast<int>(errors.size())))
-        return 0;
-    KxCLASS *cl = registration.create(app, make);
-    if (!cl) return 0;
-    after(cl);
-    return 1;
+    return registration.define(app, bases, errors, make, after);
 }
-
-// What every plug-in class's dispatcher does first: creation goes to
-// create, the free-class message forgets the class's registration (for its
-// own record) and goes on up, and any other message to a class record goes
-// up as it is.  True, with the answer, when msg was one of these.
-using CreateFn = KxTAGDATA (*)(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags);
+using CreateFn = kx::ClassRegistration::CreateFn;
 inline bool class_messages(kx::ClassRegistration &registration, CreateFn create, KxCLASS *cl,
                            KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags,
                            KxTAGDATA *answer) {
-    if (msg == KxRM_CREATE) {
-        *answer = create(cl, obj, p1, p2, tags);
-        return true;
-    }
-    if (msg == KxRCM_FREECLASS) registration.free_class(obj);
-    if (msg != KxRCM_FREECLASS && !KxIsClassRecord(obj)) return false;
-    *answer = KxInheritA(cl, obj, msg, p1, p2, tags);
-    return true;
+    return registration.class_messages(create, cl, obj, msg, p1, p2, tags, answer);
 }
 
 // Sends class message msg (p1, p2, argument) to class c when it exists;

@@ -15,7 +15,6 @@ struct Entry {
 };
 
 // The table lives from the registration until the class is freed.
-kx::ClassRegistration registration;
 Entry *table;
 KxULONG count;
 KxULONG capacity;
@@ -54,6 +53,9 @@ void free_table() {
     count = capacity = 0;
 }
 
+// A later object system registers the class again, with a new table.
+kx::ClassRegistration registration{[](KxCLASS *) { free_table(); }};
+
 KxTAGDATA KxErrDbDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                           KxTAG *tags) {
     const auto arg = reinterpret_cast<KxTAGDATA>(tags);
@@ -63,8 +65,6 @@ KxTAGDATA KxErrDbDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
     case KxEDM_GETERRORSTRING:
         return KxGetErrorString(static_cast<KxULONG>(arg));
     case KxRCM_FREECLASS:
-        // A later object system registers the class again, with a new table.
-        if (registration.record() && obj == &registration.record()->object) free_table();
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     default:

@@ -17,8 +17,6 @@ namespace {
 
 constexpr const char *kModule = "kxprglng";
 
-kx::ClassRegistration registration;
-
 // The registry, shared by the process: private copies of the names.
 char *lng_names[KxPL_MAXLANGUAGES + 1];
 KxCLID lng_clids[KxPL_MAXLANGUAGES + 1];
@@ -31,6 +29,8 @@ void clear_languages() {
     }
     lng_num = 0;
 }
+
+kx::ClassRegistration registration{[](KxCLASS *) { clear_languages(); }};
 
 template <class T> KxTAGDATA w(T v) { return kx::word(v); }
 template <class T> KxTAG *slot(T v) { return reinterpret_cast<KxTAG *>(kx::word(v)); }
@@ -398,7 +398,6 @@ KxTAGDATA KxPrgLngDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     switch (msg) {
     case KxRM_CREATE: return KxPrgLngMake(cl, obj, msg, p1, p2, tags);
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object) clear_languages();
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     case KxPLM_REGISTERLANGUAGE:

@@ -573,8 +573,7 @@ KxTAGDATA KxCompassDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, K
     case KxRM_GETCLATTR:
         return kx::walk_attrs(cl, obj, msg, tags, get_setting);
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object)
-            settings = Settings{};
+        if (registration.owns(obj)) settings = Settings{};
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     default:

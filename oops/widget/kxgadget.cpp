@@ -245,7 +245,7 @@ KX_HANDLER KxTAGDATA KxGadgetCopy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDAT
 }
 
 KX_HANDLER KxTAGDATA free_class(KxOBJ rec) {
-    if (registration.registered() && rec == &registration.record()->object)
+    if (registration.owns(rec))
         std::memcpy(conflictcolor, kDefaultConflictColor, sizeof conflictcolor);
     registration.free_class(rec);
     return 0;

@@ -693,8 +693,7 @@ KxTAGDATA KxPlacerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, Kx
     case KxRM_GETCLATTR:
         return class_attrs(cl, obj, msg, tags);
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object)
-            splitter_size = kDefaultSplitterSize;
+        if (registration.owns(obj)) splitter_size = kDefaultSplitterSize;
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     default:

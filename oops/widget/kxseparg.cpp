@@ -197,7 +197,7 @@ KxTAGDATA KxSeparatorDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
     case KxRM_GETCLATTR:
         return KxSeparatorClassAttrs(cl, obj, msg, tags);
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object) scheme = Scheme{};
+        if (registration.owns(obj)) scheme = Scheme{};
         registration.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
     default:

@@ -708,7 +708,7 @@ KxOBJ find_anywhere(KxOBJ obj, const char *path) {
 // The dispatcher
 
 KxTAGDATA free_class(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    if (registration.registered() && rec == &registration.record()->object) {
+    if (registration.owns(rec)) {
         settings = Settings{};
         kxw::forget_candrop();
     }

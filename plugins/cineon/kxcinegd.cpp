@@ -60,16 +60,14 @@ const WindowClass window{"kxcinegd", false, true, false, gadgets, refresh, &regi
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterCineonSettingsGadgetClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app,
-        {KxRegisterOutputGadgetClass, KxRegisterDataTypeGadgetClass,
-         KxRegisterCineonSettingsClass, KxRegisterIntSliderGadgetClass},
+    return registration.define(
+        app,
+        {KxRegisterOutputGadgetClass, KxRegisterDataTypeGadgetClass, KxRegisterCineonSettingsClass,
+         KxRegisterIntSliderGadgetClass},
         {},
         [](KxLOCALESTR *) {
             return KxClassCreate(KxDATATYPEGADGET_CLID, KxCINEGD_CLID, dispatch_of<window>,
                                  sizeof(Window), KxTAG_END);
         },
-        [](KxCLASS *) {
-            add_window(KxCINEGD_CLID, KxOCINE_CLID, registration);
-        });
+        [](KxCLASS *) { add_window(KxCINEGD_CLID, KxOCINE_CLID, registration); });
 }

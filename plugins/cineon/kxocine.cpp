@@ -251,7 +251,7 @@ KX_HANDLER KxTAGDATA KxBeginOutput(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDA
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     KxTAGDATA answer;
-    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer) ||
+    if (registration.class_messages(KxCreate, cl, obj, msg, p1, p2, tags, &answer) ||
         settings::shared_messages<CineonSettings>(cl, obj, msg, p1, p2, tags, &answer))
         return answer;
     CineonSettings *s = data_of(cl, obj);
@@ -275,8 +275,8 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterCineonSettingsClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app,
+    return registration.define(
+        app,
         {KxRegisterColorChannelClass, KxRegisterAlphaChannelClass, KxRegisterOutputClass,
          KxRegisterCineonClass, KxRegisterRawImageClass, KxRegisterRawImageSettingsClass},
         {},

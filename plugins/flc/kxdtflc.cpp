@@ -321,8 +321,7 @@ KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) 
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     KxTAGDATA answer;
-    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer))
-        return answer;
+    if (registration.class_messages(KxCreate, cl, obj, msg, p1, p2, tags, &answer)) return answer;
     auto *bytes = reinterpret_cast<KxUBYTE *>(tags);
     switch (msg) {
     case KxRM_DELETE: return KxDelete(cl, obj, p1, p2, tags);
@@ -342,8 +341,8 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 
 // Registered once; a failed registration is tried again by the next call.
 extern "C" KX_PLUGIN_EXPORT int KxRegisterDtFlcClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app, {KxRegisterDtAnimationClass}, {},
+    return registration.define(
+        app, {KxRegisterDtAnimationClass}, {},
         [](KxLOCALESTR *) {
             return KxClassCreate(KxDTANIMATION_CLID, KxDTFLC_CLID, KxDispatch, sizeof(DtFlc),
                                  KxTAG_END);

@@ -34,8 +34,8 @@ const WindowClass window{"kxflcgd", true, true, true, gadgets, refresh, &registr
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterFlcSettingsGadgetClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app,
+    return registration.define(
+        app,
         {KxRegisterAnimSettingsGadgetClass, KxRegisterFlcSettingsClass,
          KxRegisterIntFieldGadgetClass},
         {},
@@ -45,7 +45,5 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterFlcSettingsGadgetClass(KxAPP *app) {
                                  "Tarnwell", KxRCA_Library, "kxflc", KxRCA_Description,
                                  t && t[1].text ? t[1].text : texts[1].text, KxTAG_END);
         },
-        [](KxCLASS *) {
-            add_window(KxFLCGD_CLID, KxOFLC_CLID, registration);
-        });
+        [](KxCLASS *) { add_window(KxFLCGD_CLID, KxOFLC_CLID, registration); });
 }

@@ -75,7 +75,7 @@ KX_HANDLER KxTAGDATA KxBeginOutput(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDA
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     KxTAGDATA answer;
-    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer) ||
+    if (registration.class_messages(KxCreate, cl, obj, msg, p1, p2, tags, &answer) ||
         settings::shared_messages<FlcSettings>(cl, obj, msg, p1, p2, tags, &answer))
         return answer;
     FlcSettings *s = data_of(cl, obj);
@@ -93,8 +93,8 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterFlcSettingsClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app, {KxRegisterAnimOutputSettingsClass}, {},
+    return registration.define(
+        app, {KxRegisterAnimOutputSettingsClass}, {},
         [](KxLOCALESTR *) {
             return KxClassCreate(KxANIMOUTPUT_CLID, KxOFLC_CLID, KxDispatch, sizeof(FlcSettings),
                                  KxRCA_Name, "FLC", KxTAG_END);

@@ -79,8 +79,7 @@ inline KxOBJ make_font_field(KxOBJ parent, kx::ClassRegistration &r, BrowserStar
 // KxRCM_FREECLASS of a class with file fields: the class is forgotten, and
 // its browsers start empty again in the next object system.
 inline void free_class(kx::ClassRegistration &r, KxOBJ obj, BrowserStart &start) {
-    if (r.registered() && obj == &r.record()->object)
-        start.directory[0] = start.pattern[0] = '\0';
+    if (r.owns(obj)) start.directory[0] = start.pattern[0] = '\0';
     r.free_class(obj);
 }
 

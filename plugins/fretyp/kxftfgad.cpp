@@ -179,8 +179,8 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterFreetypeGadgetClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app, {KxRegisterFontGadgetClass, KxRegisterFreetypeFontClass}, {},
+    return registration.define(
+        app, {KxRegisterFontGadgetClass, KxRegisterFreetypeFontClass}, {},
         [](KxLOCALESTR *) {
             return KxClassCreate(KxGADGET_CLID, KxFTFONTGADGET_CLID, dispatch,
                                  sizeof(FontGadget), KxRCA_Name, "kxftfgad", KxRCA_Organization,

@@ -525,8 +525,8 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterFreetypeFontClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app, {KxRegisterFontClass}, {},
+    return registration.define(
+        app, {KxRegisterFontClass}, {},
         [](KxLOCALESTR *) {
             return KxClassCreate(KxFONT_CLID, KxFTFONT_CLID, dispatch, sizeof(FtFont), KxTAG_END);
         },

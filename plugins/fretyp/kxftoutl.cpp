@@ -138,7 +138,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     switch (msg) {
     case KxRM_CREATE: return create(cl, obj, p1, p2, tags);
     case KxRCM_FREECLASS:
-        if (registration.registered() && obj == &registration.record()->object) counter = 0;
+        if (registration.owns(obj)) counter = 0;
         registration.free_class(obj);
         break;
     default: break;
@@ -163,8 +163,8 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterFreetypeObjectClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app, {KxRegisterOutlineClass, KxRegisterFreetypeFontClass}, {},
+    return registration.define(
+        app, {KxRegisterOutlineClass, KxRegisterFreetypeFontClass}, {},
         [](KxLOCALESTR *) {
             return KxClassCreate(KxOUTLINE_CLID, KxFTOUTLINE_CLID, dispatch, sizeof(FtOutline),
                                  KxRCA_Name, "kxftoutl", KxRCA_Organization, "Tarnwell",

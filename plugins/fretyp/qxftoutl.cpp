@@ -147,8 +147,8 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterFreeTypePropGadgetClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app, {KxRegisterWindowClass, KxRegisterObjectPropertyWindowClass}, {},
+    return registration.define(
+        app, {KxRegisterWindowClass, KxRegisterObjectPropertyWindowClass}, {},
         [](KxLOCALESTR *) -> KxCLASS * {
             kx::plugin::class_message(KxPROPWINDOW_CLID, KxPWM_ADDWINDOWCLASS,
                                       KxFTPROPWINDOW_CLID, KxFTOUTLINE_CLID, 0);

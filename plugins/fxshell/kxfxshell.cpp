@@ -282,10 +282,10 @@ int register_render_class(RenderClass &rc, KxAPP *app) {
     for (plugin::RegisterFn base : rc.bases)
         if (!base(app)) return 0;
     if (rc.prepare && !rc.prepare(app)) return 0;
-    return rc.registration.create(app, [&rc](KxLOCALESTR *) {
+    return rc.registration.define(app, {}, {}, [&rc](KxLOCALESTR *) {
         return KxClassCreate(KxPOSTPROC_CLID, rc.id, dispatch, static_cast<KxULONG>(rc.size),
                              KxRCA_Data, &rc, KxTAG_END);
-    }) ? 1 : 0;
+    });
 }
 
 // ---------------------------------------------------------------------------

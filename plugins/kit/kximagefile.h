@@ -38,14 +38,12 @@ template <class Make>
 int register_image_file_class(kx::ClassRegistration &registration, KxAPP *app, KxCLID id,
                               std::span<const KxERRORTEXT> errors, Make make,
                               RegisterFn further_base = nullptr) {
-    if (registration.registered()) return 1;
-    const RegisterFn bases[] = {KxRegisterDtFileClass, KxRegisterImageLoaderClass,
-                                KxRegisterErrorDatabaseClass, further_base};
-    for (RegisterFn base : bases)
-        if (base && !base(app)) return 0;
-    return register_class(registration, app, {}, errors, make, [id](KxCLASS *) {
-        class_message(KxIMAGELOADER_CLID, KxILM_ADDLOADER, 0, 0, id);
-    });
+    return registration.define(app,
+                               {KxRegisterDtFileClass, KxRegisterImageLoaderClass,
+                                KxRegisterErrorDatabaseClass, further_base},
+                               errors, make, [id](KxCLASS *) {
+                                   class_message(KxIMAGELOADER_CLID, KxILM_ADDLOADER, 0, 0, id);
+                               });
 }
 
 } // namespace kx::plugin

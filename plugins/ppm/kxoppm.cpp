@@ -93,7 +93,7 @@ KX_HANDLER KxTAGDATA KxBeginOutput(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDA
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     KxTAGDATA answer;
-    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer) ||
+    if (registration.class_messages(KxCreate, cl, obj, msg, p1, p2, tags, &answer) ||
         settings::shared_messages<PpmSettings>(cl, obj, msg, p1, p2, tags, &answer))
         return answer;
     PpmSettings *s = data_of(cl, obj);
@@ -111,8 +111,8 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMSettingsClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app, {KxRegisterOutputClass, KxRegisterPPMClass}, {},
+    return registration.define(
+        app, {KxRegisterOutputClass, KxRegisterPPMClass}, {},
         [](KxLOCALESTR *) {
             return KxClassCreate(KxOUTPUT_CLID, KxOPPM_CLID, KxDispatch, sizeof(PpmSettings),
                                  KxRCA_Version, 1, KxTAG_END);

@@ -57,8 +57,8 @@ const WindowClass window{"kxppmgd", false, true, false, gadgets, refresh, &regis
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMSettingsGadgetClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app,
+    return registration.define(
+        app,
         {KxRegisterDataTypeGadgetClass, KxRegisterPPMSettingsClass, KxRegisterChoiceGadgetClass,
          KxRegisterIntFieldGadgetClass},
         {},
@@ -71,7 +71,8 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMSettingsGadgetClass(KxAPP *app) {
         [](KxCLASS *) {
             // A second object system registers the class again: the entry
             // numbers come back before they are turned into texts.
-            for (size_t i = 0; i < std::size(labels); ++i) labels[i] = kLabelEntries[i];
+            for (size_t i = 0; i < std::size(labels); ++i)
+                labels[i] = kLabelEntries[i];
             KxLocaleStringArray(labels, registration.texts(), 2);
             add_window(KxPPMGD_CLID, KxOPPM_CLID, registration);
         });

@@ -143,7 +143,7 @@ KX_HANDLER KxTAGDATA KxBeginOutput(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDA
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     KxTAGDATA answer;
-    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer) ||
+    if (registration.class_messages(KxCreate, cl, obj, msg, p1, p2, tags, &answer) ||
         settings::shared_messages<TgaSettings>(cl, obj, msg, p1, p2, tags, &answer))
         return answer;
     TgaSettings *s = data_of(cl, obj);
@@ -168,8 +168,8 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterTgaSettingsClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app,
+    return registration.define(
+        app,
         {KxRegisterOutputClass, KxRegisterAlphaChannelClass, KxRegisterColorChannelClass,
          KxRegisterRawImageClass, KxRegisterTGAClass},
         {},

@@ -371,8 +371,7 @@ KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) 
 KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) {
     KxTAGDATA answer;
-    if (kx::plugin::class_messages(registration, KxCreate, cl, obj, msg, p1, p2, tags, &answer))
-        return answer;
+    if (registration.class_messages(KxCreate, cl, obj, msg, p1, p2, tags, &answer)) return answer;
     void *arg = tags;
     switch (msg) {
     case KxRM_DELETE:

@@ -35,8 +35,8 @@ const WindowClass window{"kxtgagd", true, false, true, gadgets, refresh, &regist
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterTgaSettingsGadgetClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app,
+    return registration.define(
+        app,
         {KxRegisterDataTypeGadgetClass, KxRegisterTgaSettingsClass, KxRegisterOutputGadgetClass,
          KxRegisterCheckBoxClass},
         {},
@@ -46,7 +46,5 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterTgaSettingsGadgetClass(KxAPP *app) {
                                  KxRCA_Name, "kxtgagd", KxRCA_Organization, "Tarnwell",
                                  KxRCA_Library, "kxtga", KxTAG_END);
         },
-        [](KxCLASS *) {
-            add_window(KxTGAGD_CLID, KxOTGA_CLID, registration);
-        });
+        [](KxCLASS *) { add_window(KxTGAGD_CLID, KxOTGA_CLID, registration); });
 }

@@ -174,8 +174,7 @@ KxTAGDATA KxReadObjects(KxV3IODATA *d, bool replace) {
 KxTAGDATA KxV3IODispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                          KxTAG *tags) {
     KxTAGDATA answer;
-    if (kx::plugin::class_messages(registration, create, cl, obj, msg, p1, p2, tags, &answer))
-        return answer;
+    if (registration.class_messages(create, cl, obj, msg, p1, p2, tags, &answer)) return answer;
     KxV3IODATA *d = data_of(cl, obj);
     switch (msg) {
     case KxRM_DELETE:
@@ -204,8 +203,8 @@ int import_export_usable(KxAPP *) {
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterV3IOClass(KxAPP *app) {
-    return kx::plugin::register_class(
-        registration, app,
+    return registration.define(
+        app,
         {KxRegisterImportExportClass, KxRegisterFilerClass, KxRegisterIFFClass,
          import_export_usable},
         {},

@@ -6,41 +6,26 @@
 // sanitizer build, a dispatcher that takes a class record for an instance, or
 // frees what it does not own, ends the case.
 //
-// A new class adds one line to kClasses.
+// A new class of the kernel or a stand-in adds one line to kClasses.  The
+// plug-ins of the plug-in list are each loaded into a full host, and every
+// class one of them registers gets the same messages (PluginConformance);
+// what a plug-in's classes need sits in its test folder's conformance.cpp.
 #include "alloc_failure.h"
+#include "conformance_table.h"
 #include "kxerrdb.h"
 #include "kxsupp.h"
 #include "kxcode.h"
 #include "kxlayer.h"
 #include "kxobj.h"
 #include "kxraytr.h"
-#include "kxv3io.h"
-#include "kxmatchmover.h"
-#include "kxrz3.h"
 #include "kxfile.h"
 #include "kxdc.h"
-#include "kxcinegd.h"
-#include "kxcineon.h"
-#include "kxdtiff.h"
 #include "kxdtype.h"
-#include "kxfretyp.h"
 #include "kxfrio.h"
 #include "kxgad.h"
 #include "kxgadget.h"
 #include "kxiff.h"
-#include "kxocine.h"
-#include "kxflcgd.h"
-#include "kxoflc.h"
 #include "kxoops.h"
-#include "kxoppm.h"
-#include "kxotga.h"
-#include "kxppm.h"
-#include "kxppmgd.h"
-#include "kxblur.h"
-#include "kxdetedr.h"
-#include "kxdither.h"
-#include "kxtga.h"
-#include "kxtgagd.h"
 #include "kxwid.h"
 #include "kxwidget.h"
 #include "kxwindow.h"
@@ -50,11 +35,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,24 +64,6 @@ Register both(Register first, Register then) {
     return [first, then](KxAPP *app) { return first(app) && then(app) ? 1 : 0; };
 }
 
-// An ILBM picture of two pixels in one plane in the current folder: an ILBM
-// image is made only from a picture it can read.
-int write_ilbm_instance(KxAPP *) {
-    static const unsigned char ilbm[] = {
-        'F', 'O', 'R', 'M', 0, 0, 0, 56, 'I', 'L', 'B', 'M',          // the form
-        'B', 'M', 'H', 'D', 0, 0, 0, 20, 0, 2, 0, 1, 0, 0, 0, 0, 1, 0, // 2 x 1, 1 plane,
-        0, 0, 0, 0, 10, 11, 0, 2, 0, 1,                                // stored
-        'C', 'M', 'A', 'P', 0, 0, 0, 6, 255, 0, 0, 0, 0, 255,          // two colours
-        'B', 'O', 'D', 'Y', 0, 0, 0, 2, 0x80, 0};                      // one plane row
-    FILE *f = std::fopen("instance.ilbm", "wb");
-    if (!f) return 0;
-    bool written = std::fwrite(ilbm, 1, sizeof ilbm, f) == sizeof ilbm;
-    return std::fclose(f) == 0 && written ? 1 : 0;
-}
-// A plug-in of the plug-in folder: plugins({plugin("kxtga")}).
-[[maybe_unused]] std::string plugin(const char *name) {
-    return std::string(KX_PLUGIN_DIR "/lib") + name + ".so";
-}
 std::string fixture(const char *dir, const char *name) {
     return std::string(dir) + "/lib" + name + ".so";
 }
@@ -102,29 +71,23 @@ std::string fixture(const char *dir, const char *name) {
 KxULONG iff_form = KxIFF_FORM;
 const char *const kChoices[] = {"one", "two", nullptr};
 
-// The image and output libraries' set-ups, as the host runs them before it
-// loads the plug-ins.
-int image_and_output(KxAPP *app) { return KxDtSetup(app) && KxFrioSetup(app) ? 1 : 0; }
-KxVECTOR a_vector = {1, 2, 3};
-KxCOLOR a_colour = {0.25, 0.5, 0.75, 0};
+// The plug-ins of the plug-in list.
+const char *const kPlugins[] = {
+#include "kxpluginlist.inc"
+};
+std::string plugin_file(const std::string &name) {
+    return std::string(KX_PLUGIN_DIR "/lib") + name + ".so";
+}
 
-// The scene host's classes, and a version-3 scene file for an importer to
-// open (the test runs in a scratch folder).
-int scene_host(KxAPP *app) {
-    std::ofstream("instance.v3", std::ios::binary)
-        << std::string("FORM\0\0\0\x04ORVO", 12);
-    return KxObjSetup(app) && KxCodeSetup(app) && KxLayerSetup(app) && KxRaytrSetup(app);
+// The full host: every companion library's set-up, as the host runs them
+// before it loads the plug-ins.
+int full_host(KxAPP *app) {
+    return KxDtSetup(app) && KxFrioSetup(app) && KxObjSetup(app) && KxCodeSetup(app) &&
+           KxLayerSetup(app) && KxRaytrSetup(app) && KxGadSetup(app);
 }
-// The scene host with the gadget library, for the camera-track formats and
-// their options editors, and a track for the importer to open.
-int camtrack_host(KxAPP *app) {
-    std::ofstream("instance.rz3") << "Camera\n";
-    return scene_host(app) && KxGadSetup(app) ? 1 : 0;
-}
+KxVECTOR a_vector = {1, 2, 3};
 KxFLOAT a_double = 2.5;
-// The object and gadget libraries' set-ups, as the host runs them before it
-// loads the plug-ins.
-int object_and_gadget(KxAPP *app) { return KxObjSetup(app) && KxGadSetup(app) ? 1 : 0; }
+KxCOLOR a_colour = {0.25, 0.5, 0.75, 0};
 const KxFLOAT two_points[] = {0, 0, 0, 1, 1, 2, 0, 1};
 // A descriptor whose name an attribute object copies.
 const KxTAGNAME width = {"Width", 4242, KxTID_INTEGER, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 0, 0};
@@ -271,63 +234,6 @@ const ClassCase kClasses[] = {
     {"KxFloatGadget", KxFLOATFIELD_CLID, KxRegisterFloatFieldGadgetClass,
      {{KxFFA_FloatValue, w(&a_double)}}},
     {"KxFileFormatGadget", KxFMTGADGET_CLID, KxRegisterFormatGadgetClass},
-    // the image plug-ins, on the image library's classes
-    {"kxtga", KxTGA_CLID, both(KxDtSetup, plugins({plugin("kxtga")})),
-     {{KxDFA_Name, w("instance.tga")}, {KxDFA_Mode, 1}, {KxTGAA_Alpha, 1}}},
-    {"kxppm", KxPPM_CLID, both(KxDtSetup, plugins({plugin("kxppm")})),
-     {{KxDFA_Name, w("instance.ppm")}, {KxDFA_Mode, 1}}},
-    {"kxcineon", KxCINEON_CLID, both(KxDtSetup, plugins({plugin("kxcineon")})),
-     {{KxDFA_Name, w("instance.cin")}, {KxDFA_Mode, 1}, {KxCINA_BWChannels, 1}}},
-    {"kxdtflc", KxDTFLC_CLID, both(KxDtSetup, plugins({plugin("kxflc")})),
-     {{KxDFA_Name, w("instance.flc")}, {KxDFA_Mode, 1}, {KxDTFLCA_Speed, 12}}},
-    // the output settings, on the image and output libraries' classes
-    {"kxocine", KxOCINE_CLID, both(image_and_output, plugins({plugin("kxcineon")})),
-     {{KxOA_FileName, w("instance.cin")}, {KxOCINEA_BWChannels, 1}}},
-    {"kxotga", KxOTGA_CLID, both(image_and_output, plugins({plugin("kxtga")})),
-     {{KxOA_FileName, w("instance.tga")}, {KxOTGAA_Alpha, 1}}},
-    {"kxoppm", KxOPPM_CLID, both(image_and_output, plugins({plugin("kxppm")})),
-     {{KxOA_FileName, w("instance.ppm")}, {KxOPPMA_Type, 1}}},
-    {"FLC", KxOFLC_CLID, both(image_and_output, plugins({plugin("kxflc")})),
-     {{KxOA_FileName, w("instance.flc")}, {KxOFLCA_Speed, 12}}},
-    // the settings windows, on the image and output libraries' classes
-    {"kxcinegd", KxCINEGD_CLID, both(image_and_output, plugins({plugin("kxcineon")}))},
-    {"kxtgagd", KxTGAGD_CLID, both(image_and_output, plugins({plugin("kxtga")})), {}, true},
-    {"kxppmgd", KxPPMGD_CLID, both(image_and_output, plugins({plugin("kxppm")}))},
-    {"kxflcgd", KxFLCGD_CLID, both(image_and_output, plugins({plugin("kxflc")})), {}, true},
-    {"kxdtiff", KxDTIFF_CLID,
-     both(write_ilbm_instance, both(KxDtSetup, plugins({plugin("kxiff")}))),
-     {{KxDFA_Name, w("instance.ilbm")}}},
-    // the version-3 scene reader, on the scene host's classes
-    {"V3IO", KxV3IO_CLID, both(scene_host, plugins({plugin("kxv3io")})),
-     {{KxIEA_Name, w("instance.v3")}, {KxIEA_Direction, KxIE_READ}}},
-    // the camera-track plug-ins, on the scene host and the gadget library
-    {"REALViZ", KxREALVIZ_CLID, both(camtrack_host, plugins({plugin("kxmatchmover")})),
-     {{KxIEA_Name, w("instance.ms")}, {KxIEA_Direction, 0}}},
-    {"REALViZModel", KxREALVIZMODEL_CLID, both(camtrack_host, plugins({plugin("kxmatchmover")})),
-     {{KxRVMA_Scale, w(&a_double)}}},
-    {"REALViZGadget", KxREALVIZGADGET_CLID,
-     both(camtrack_host, plugins({plugin("kxmatchmover")})), {}, true},
-    {"RZ3", KxRZ3_CLID, both(camtrack_host, plugins({plugin("kxrz3")})),
-     {{KxIEA_Name, w("instance.rz3")}, {KxIEA_Direction, KxIE_READ}}},
-    {"RZ3Model", KxRZ3MODEL_CLID, both(camtrack_host, plugins({plugin("kxrz3")})),
-     {{KxRZMA_Scale, w(&a_double)}}},
-    {"RZ3Gadget", KxRZ3GADGET_CLID, both(camtrack_host, plugins({plugin("kxrz3")})), {}, true},
-    // the FreeType plug-in, on the object and gadget libraries' classes
-    {"kxftfont", KxFTFONT_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
-     {{KxFNA_FileName, w("font.ttf")}}},
-    {"kxftoutl", KxFTOUTLINE_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
-     {{KxOLA_Text, w("Ab")}}},
-    {"kxftfgad", KxFTFONTGADGET_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
-     {{KxFGA_FileName, w("font.ttf")}}, true},
-    {"qxftoutl", KxFTPROPWINDOW_CLID, both(object_and_gadget, plugins({plugin("kxfretyp")})),
-     {}, true},
-    // the effect plug-ins, on the rendering library's classes
-    {"kxblur", KxBLUR_CLID, both(KxRaytrSetup, plugins({plugin("kxblur")})),
-     {{KxBLA_Channel, w("Color")}, {KxBLA_ThresholdChannel, w("Mask")}}},
-    {"kxdither", KxDITHER_CLID, both(KxRaytrSetup, plugins({plugin("kxdither")})),
-     {{KxDIA_Channel, w("Color")}}},
-    {"kxdetedr", KxEDGE_CLID, both(KxRaytrSetup, plugins({plugin("kxdetedg")})),
-     {{KxEDA_Input, w("Color")}, {KxEDA_Output, w("Edges")}}},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,
@@ -354,8 +260,12 @@ bool register_base(KxAPP *app) {
 
 int quiet_hook(const char *, int, const char *, ...) { return 0; }
 
-class Conformance : public ::testing::TestWithParam<ClassCase> {
+// The checks, for the class of the case in hand.
+class ClassHost : public ::testing::Test {
   protected:
+    const ClassCase *current = nullptr;
+    const ClassCase &param() const { return *current; }
+
     kxtest::ScratchDir dir;
     KxAPP app{};
     bool running = false;
@@ -370,7 +280,7 @@ class Conformance : public ::testing::TestWithParam<ClassCase> {
 
     bool start() {
         running = KxOopsInit(&app) != 0;
-        return running && register_base(&app) && GetParam().reg(&app);
+        return running && register_base(&app) && param().reg(&app);
     }
     void stop() {
         // Threads that plug-ins started end while their code is still
@@ -381,7 +291,7 @@ class Conformance : public ::testing::TestWithParam<ClassCase> {
         KxRegisterClient(nullptr);
     }
 
-    KxCLASS *record() { return KxClassFind(GetParam().id); }
+    KxCLASS *record() { return KxClassFind(param().id); }
 
     // The parent of the fresh instance, where the class needs one: made
     // with it, deleted after it (with whatever the instance left there).
@@ -389,16 +299,16 @@ class Conformance : public ::testing::TestWithParam<ClassCase> {
 
     // The creation tags of a fresh instance, ended.
     std::vector<KxTAG> creation_tags() const {
-        std::vector<KxTAG> tags = GetParam().create;
+        std::vector<KxTAG> tags = param().create;
         if (parent) tags.push_back({KxWGA_Parent, w(parent)});
         tags.push_back({KxTAG_END, 0});
         return tags;
     }
     KxOBJ create() {
-        if (GetParam().child && !(parent = KxObjectCreate(KxWIDGET_CLID, KxTAG_END)))
+        if (param().child && !(parent = KxObjectCreate(KxWIDGET_CLID, KxTAG_END)))
             return nullptr;
         std::vector<KxTAG> tags = creation_tags();
-        KxOBJ obj = KxObjectCreateA(GetParam().id, tags.data());
+        KxOBJ obj = KxObjectCreateA(param().id, tags.data());
         if (!obj) destroy(nullptr);
         return obj;
     }
@@ -415,6 +325,14 @@ class Conformance : public ::testing::TestWithParam<ClassCase> {
 
     void record_messages();
     void instance_messages();
+};
+
+class Conformance : public ClassHost, public ::testing::WithParamInterface<ClassCase> {
+  protected:
+    void SetUp() override {
+        current = &::testing::WithParamInterface<ClassCase>::GetParam();
+        ClassHost::SetUp();
+    }
 };
 
 // Room for whatever a GET writes, one block per item.
@@ -499,10 +417,10 @@ bool in_tree(const KxCLASS *cl) {
 
 // Each root message sent to the class record: whatever it answers, no record
 // of the chain is changed for good, and the record stays in the class tree.
-void Conformance::record_messages() {
+void ClassHost::record_messages() {
     KxCLASS *rec = record();
     ASSERT_NE(rec, nullptr);
-    const KxCLID id = GetParam().id;
+    const KxCLID id = param().id;
     std::vector<std::vector<unsigned char>> before;
     for (KxCLASS *c = rec; c; c = c->super) before.push_back(bytes_of(c));
     Scratch s(id);
@@ -532,10 +450,10 @@ void Conformance::record_messages() {
 
 // Each root message sent to a fresh instance, which is then stored, loaded
 // back and deleted.
-void Conformance::instance_messages() {
+void ClassHost::instance_messages() {
     KxCLASS *rec = record();
     ASSERT_NE(rec, nullptr);
-    const KxCLID id = GetParam().id;
+    const KxCLID id = param().id;
     const KxULONG instances = rec->instances;
     KxOBJ obj = create();
     ASSERT_NE(obj, nullptr);
@@ -554,7 +472,7 @@ void Conformance::instance_messages() {
     // References: at 0 an UNREF does nothing; REF, REF, UNREF leaves one
     // more (a gadget starts with its parent's).
     const KxULONG refs = obj->ref_count;
-    EXPECT_LE(refs, GetParam().child ? 1u : 0u);
+    EXPECT_LE(refs, param().child ? 1u : 0u);
     if (refs == 0) {
         EXPECT_EQ(send(obj, KxRM_UNREF), w(obj));
     }
@@ -622,7 +540,7 @@ TEST_P(Conformance, ShortMemory) {
     kxtest::each_allocation_failing([&] {
         bool ok = start();
         if (!ok && running) {
-            EXPECT_TRUE(register_base(&app) && GetParam().reg(&app))
+            EXPECT_TRUE(register_base(&app) && param().reg(&app))
                 << "a registration that failed is not tried again";
             ok = record() != nullptr;
         }
@@ -642,4 +560,154 @@ TEST_P(Conformance, ShortMemory) {
 INSTANTIATE_TEST_SUITE_P(Classes, Conformance, ::testing::ValuesIn(kClasses),
                          [](const ::testing::TestParamInfo<ClassCase> &info) {
                              return std::string(info.param.name);
+                         });
+
+namespace {
+
+// Every class of the object system, by id, whose dispatcher lives in the
+// library file (any library with an empty file).  A plug-in may register
+// kernel and stand-in classes it builds on; those are checked as theirs.
+void collect(const KxLIST &classes, const std::string &file, std::set<KxCLID> &ids) {
+    for (KxNODE *n = classes.head; n->next; n = n->next) {
+        auto *cl = reinterpret_cast<KxCLASS *>(n);
+        Dl_info info{};
+        char *where = nullptr;
+        if (!file.empty() && dladdr(reinterpret_cast<void *>(cl->object.proc), &info) &&
+            info.dli_fname)
+            where = realpath(info.dli_fname, nullptr);
+        if (file.empty() || (where && file == where)) ids.insert(cl->object.clid);
+        std::free(where);
+        collect(cl->subclasses, file, ids);
+    }
+}
+std::set<KxCLID> class_ids(const std::string &file = "") {
+    std::set<KxCLID> ids;
+    collect(KxApplicationContext->classes, file, ids);
+    return ids;
+}
+
+} // namespace
+
+// A plug-in of the plug-in list, loaded into a full host: each class it
+// registers, found by the class table before and after its initialisation,
+// gets the checks of a class of kClasses.
+class PluginConformance : public ClassHost, public ::testing::WithParamInterface<const char *> {
+  protected:
+    std::string name() const { return ::testing::WithParamInterface<const char *>::GetParam(); }
+    std::vector<kxtest::PluginClass> rows() const {
+        auto t = kxtest::plugin_tables().find(name());
+        return t == kxtest::plugin_tables().end() ? std::vector<kxtest::PluginClass>{} : t->second;
+    }
+    // The full host and what the plug-in's classes need of it, before the
+    // plug-in is loaded.
+    Register host() const {
+        auto all = rows();
+        return [all](KxAPP *app) {
+            if (!full_host(app)) return 0;
+            for (const kxtest::PluginClass &r : all)
+                if (r.host && !r.host(app)) return 0;
+            return 1;
+        };
+    }
+    Register load() const {
+        return both(host(), plugins({plugin_file(name())}));
+    }
+    // The case of class id of the plug-in, from its table or without tags.
+    ClassCase case_of(KxCLID id) const {
+        ClassCase c{"", id, load()};
+        for (const kxtest::PluginClass &r : rows())
+            if (r.id == id) {
+                c.create = r.create;
+                c.child = r.child;
+            }
+        return c;
+    }
+
+    ClassCase loading;
+    // Starts the object system with the host and answers the classes the
+    // plug-in registered.
+    std::set<KxCLID> start_and_load() {
+        loading = case_of(KxCLID_NONE);
+        loading.reg = host();
+        current = &loading;
+        if (!start()) return {};
+        std::set<KxCLID> before = class_ids();
+        if (!KxLibraryOpen(&app, plugin_file(name()).c_str(), 0, nullptr)) return {};
+        char *file = realpath(plugin_file(name()).c_str(), nullptr);
+        std::set<KxCLID> added;
+        for (KxCLID id : class_ids(file ? file : "/"))
+            if (!before.count(id)) added.insert(id);
+        std::free(file);
+        return added;
+    }
+};
+
+TEST_P(PluginConformance, RootMessages) {
+    const std::set<KxCLID> classes = start_and_load();
+    ASSERT_FALSE(classes.empty()) << "the plug-in registers no class in a full host";
+    std::vector<ClassCase> cases;
+    for (KxCLID id : classes) cases.push_back(case_of(id));
+    for (const ClassCase &c : cases) {
+        SCOPED_TRACE("class " + std::to_string(c.id));
+        current = &c;
+        record_messages();
+        if (HasFatalFailure()) return;
+        instance_messages();
+        if (HasFatalFailure()) return;
+    }
+    for (const ClassCase &c : cases) {
+        current = &c;
+        send(&record()->object, KxRCM_FREECLASS);
+    }
+    stop();
+
+    current = &cases.front();
+    ASSERT_TRUE(start()) << "the plug-in registers again once the object system has been freed";
+    for (const ClassCase &c : cases) {
+        SCOPED_TRACE("class " + std::to_string(c.id));
+        current = &c;
+        ASSERT_NE(record(), nullptr);
+        KxOBJ obj = create();
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(obj->kxclass, record());
+        destroy(obj);
+    }
+}
+
+// The host and the plug-in loaded, then each class's creation and copy, with
+// each of their allocations failing in turn.
+TEST_P(PluginConformance, ShortMemory) {
+    const std::set<KxCLID> classes = start_and_load();
+    ASSERT_FALSE(classes.empty());
+    stop();
+    std::vector<ClassCase> cases;
+    for (KxCLID id : classes) cases.push_back(case_of(id));
+    current = &cases.front();
+    kxtest::each_allocation_failing([&] {
+        bool ok = start();
+        if (!ok && running) {
+            EXPECT_TRUE(register_base(&app) && param().reg(&app))
+                << "a registration that failed is not tried again";
+            ok = true;
+        }
+        stop();
+        return ok;
+    });
+    ASSERT_TRUE(start());
+    for (const ClassCase &c : cases) {
+        SCOPED_TRACE("class " + std::to_string(c.id));
+        current = &c;
+        kxtest::each_allocation_failing([&] {
+            KxOBJ obj = create();
+            if (!obj) return false;
+            if (auto copy = reinterpret_cast<KxOBJ>(send(obj, KxRM_COPY))) KxObjectDelete(copy);
+            destroy(obj);
+            return true;
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, PluginConformance, ::testing::ValuesIn(kPlugins),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
                          });

@@ -170,8 +170,8 @@ KxTAGDATA own_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGD
 }
 
 int register_own(KxAPP *app) {
-    return register_class(
-        registration, app, {reg_a, reg_b}, {},
+    return registration.define(
+        app, {reg_a, reg_b}, {},
         [](KxLOCALESTR *) { return KxClassCreate(KxROOT_CLID, 7010, own_dispatch, 8, KxTAG_END); },
         [](KxCLASS *) { ++after_calls; });
 }
