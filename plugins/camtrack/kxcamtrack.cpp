@@ -192,16 +192,18 @@ int register_format(kx::ClassRegistration &registration, KxAPP *app, const Forma
         report(f.module, f.too_old_line, "%s", f.too_old);
         return 0;
     }
-    if (!KxRegisterFilerClass(app)) return 0;
-    if (!registration.create(app, [&f](KxLOCALESTR *) {
+    return registration.define(
+        app, {KxRegisterFilerClass}, {},
+        [&f](KxLOCALESTR *) {
             return KxClassCreate(KxIMPORTEXPORT_CLID, f.id, f.dispatch, f.size, KxRCA_Name, f.name,
                                  KxRCA_Version, 1, KxTAG_END);
-        }))
-        return 0;
-    if (f.writes)
-        kx::plugin::class_message(KxFILER_CLID, KxFLM_ADDWRITER, kx::word(f.name), 0, f.id);
-    kx::plugin::class_message(KxFILER_CLID, KxFLM_ADDREADER, kx::word(f.name), 0, f.id);
-    return 1;
+        },
+        [&f](KxCLASS *) {
+            if (f.writes)
+                kx::plugin::class_message(KxFILER_CLID, KxFLM_ADDWRITER, kx::word(f.name), 0,
+                                          f.id);
+            kx::plugin::class_message(KxFILER_CLID, KxFLM_ADDREADER, kx::word(f.name), 0, f.id);
+        });
 }
 
 KxFLOAT scale(const Format &f, Track *d) {

@@ -244,20 +244,17 @@ KxTAGDATA gadget_dispatch(OptionClasses &c, KxCLASS *cl, KxOBJ obj, KxULONG msg,
 }
 
 int register_model(OptionClasses &c, KxAPP *app, KxDISPATCHER dispatch) {
-    if (c.model_reg.registered()) return 1;
-    if (!KxRegisterFileFormatModelClass(app)) return 0;
-    return c.model_reg.create(app, [&](KxLOCALESTR *) {
+    return c.model_reg.define(app, {KxRegisterFileFormatModelClass}, {}, [&](KxLOCALESTR *) {
         return KxClassCreate(KxFILEFORMATMODEL_CLID, c.ids.model, dispatch, sizeof(Model),
                              KxRCA_Version, 0, KxTAG_END);
-    }) ? 1 : 0;
+    });
 }
 
+// The editor's base is the host's: it must be registered before.
 int register_gadget(OptionClasses &c, KxAPP *app, KxDISPATCHER dispatch) {
-    if (c.gadget_reg.registered()) return 1;
-    if (!KxRegisterGadgetClass(app)) return 0;
-    return c.gadget_reg.create(app, [&](KxLOCALESTR *) {
+    return c.gadget_reg.define(app, {KxRegisterGadgetClass}, {}, [&](KxLOCALESTR *) {
         return KxClassCreate(KxFMTGADGET_CLID, c.ids.gadget, dispatch, sizeof(Editor), KxTAG_END);
-    }) ? 1 : 0;
+    });
 }
 
 } // namespace kx::camtrack

@@ -350,7 +350,7 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, 
 KxTAGDATA KxRZ3Dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                         KxTAG *tags) {
     KxTAGDATA answer;
-    if (kx::plugin::class_messages(registration, create, cl, obj, msg, p1, p2, tags, &answer))
+    if (registration.class_messages(create, cl, obj, msg, p1, p2, tags, &answer))
         return answer;
     Rz3 *r = rz3_of(cl, obj);
     switch (msg) {
