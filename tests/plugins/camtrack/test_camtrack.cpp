@@ -125,7 +125,10 @@ TEST_F(ImportTest, MatchMoverFileWithScale) {
                      "332507=0.78539816339744828"),
               std::string::npos)
         << t;
-    EXPECT_TRUE(has_line(t, "247000 2")) << t;
+    // Three key lines of frame 12: one time step, one progress.
+    int steps = 0;
+    for (const std::string &l : lines_of(t)) steps += l == "247000 2";
+    EXPECT_EQ(steps, 1) << t;
     EXPECT_NE(t.find("131 \"P1\" {131501=(2, 4, 6), 131505=0.10000000000000001}"),
               std::string::npos)
         << t;
