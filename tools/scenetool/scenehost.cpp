@@ -128,6 +128,25 @@ void set_time(const Request &r, KxOBJ scene) {
     KxObjTraceEnable(was);
 }
 
+// Why the file cannot be read at all, in the file class's words, or empty
+// when it opens.
+std::string unreadable(const std::string &file) {
+    std::string name = file; // the file class turns backslashes round in place
+    KxULONG error = 0;
+    KxOBJ f = KxObjectCreate(KxFILE_CLID, KxFA_Name, name.data(), KxFA_Mode, "rb", KxRA_Error,
+                             &error, KxTAG_END);
+    if (f) {
+        KxObjectDelete(f);
+        return "";
+    }
+    char text[KxFILE_ERRORSTRING_SIZE];
+    KxCLASS *cl = KxClassFind(KxFILE_CLID);
+    if (!error || !cl ||
+        !KxFileCall(&cl->object, KxFM_CREATEERRORSTRING, error, text, file.c_str()))
+        return "";
+    return text;
+}
+
 } // namespace
 
 Import import(const std::string &file, bool replace, const std::string &plugins) {
@@ -177,6 +196,8 @@ Import import(const Request &r) {
                                     reinterpret_cast<KxTAG *>(KxTAGDATA{r.replace})) != 0;
             KxSendMsgA(reader.object, KxIEM_ENDREAD, 0, 0, nullptr);
             done(reader);
+        } else {
+            out.unreadable = unreadable(file);
         }
         if (out.reader_found && !r.export_format.empty()) exported = export_objects(r, scene);
         out.text += "objects:\n";
