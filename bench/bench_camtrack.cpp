@@ -2,7 +2,8 @@
 // cameras of 5 000 frames each and 20 000 points, against a plain fgets and
 // strtod pass over the same text (target: within 4 times), and exporting
 // the imported cameras and points, against fprintf of the same lines
-// (target: within 2 times).  The scene host's trace is off.
+// (target: within 2 times).  The scene host's trace is off.  The work is
+// single-threaded: held on CPU time on a machine that others share.
 #include "bench_ratios.h"
 #include "kxcode.h"
 #include "kxgad.h"
@@ -230,9 +231,12 @@ int main(int argc, char **argv) {
     kxbench::RatioReporter reporter;
     if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
     kxbench::print_ratios(reporter, "Camera tracks against plain stdio passes:",
-                          {{".ms import", "Import/MatchMover", "FgetsStrtod/MatchMover", 4.0},
-                           {".rz3 import", "Import/RZ3", "FgetsStrtod/RZ3", 4.0},
-                           {".ms export", "Export", "Fprintf", 2.0}});
+                          {{".ms import", "Import/MatchMover", "FgetsStrtod/MatchMover", 4.0,
+                            kxbench::Bound::AtMost, kxbench::Clock::Cpu},
+                           {".rz3 import", "Import/RZ3", "FgetsStrtod/RZ3", 4.0,
+                            kxbench::Bound::AtMost, kxbench::Clock::Cpu},
+                           {".ms export", "Export", "Fprintf", 2.0, kxbench::Bound::AtMost,
+                            kxbench::Clock::Cpu}});
     Host &h = host();
     for (const std::string *f : {&h.ms, &h.rz3, &h.out}) std::remove(f->c_str());
     benchmark::Shutdown();

@@ -7,6 +7,7 @@
 #include "kxmemory.h"
 #include "kxroot.h"
 
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -236,6 +237,41 @@ bool read_value(KxFILEDATA *fd, int n, std::uint64_t *value) {
     return true;
 }
 
+// The n bytes at b, most significant first.
+template <int N> std::uint64_t from_be(const unsigned char *b) {
+    if constexpr (std::endian::native == std::endian::big) {
+        return read_be(b, N);
+    } else if constexpr (N == 8) {
+        std::uint64_t v;
+        std::memcpy(&v, b, 8);
+        return __builtin_bswap64(v);
+    } else if constexpr (N == 4) {
+        std::uint32_t v;
+        std::memcpy(&v, b, 4);
+        return __builtin_bswap32(v);
+    } else if constexpr (N == 2) {
+        std::uint16_t v;
+        std::memcpy(&v, b, 2);
+        return __builtin_bswap16(v);
+    } else {
+        return b[0];
+    }
+}
+
+template <int N> bool read_value(KxFILEDATA *fd, std::uint64_t *value) {
+    FILE *f = fd->is_socket ? nullptr : fd->stream;
+#ifdef __GLIBC__
+    // The whole value in the stream's buffer: taken from there as the
+    // unlocked character reads of the C library take theirs.
+    if (f && f->_IO_read_end - f->_IO_read_ptr >= N) {
+        *value = from_be<N>(reinterpret_cast<const unsigned char *>(f->_IO_read_ptr));
+        f->_IO_read_ptr += N;
+        return true;
+    }
+#endif
+    return read_value(fd, N, value);
+}
+
 KxTAGDATA write_value(KxFILEDATA *fd, std::uint64_t value, int n) {
     KxUBYTE b[8];
     write_be(b, value, n);
@@ -248,7 +284,7 @@ template <class T> KxTAGDATA read_typed(KxFILEDATA *fd, KxTAGDATA destination) {
     static_assert(sizeof(T) <= 8);
     if (!destination) return 0;
     std::uint64_t v;
-    if (!read_value(fd, sizeof(T), &v)) return 0;
+    if (!read_value<sizeof(T)>(fd, &v)) return 0;
     if constexpr (sizeof(T) == 8) {
         std::memcpy(ptr<T>(destination), &v, 8);
     } else if constexpr (sizeof(T) == 4) {
@@ -285,11 +321,20 @@ struct Transfer {
     KxULONG *actual = nullptr;
 };
 
+// One walk of the list: raw reads are frequent (a few bytes each in many
+// readers).  The first item of each kind counts.
 bool transfer_args(KxTAG *tags, Transfer *t) {
-    const KxTAG *b = find(KxFA_Buffer, tags), *l = find(KxFA_Length, tags);
+    const KxTAG *b = nullptr, *l = nullptr, *a = nullptr;
+    for (KxTAG *item : kx::Tags(tags)) {
+        switch (item->ident) {
+        case KxFA_Buffer: b = b ? b : item; break;
+        case KxFA_Length: l = l ? l : item; break;
+        case KxFA_Actual: a = a ? a : item; break;
+        default: break;
+        }
+    }
     if (!b || !l || l->value > UINT32_MAX) return false;
     if (!b->value && l->value) return false;
-    const KxTAG *a = find(KxFA_Actual, tags);
     t->buffer = ptr<void>(b->value);
     t->length = static_cast<size_t>(l->value);
     t->actual = a ? ptr<KxULONG>(a->value) : nullptr;
