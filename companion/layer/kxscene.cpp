@@ -4,10 +4,7 @@
 #include "kxobj.h"
 #include "kxregister.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <initializer_list>
-#include <string>
 
 namespace {
 
@@ -20,11 +17,6 @@ struct Scene {
     KxOBJ time;
 };
 
-struct Time {
-    KxTAGDATA frames, rate, flag;
-    KxFLOAT length;
-    bool length_set;
-};
 
 Scene *scene_of(KxCLASS *cl, KxOBJ obj) { return static_cast<Scene *>(KxInstData(cl, obj)); }
 
@@ -86,53 +78,44 @@ KxTAGDATA KxSceneDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
-bool time_item(Time *tm, KxULONG msg, KxTAG *t, std::string &line) {
-    KxTAGDATA *word = t->ident == KxTMA_Frames ? &tm->frames
-                      : t->ident == KxTMA_Fps ? &tm->rate
-                      : t->ident == KxTMA_Flag ? &tm->flag
-                                               : nullptr;
-    char b[64];
-    if (word) {
-        if (msg == KxRM_GET) {
-            kx::put(t, *word);
-            return true;
-        }
-        *word = t->value;
-        std::snprintf(b, sizeof b, " %u=%" PRIdPTR, static_cast<unsigned>(t->ident),
-                      static_cast<intptr_t>(static_cast<KxLONG>(t->value)));
-        line += b;
-        return true;
-    }
-    if (t->ident != KxTMA_Length) return false;
-    auto *d = reinterpret_cast<KxFLOAT *>(t->value);
-    if (msg == KxRM_GET) {
-        const auto rate = static_cast<KxLONG>(tm->rate);
-        if (d)
-            *d = tm->length_set ? tm->length
-                 : rate > 0     ? static_cast<KxFLOAT>(static_cast<KxLONG>(tm->frames)) / rate
-                                : 0.0;
-        return true;
-    }
-    if (d) {
-        tm->length = *d;
-        tm->length_set = true;
-        std::snprintf(b, sizeof b, " %u=%.17g", static_cast<unsigned>(t->ident), *d);
-        line += b;
-    }
-    return true;
-}
+// The time: its frames, frames per second, length and flag are recorded
+// attributes; a length never set is the frames over the frames per second.
+const KxRECORDERKIND time_kinds[] = {{KxTMA_Frames, KxRK_WORD},
+                                     {KxTMA_Fps, KxRK_WORD},
+                                     {KxTMA_Length, KxRK_DOUBLE},
+                                     {KxTMA_Flag, KxRK_WORD}};
+
+struct Time {
+    KxFLOAT length; // the answer of a length never set
+};
+
+KxTAGDATA KxTimeDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                         KxTAG *tags);
+
+const KxRECORDERROW time_row{KxTIME_CLID, KxOBJECT_CLID, "kxtime", time_kinds, 4,
+                             KxRegisterObjectClass, KxTimeDispatch, sizeof(Time), &time_reg};
 
 KxTAGDATA KxTimeDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                          KxTAG *tags) {
-    if (msg == KxRCM_FREECLASS) time_reg.free_class(obj);
-    if (KxIsClassRecord(obj) || (msg != KxRM_SET && msg != KxRM_GET))
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
-    Time *tm = static_cast<Time *>(KxInstData(cl, obj));
-    std::string line = "87";
-    const KxTAGDATA answer = kx::walk_attrs(
-        cl, obj, msg, tags, [&](KxTAG *t) { return time_item(tm, msg, t, line); });
-    if (msg == KxRM_SET && line.size() > 2) KxObjTrace("%s", line.c_str());
-    return answer;
+    if (msg != KxRM_GET || KxIsClassRecord(obj) || KxObjHasAttr(obj, KxTMA_Length))
+        return KxRecorderDispatch(cl, obj, msg, p1, p2, tags);
+    auto *t = static_cast<Time *>(KxInstData(cl, obj));
+    KxTAGDATA frames = 0, fps = 0;
+    KxRecorderDispatch(cl, obj, KxRM_GET, 0, 0,
+                       kx::TagArgs(KxTMA_Frames, &frames, KxTMA_Fps, &fps, KxTAG_END).items);
+    t->length = fps ? static_cast<KxFLOAT>(static_cast<KxLONG>(frames)) /
+                          static_cast<KxFLOAT>(static_cast<KxLONG>(fps))
+                    : 0.0;
+    KxTAG *last = nullptr;
+    for (KxTAG *item : kx::Tags(tags)) {
+        if (item->ident == KxTMA_Length) {
+            kx::put(item, kx::word(&t->length));
+            continue;
+        }
+        KxTAG one[2] = {*item, {KxTAG_END, 0}};
+        if (KxRecorderDispatch(cl, obj, msg, 0, 0, one)) last = item;
+    }
+    return kx::word(last);
 }
 
 KxTAGDATA KxInfoDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
@@ -149,14 +132,7 @@ KxTAGDATA KxInfoDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
 
 } // namespace
 
-extern "C" int KxRegisterTimeClass(KxAPP *app) {
-    if (time_reg.registered()) return 1;
-    if (!KxRegisterObjectClass(app)) return 0;
-    return time_reg.create(app, [](KxLOCALESTR *) {
-        return KxClassCreate(KxOBJECT_CLID, KxTIME_CLID, KxTimeDispatch, sizeof(Time), KxRCA_Name,
-                             "kxtime", KxTAG_END);
-    }) ? 1 : 0;
-}
+extern "C" int KxRegisterTimeClass(KxAPP *app) { return KxRegisterRecorderRow(app, &time_row); }
 
 extern "C" int KxRegisterSceneClass(KxAPP *app) {
     if (scene_reg.registered()) return 1;

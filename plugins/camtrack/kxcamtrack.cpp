@@ -115,13 +115,12 @@ bool own_item(const Format &f, Track *d, KxTAG *t) {
             KxGetAttrs(scene, KxSCA_Time, &time, KxTAG_END);
             d->time = object(time);
             if (d->direction == 0 && d->time) {
-                KxTAGDATA fps = 0, count = 0;
-                KxFLOAT length = 0.0;
+                KxTAGDATA fps = 0, count = 0, length = 0;
                 KxGetAttrs(d->time, KxTMA_Fps, &fps, KxTMA_Frames, &count, KxTMA_Length, &length,
                            KxTAG_END);
                 d->fps = static_cast<KxLONG>(fps);
                 d->count = static_cast<KxLONG>(count);
-                d->length = length;
+                d->length = length ? *reinterpret_cast<const KxFLOAT *>(length) : 0.0;
             }
         }
         return false;

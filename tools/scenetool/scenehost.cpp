@@ -204,6 +204,13 @@ Import import(const Request &r) {
         KxObjDump(part(scene, KxSCA_Objects), 0, append_line, &out.text);
         out.text += "materials:\n";
         KxObjDump(part(scene, KxSCA_Materials), 0, append_line, &out.text);
+        // Only imports that set the scene's time show it.
+        KxOBJ time = part(scene, KxSCA_Time);
+        if (KxObjHasAttr(time, KxTMA_Fps) || KxObjHasAttr(time, KxTMA_Frames) ||
+            KxObjHasAttr(time, KxTMA_Length) || KxObjHasAttr(time, KxTMA_Flag)) {
+            out.text += "time:\n";
+            KxObjDump(time, 0, append_line, &out.text);
+        }
         // Only imports that make images show the images target.
         if (KxObjChildCount(part(scene, KxSCA_Images))) {
             out.text += "images:\n";

@@ -37,6 +37,7 @@ struct Request {
 // came of it and frees the object system again.  The text is:
 //   objects:                       the objects target, depth first (KxObjDump)
 //   materials:                     the materials target
+//   time:                          the scene's time, when it was set
 //   images:                        the images target, when it holds any
 //   trace:                         the scene-host trace of the import, with
 //                                  every error report (what loading the

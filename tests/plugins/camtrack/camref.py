@@ -8,8 +8,8 @@
       given.
   camref.py write JSON
       prints the ".ms" text an export of the scene that JSON describes
-      writes (cameras with a position, heading, pitch and bank of zero and a
-      field of view; points; frames, fps, length and scale).
+      writes (cameras with their keys as "read" prints them, heading, pitch
+      and bank zero; points; frames, fps, length and scale).
 
 It follows the formats' rules as written for this system, not the plug-ins'
 code: lines are read in pieces of 510 characters, numbers as the C
@@ -333,7 +333,26 @@ def read_rz3(lines, scale, scene_fps):
     return s
 
 
+def sample(keys, name, t, none):
+    """The value of name at time t: linear between the keys around t, held
+    beyond the first and the last."""
+    k = [(key['t'], np.array(key[name], dtype=np.float64)) for key in keys if name in key]
+    if not k:
+        return np.array(none, dtype=np.float64)
+    i = 0
+    while i + 1 < len(k) and k[i + 1][0] <= t:
+        i += 1
+    if t < k[i][0]:
+        return k[0][1]
+    if i + 1 < len(k) and t > k[i][0]:
+        (t0, x), (t1, y) = k[i], k[i + 1]
+        return x + (y - x) * ((t - t0) / (t1 - t0))
+    return k[i][1]
+
+
 def write_ms(scene):
+    """The export of the scene's objects: cameras with their keys (heading,
+    pitch and bank all zero) sampled at i / frames x length, and points."""
     out = []
     scale = scale_of(scene.get('scale'))
     frames, length = scene.get('frames', 0), scene.get('length', 0.0)
@@ -348,18 +367,21 @@ def write_ms(scene):
     inverse = 1 / scale
     for o in scene['objects']:
         name = ''.join('_' if ord(c) < 0x20 or ord(c) == 0x7f else c for c in o['name'])
-        p = np.array(o['position'], dtype=np.float64) * inverse
         if o['kind'] == 'camera':
             out.append('animate on (\nc = freecamera name:"%s"\n' % name)
             for i in range(frames):
-                # A camera without heading, pitch and bank: the kernel's axis
-                # and angle of no rotation.
+                t = i / frames * length
+                p = sample(o['keys'], 'position', t, [0, 0, 0]) * inverse
+                fov = float(sample(o['keys'], 'fov', t, 0.0))
+                # No heading, pitch and bank: the kernel's axis and angle of
+                # no rotation.
                 out.append('at time %df c.rotation = quat 0.000000 0.000000 -0.000000 -0.000000\n'
                            % i)
                 out.append('at time %df c.position = [%f,%f,%f]\n' % (i, p[0], p[1], p[2]))
-                out.append('at time %df c.fov = %f\n' % (i, o['fov'] / 6.283185307179586 * 360))
+                out.append('at time %df c.fov = %f\n' % (i, fov / 6.283185307179586 * 360))
             out.append(')\n\n')
         else:
+            p = np.array(o['position'], dtype=np.float64) * inverse
             out.append('point pos:[%f,%f,%f] name:"%s"\n' % (p[0], p[1], p[2], name))
     return ''.join(out)
 

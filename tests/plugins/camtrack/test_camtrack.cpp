@@ -9,6 +9,7 @@
 #include "kxgadget.h"
 #include "kxlayer.h"
 #include "kxmatchmover.h"
+#include "kxmatrix.h"
 #include "kxmodel.h"
 #include "kxobj.h"
 #include "kxpacker.h"
@@ -121,8 +122,10 @@ TEST_F(ImportTest, MatchMoverFileWithScale) {
     EXPECT_TRUE(has_line(t, "604000 2 Info: Frame range: 10 - 40")) << t;
     EXPECT_TRUE(has_line(t, "604000 2 Info: Frame rate: 25 fps")) << t;
     EXPECT_TRUE(has_line(t, "604000 1 Warning: Cannot parse animate on (")) << t;
-    EXPECT_NE(t.find("332 \"REALViZ imported camera\" {332508=0, 140787=(2, 4, 6), "
-                     "332507=0.78539816339744828"),
+    // One time step, 0 to 0.48: the keys of frame 12.
+    EXPECT_NE(t.find("140787=(2, 4, 6) keys{0.47999999999999998: (2, 4, 6)}"), std::string::npos)
+        << t;
+    EXPECT_NE(t.find("332507=0.78539816339744828 keys{0.47999999999999998: 0.78539816339744828}"),
               std::string::npos)
         << t;
     // Three key lines of frame 12: one time step, one progress.
@@ -132,7 +135,7 @@ TEST_F(ImportTest, MatchMoverFileWithScale) {
     EXPECT_NE(t.find("131 \"P1\" {131501=(2, 4, 6), 131505=0.10000000000000001}"),
               std::string::npos)
         << t;
-    EXPECT_TRUE(has_line(t, "87 87523=25 87504=30")) << t;
+    EXPECT_TRUE(has_line(t, "87 \"time\" {87523=25, 87504=30}")) << t;
 }
 
 TEST_F(ImportTest, RZ3Track) {
@@ -143,10 +146,16 @@ TEST_F(ImportTest, RZ3Track) {
     ASSERT_EQ(out.result, 1) << out.text;
     const std::string &t = out.text;
     EXPECT_NE(t.find("131 \"P1\" {131501=(4, 5, 6)"), std::string::npos) << t;
-    EXPECT_NE(t.find("332507=1.5707963267948966, 332503=0.80000000000000004"), std::string::npos)
+    EXPECT_NE(t.find("332507=1.5707963267948966 keys{0.040000000000000001: 1.5707963267948966}"),
+              std::string::npos)
         << t;
+    EXPECT_NE(t.find("332503=0.80000000000000004 keys{0.040000000000000001: "), std::string::npos)
+        << t;
+    // The image shows frame 1 at the camera's first key and frame 100 at
+    // 100 / 25.
+    EXPECT_NE(t.find("538503=1 keys{0.040000000000000001: 1, 4: 100}"), std::string::npos) << t;
     EXPECT_TRUE(has_line(t, "247500 \"Reading 100 frames from .RZ3 file...\"")) << t;
-    EXPECT_TRUE(has_line(t, "87 87523=25 87504=100 87544=1")) << t;
+    EXPECT_TRUE(has_line(t, "87 \"time\" {87523=25, 87504=100, 87544=1}")) << t;
     EXPECT_NE(t.find("538 \"REALViZ Image\" {538501=\"shot.%04d.tif\""), std::string::npos) << t;
     // The identity rows, turned half round the third: hor -x, vert -y.
     const size_t at = t.find("332504=(");
@@ -190,11 +199,11 @@ TEST_F(ImportTest, MatchMoverCases) {
          "-- REALViZ\n-- Export tag: $Revision:1.3 $\nanimationRange = interval 0f 5f\n",
          {"604000 1 Warning: Cannot find version tag, file may be corrupted"},
          {"604000 1 Warning: Can only handle versions 1.11 or older"}},
-        {"a 30-fps scene beats the file's 25", "fps.ms", good, {"87 87523=30 87504=30"}, {}, 30},
+        {"a 30-fps scene beats the file's 25", "fps.ms", good, {"87 \"time\" {87523=30, 87504=30}"}, {}, 30},
         {"rotation keys change nothing", "rot.ms", good, {}, {"140789="}},
         {"a file without frame rate still imports", "norate.ms",
          ms_header("1.3", "0f 10f", "") + kCameraBlock,
-         {"73015 73 \"objects\" 332 \"REALViZ imported camera\"", "87 87523=25 87504=10"}, {}},
+         {"73015 73 \"objects\" 332 \"REALViZ imported camera\"", "87 \"time\" {87523=25, 87504=10}"}, {}},
         {"a key line that does not parse", "bad.ms",
          ms_header() + "animate on (\nat time 3f c.focus = 2\n)\n",
          {"604000 1 Warning: Cannot parse at time 3f c.focus = 2"}, {}},
@@ -248,7 +257,7 @@ TEST_F(ImportTest, RZ3Cases) {
          "Camera\nPointTrack \"x\" {\n", {"73015 73 \"objects\" 332"}, {"131 \"x\""}},
         {"no image block: fov 0, no image", "noimage.rz3",
          "Camera\n{\n5\nF (360) Pr (1)\nP (1 2 3)\nR (1 0 0 0 1 0 0 0 1)\n-\n}\n",
-         {"332507=0,"}, {"75006", "538 "}},
+         {"332507=0 keys"}, {"75006", "538 "}},
         {"a point without quotes or numbers", "bare.rz3", "PointTrack bare\n",
          {"131 \"\" {131501=(0, 0, 0)", "error kxrz3:317: Error in reading PointTrack bare",
           "error kxrz3:319: Cannot read track position"},
@@ -427,6 +436,89 @@ TEST_F(TrackHost, ExportIsByteExact) {
     KxObjectDelete(opts);
 }
 
+// A camera keyed at every frame with turning heading, pitch and bank, and
+// three points, written and read again: the keys come back at i / fps, the
+// positions and fields of view within what the text keeps, and every
+// rotation line is a unit axis and angle of the key's heading, pitch and
+// bank.
+TEST_F(TrackHost, RoundTrip) {
+    constexpr int kFrames = 10;
+    set_time(kFrames, 25, kFrames / 25.0);
+    KxOBJ cam = KxObjectCreate(KxCAMERA_CLID, KxRA_Name, "cam", KxTAG_END);
+    add(cam);
+    KxSetAttrs(cam, KxOBA_Keying, 1, KxTAG_END);
+    auto hpb_of = [](int i) { return KxVECTOR{0.1 * i, 0.05 * i - 0.2, -0.03 * i + 0.1}; };
+    auto at_of = [](int i) { return KxVECTOR{1.0 * i, 2.0 * i - 3, 0.25 * i}; };
+    for (int i = 0; i < kFrames; ++i) {
+        KxFLOAT previous = 0, t = i / 25.0;
+        KxSendMsgA(cam, KxOBM_TIME, kx::word(&previous), 0, reinterpret_cast<KxTAG *>(&t));
+        KxVECTOR at = at_of(i), hpb = hpb_of(i);
+        double fov = 0.5 + 0.01 * i;
+        KxSetAttrs(cam, KxPRA_Position, &at, KxPRA_Angles, &hpb, KxCMA_Fov, &fov, KxTAG_END);
+    }
+    KxSetAttrs(cam, KxOBA_Keying, 0, KxTAG_END);
+    const char *names[] = {"a", "b c", "d.e"};
+    for (int p = 0; p < 3; ++p) {
+        KxVECTOR at = {p * 1.5, -p * 2.0, 4.0};
+        add(KxObjectCreate(KxPOINT_CLID, KxRA_Name, names[p], KxPTA_Position, &at, KxTAG_END));
+    }
+    KxOBJ opts = options(2);
+    ASSERT_EQ(export_to("round.ms", opts), 1);
+    // Every rotation line: a unit axis and angle of the key's angles.
+    std::istringstream text(read_file("round.ms"));
+    int rotations = 0;
+    for (std::string line; std::getline(text, line);) {
+        int frame;
+        double ax, ay, az, angle;
+        if (std::sscanf(line.c_str(), "at time %df c.rotation = quat %lf %lf %lf %lf", &frame,
+                        &ax, &ay, &az, &angle) != 5)
+            continue;
+        KxVECTOR axis = {ax, ay, az}, hpb, want = hpb_of(frame);
+        EXPECT_NEAR(std::sqrt(ax * ax + ay * ay + az * az), 1.0, 1e-5) << line;
+        KxAxAngleToHPB(&hpb, &axis, angle);
+        EXPECT_NEAR(hpb.x, want.x, 1e-5) << line;
+        EXPECT_NEAR(hpb.y, want.y, 1e-5) << line;
+        EXPECT_NEAR(hpb.z, want.z, 1e-5) << line;
+        ++rotations;
+    }
+    EXPECT_EQ(rotations, kFrames);
+    // Read again into an empty scene.
+    KxOBJ objects = part(KxSCA_Objects);
+    KxSendMsgA(objects, KxCNM_CLEAR, 0, 0, nullptr);
+    KxOBJ r = make(KxREALVIZ_CLID, "round.ms", KxIE_READ, opts);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(KxSendMsgA(r, KxIEM_READOBJECTS, 0, 0, nullptr), 1u);
+    KxObjectDelete(r);
+    ASSERT_EQ(KxObjChildCount(objects), 4);
+    KxOBJ back = KxObjChildAt(objects, 0);
+    for (int i = 0; i < kFrames; ++i) {
+        KxFLOAT previous = 0, t = i / 25.0;
+        KxSendMsgA(back, KxOBM_TIME, kx::word(&previous), 0, reinterpret_cast<KxTAG *>(&t));
+        KxTAGDATA pos = 0, fov = 0;
+        KxGetAttrs(back, KxPRA_Position, &pos, KxCMA_Fov, &fov, KxTAG_END);
+        ASSERT_TRUE(pos && fov);
+        const auto *p = reinterpret_cast<const KxFLOAT *>(pos);
+        const KxVECTOR want = at_of(i);
+        EXPECT_NEAR(p[0], want.x, 1e-6);
+        EXPECT_NEAR(p[1], want.y, 1e-6);
+        EXPECT_NEAR(p[2], want.z, 1e-6);
+        EXPECT_NEAR(*reinterpret_cast<const KxFLOAT *>(fov), 0.5 + 0.01 * i, 1e-8);
+    }
+    KxTAGDATA frames = 0;
+    KxGetAttrs(part(KxSCA_Time), KxTMA_Frames, &frames, KxTAG_END);
+    EXPECT_EQ(frames, static_cast<KxTAGDATA>(kFrames));
+    for (int p = 0; p < 3; ++p) EXPECT_STREQ(KxObjChildAt(objects, p + 1)->name, names[p]);
+    // The keys lie at i / 25 exactly.
+    std::string dump;
+    KxObjDump(back, 0, [](const char *l, void *d) { *static_cast<std::string *>(d) += l; }, &dump);
+    for (int i = 0; i < kFrames; ++i) {
+        char key[48];
+        std::snprintf(key, sizeof key, "%.17g: ", i / 25.0);
+        EXPECT_NE(dump.find(key), std::string::npos) << key << "\n" << dump;
+    }
+    KxObjectDelete(opts);
+}
+
 TEST_F(TrackHost, ExportWithoutScaleWarnsOnceAndTakesOne) {
     set_time(2, 25, 1.0);
     KxVECTOR at = {2, 4, 6};
@@ -485,6 +577,10 @@ TEST_F(TrackHost, CreationImportExportSurviveShortMemory) {
     write_file("a.ms", read_file(KX_CAMTRACK_FIXTURES "/range.ms"));
     write_file("a.rz3", read_file(KX_CAMTRACK_FIXTURES "/shot.rz3"));
     KxOBJ objects = part(KxSCA_Objects), images = part(KxSCA_Images);
+    // The time keeps what an import sets on it: set before, its record
+    // holds as many blocks after every run.
+    set_time(30, 25, 1.0);
+    KxSetAttrs(part(KxSCA_Time), KxTMA_Flag, 1, KxTAG_END);
     for (KxCLID clid : {KxREALVIZ_CLID, KxRZ3_CLID}) {
         const char *file = clid == KxREALVIZ_CLID ? "a.ms" : "a.rz3";
         const int runs = kxtest::each_allocation_failing([&] {

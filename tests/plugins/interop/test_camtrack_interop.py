@@ -21,7 +21,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'camtrack'))
 import camref  # noqa: E402
 
-ATTR = re.compile(r'(\d+)=(\([^)]*\)|"(?:[^"\\]|\\.)*"|[^,}]+)')
+VALUE = r'\([^)]*\)|"(?:[^"\\]|\\.)*"|[^,}\s]+'
+ATTR = re.compile(r'(\d+)=(' + VALUE + r')(?: keys\{((?:[^{}])*)\})?')
+KEY = re.compile(r'(\S+): (' + VALUE + r')')
 failures = []
 
 
@@ -40,21 +42,25 @@ def value(text):
 
 def dump(out):
     """The objects and images of scenetool's dump, in order: (class, name,
-    attributes); and the time's sets from the trace."""
+    attributes); and the scene's time."""
     objects, time, section = [], {}, None
     for line in out.splitlines():
         if line.endswith(':') and not line.startswith(' '):
             section = line[:-1]
             continue
-        if section in ('objects', 'images') and line.startswith('  '):
-            m = re.match(r'\s+(\d+) "((?:[^"\\]|\\.)*)" \{(.*)\}$', line)
-            if m:
-                attrs = {int(k): value(v) for k, v in ATTR.findall(m.group(3))}
-                objects.append((int(m.group(1)), value('"%s"' % m.group(2)), attrs))
-        if section == 'trace' and line.startswith('87 '):
-            for item in line.split()[1:]:
-                k, v = item.split('=')
-                time[int(k)] = float(v)
+        m = re.match(r'(\s*)(\d+) "((?:[^"\\]|\\.)*)" \{(.*)\}$', line)
+        if not m:
+            continue
+        attrs, keys = {}, {}
+        for k, v, ks in ATTR.findall(m.group(4)):
+            attrs[int(k)] = value(v)
+            if ks:
+                keys[int(k)] = [(float(t), value(kv)) for t, kv in KEY.findall(ks)]
+        attrs['keys'] = keys
+        if section in ('objects', 'images') and m.group(1):
+            objects.append((int(m.group(2)), value('"%s"' % m.group(3)), attrs))
+        if section == 'time':
+            time = attrs
     return objects, time
 
 
@@ -69,6 +75,10 @@ def last(keys, name):
     return found[-1] if found else None
 
 
+def keyed(keys, name):
+    return [(k['t'], k[name]) for k in keys if name in k]
+
+
 def compare(path, objects, time, ref, tag):
     cams = [o for o in objects if o[0] == 332]
     points = [o for o in objects if o[0] == 131]
@@ -79,9 +89,19 @@ def compare(path, objects, time, ref, tag):
             want = last(cam['keys'], name)
             if want is None:
                 check(attr not in attrs, f'{tag}: {attr} set')
-            else:
-                check(attr in attrs and near(attrs[attr], want, 1e-12),
-                      f'{tag}: {attr} {attrs.get(attr)} != {want}')
+                continue
+            check(attr in attrs and near(attrs[attr], want, 1e-12),
+                  f'{tag}: {attr} {attrs.get(attr)} != {want}')
+            # Every key at its time; a later key of the same time replaces
+            # an earlier one.
+            want_keys = {}
+            for t, v in keyed(cam['keys'], name):
+                want_keys[t] = v
+            got = attrs['keys'].get(attr, [])
+            check(len(got) == len(want_keys) and
+                  all(t == w and near(v, want_keys[w], 1e-12)
+                      for (t, v), w in zip(got, sorted(want_keys))),
+                  f'{tag}: {attr} keys {got} != {want_keys}')
     check(len(points) == len(ref['points']), f'{tag}: {len(points)} points')
     for (_, name, attrs), p in zip(points, ref['points']):
         check(name == p['name'], f'{tag}: point {name!r} != {p["name"]!r}')
@@ -95,6 +115,12 @@ def compare(path, objects, time, ref, tag):
     else:
         check(len(images) == 1 and images[0][1] == 'REALViZ Image' and
               images[0][2].get(538501) == ref['images']['pattern'], f'{tag}: image {images}')
+        want_keys = {}
+        for t, frame in ref['images']['keys']:
+            want_keys[t] = frame
+        got = images[0][2]['keys'].get(538503, []) if images else []
+        check([(t, int(v)) for t, v in got] == sorted(want_keys.items()),
+              f'{tag}: image keys {got} != {want_keys}')
 
 
 def scenetool(tool, *args):
@@ -126,11 +152,11 @@ def main():
                                 '--export', 'REALViZ', exported)
             check(rc == 0 and 'export: 1' in out, f'{name}: export {rc}')
             objects, _ = dump(out)
+            cams, points = iter(want['cameras']), iter(want['points'])
             scene = {'scale': scale, 'frames': frames, 'fps': fps, 'length': length,
-                     'objects': [{'kind': 'camera' if c == 332 else 'point', 'name': n,
-                                  'position': a.get(140787 if c == 332 else 131501, [0, 0, 0]),
-                                  'fov': a.get(332507, 0.0)} for c, n, a in objects
-                                 if c in (131, 332)]}
+                     'objects': [dict(next(cams), kind='camera', name=n) if c == 332 else
+                                 dict(next(points), kind='point')
+                                 for c, n, _ in objects if c in (131, 332)]}
             with open(exported, 'rb') as f:
                 got = f.read().decode('latin-1')
             expected = camref.write_ms(scene)
