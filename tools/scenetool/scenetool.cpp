@@ -13,23 +13,30 @@
 //     reader (and writer) a progress object.  --export then writes the
 //     objects through the writer of FORMAT to OUT, as the host does.
 //
-// Exit status 0 when the import succeeded, 1 when it failed or no reader
-// took the file, 2 for a wrong command line.
+// The listing goes to standard output; the errors (those the import
+// reported, and why no reader took the file) to standard error.  Exit
+// status 0 when the import succeeded, 1 when it failed or no reader took
+// the file, 2 for a wrong command line.
 #include "scenehost.h"
+#include "toolmessage.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+const char kUsage[] = "usage: scenetool [--plugins DIR] [--fps F] [--frames N] [--length L]\n"
+                      "                 [--scale S] [--progress] import [--replace] FILE\n"
+                      "                 [--export FORMAT OUT]\n"
+                      "       scenetool --help\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: scenetool [--plugins DIR] [--fps F] [--frames N] [--length L] "
-                         "[--scale S] [--progress] import [--replace] FILE "
-                         "[--export FORMAT OUT]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -43,10 +50,52 @@ bool number(const std::string &text, double *value) {
     return end && *end == '\0' && errno == 0 && std::isfinite(*value);
 }
 
+int help() {
+    std::fputs(kUsage, stdout);
+    std::fputs(
+        "\n"
+        "import FILE      imports the scene file FILE through the first reader of the\n"
+        "                 scene format list that takes it (version-3 scenes: libkxv3io)\n"
+        "                 into an empty scene, and lists on standard output:\n"
+        "                   objects:    the objects target, depth first\n"
+        "                   materials:  the materials target\n"
+        "                   trace:      what the host was sent, with every error report\n"
+        "                   result:     1 read, 0 failed, or \"no reader\"\n"
+        "  --replace      the targets are cleared before the first record of their kind\n"
+        "                 (default: records are added to what the targets hold)\n"
+        "  --export FORMAT OUT\n"
+        "                 then writes the objects through FORMAT's writer (REALViZ)\n"
+        "                 to OUT, as the host does; the listing ends in \"export: 1\"\n"
+        "  --plugins DIR  the plug-in folder (default: the build's plug-in folder)\n"
+        "  --fps F, --frames N, --length L\n"
+        "                 the scene's frames per second, frame count and length in\n"
+        "                 seconds before the import (default: not set)\n"
+        "  --scale S      the format's options model, with that scale (default: none)\n"
+        "  --progress     a progress object for the reader and the writer\n"
+        "  --help         this text\n"
+        "\n"
+        "Errors go to standard error.  Exit status: 0 imported, 1 the import failed or no\n"
+        "reader took the file, 2 a wrong command line.\n",
+        stdout);
+    return 0;
+}
+
+// Why no reader took the file: it cannot be opened (the file class's
+// text), or it is of no format a reader knows.
+void no_reader(const std::string &file, const std::string &unreadable) {
+    if (unreadable.empty()) {
+        std::fprintf(stderr, "scenetool: no reader takes %s\n", file.c_str());
+        return;
+    }
+    std::fprintf(stderr, "scenetool: cannot open %s: %s\n", file.c_str(),
+                 toolmessage::reason(unreadable, file).c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) return help();
     scenehost::Request request;
     request.plugins = KX_PLUGIN_DIR;
     size_t i = 0;
@@ -93,8 +142,8 @@ int main(int argc, char **argv) {
     const std::string &file = request.file;
     const scenehost::Import result = scenehost::import(request);
     std::fputs(result.text.c_str(), stdout);
-    if (!result.reader_found)
-        std::fprintf(stderr, "scenetool: no reader takes %s%s%s\n", file.c_str(),
-                     result.unreadable.empty() ? "" : ": ", result.unreadable.c_str());
+    std::fflush(stdout);
+    for (const std::string &e : result.errors) std::fprintf(stderr, "scenetool: %s\n", e.c_str());
+    if (!result.reader_found && result.errors.empty()) no_reader(file, result.unreadable);
     return result.reader_found && result.result == 1 ? 0 : 1;
 }
