@@ -13,5 +13,6 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterChoiceGadgetClass(app);
     ok &= KxRegisterIntFieldGadgetClass(app);
     ok &= KxRegisterFloatGadgetClass(app);
+    ok &= KxRegisterFormatGadgetClass(app);
     return ok;
 }

@@ -135,6 +135,12 @@ KX_BEGIN_DECLS
 #define KxNFR_FOCUS 42017            /* the field took the focus */
 #define KxNFR_UNFOCUS 42018          /* the field gave it up */
 
+/* Format-options editor base (1734), a gadget: the base of a scene format's
+ * options editor.  It follows its model (41518) as a dependent updated at
+ * once (the model references it); the model's unreference, which names the
+ * model, clears 41518; deleting the editor leaves the model first. */
+#define KxFMTGADGET_CLID 1734
+
 /* The counts of the value gadgets: class c answers c*1000 + 598 and 599. */
 #define KxVGA_MAPPED(c) ((c) * 1000 + 598)
 #define KxVGA_UNMAPPED(c) ((c) * 1000 + 599)
@@ -152,6 +158,7 @@ KX_EXPORT int KxRegisterIntSliderGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterChoiceGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterIntFieldGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterFloatGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterFormatGadgetClass(KxAPP *app);
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */
 KX_EXPORT int KxGadSetup(KxAPP *app);
