@@ -228,7 +228,8 @@ TEST_F(V3MatHost, OwnTagsGoThroughTheTransfer) {
     EXPECT_EQ(KxSendMsgA(m, KxWriteTag, 11, 12, &other), 0u);
     EXPECT_EQ(KxSendMsgA(m, KxReadTag, 11, 12, &other), 0u);
     // A set outside creation answers the tag it does not know.
-    EXPECT_EQ(KxSendMsgA(m, KxRM_SET, 0, 0, &other), kx::word(&other));
+    KxTAG list[] = {other, {KxTAG_END, 0}};
+    EXPECT_EQ(KxSendMsgA(m, KxRM_SET, 0, 0, list), kx::word(&list[0]));
     KxObjectDelete(m);
 }
 
