@@ -37,6 +37,16 @@ KX_BEGIN_DECLS
  * materials target (a container named "materials") and its time (named
  * "time"), which it holds until it is deleted. */
 #define KxSCA_Time 63508
+/* 63000 (p1, p2) starts an interactor of class p2 when that is non-zero,
+ * else p1, made with KxIAA_Target the objects layer and KxIAA_Feedback the
+ * scene's feedback layer; the interactor running (63510) is first sent
+ * KxIAM_CANCEL and let go.  Answers the new one, or null (none runs). */
+#define KxSCM_STARTINTERACTOR 63000
+#define KxSCA_Interactor 63510    /* get only */
+#define KxSCA_Feedback 63597      /* the stand-in's own: get only */
+#define KxIAA_Target 126503
+#define KxIAA_Feedback 126504
+#define KxIAM_CANCEL 126006
 #define KxSCA_Objects 63598   /* the stand-in's own: get only */
 #define KxSCA_Materials 63599 /* the stand-in's own: get only */
 

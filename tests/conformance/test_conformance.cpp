@@ -16,6 +16,7 @@
 #include "kxsupp.h"
 #include "kxcode.h"
 #include "kxlayer.h"
+#include "kxwin.h"
 #include "kxobj.h"
 #include "kxraytr.h"
 #include "kxfile.h"
@@ -205,6 +206,8 @@ const ClassCase kClasses[] = {
     {"kxscene", KxSCENE_CLID, KxRegisterSceneClass},
     {"kxtime", KxTIME_CLID, KxRegisterTimeClass},
     {"kxinfo", KxINFO_CLID, KxRegisterInfoClass},
+    // libkxwin
+    {"kxmacro", KxMACRO_CLID, KxRegisterMacroClass},
     // libkxraytr
     {"kxprogress", KxPROGRESS_CLID, KxRegisterProgressClass},
     {"KxEffect", KxEFFECT_CLID, KxRegisterEffectClass},
