@@ -9,6 +9,14 @@ namespace {
 
 kx::ClassRegistration container_reg, layer_reg;
 
+struct Container {
+    KxOBJ selection; // made on the first get, referenced
+};
+
+Container *container_of(KxCLASS *cl, KxOBJ obj) {
+    return static_cast<Container *>(KxInstData(cl, obj));
+}
+
 struct Layer {
     KxOBJ current; // the current parent, not referenced
 };
@@ -41,6 +49,26 @@ KxTAGDATA KxContainerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
         KxObjClearChildren(obj);
         return 1;
     case KxCNM_ADD: trace(msg, obj, argument); return KxObjAddChild(obj, argument);
+    case KxRM_DELETE:
+        if (KxOBJ sel = container_of(cl, obj)->selection)
+            KxSendMsgA(sel, KxRM_UNREF, 0, 0, nullptr);
+        container_of(cl, obj)->selection = nullptr;
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    case KxRM_COPY: {
+        auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+        if (copy) container_of(cl, copy)->selection = nullptr;
+        return kx::word(copy);
+    }
+    case KxRM_GET:
+        return kx::walk_attrs(cl, obj, msg, tags, [cl, obj](KxTAG *t) {
+            if (t->ident != KxCNA_Selection) return false;
+            Container *c = container_of(cl, obj);
+            if (!c->selection &&
+                (c->selection = KxObjectCreate(KxSELECTION_CLID, KxTAG_END)))
+                KxSendMsgA(c->selection, KxRM_REF, 0, 0, nullptr);
+            kx::put(t, kx::word(c->selection));
+            return true;
+        });
     case KxCNM_REMOVE: trace(msg, obj, argument); return KxObjRemoveChild(obj, argument);
     default: return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
@@ -88,9 +116,10 @@ KxTAGDATA KxLayerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
 
 extern "C" int KxRegisterContainerClass(KxAPP *app) {
     if (container_reg.registered()) return 1;
-    if (!KxRegisterObjectClass(app)) return 0;
+    if (!KxRegisterObjectClass(app) || !KxRegisterSelectionClass(app)) return 0;
     return container_reg.create(app, [](KxLOCALESTR *) {
-        return KxClassCreate(KxOBJECT_CLID, KxCONTAINER_CLID, KxContainerDispatch, 0,
+        return KxClassCreate(KxOBJECT_CLID, KxCONTAINER_CLID, KxContainerDispatch,
+                             sizeof(Container),
                              KxRCA_Name, "kxcontainer", KxTAG_END);
     }) ? 1 : 0;
 }

@@ -931,6 +931,7 @@ extern "C" int KxObjSetup(KxAPP *app) {
     ok &= KxRegisterAttrPrimClass(app);
     ok &= KxRegisterCurveClass(app);
     ok &= KxRegisterOutlineKindsClass(app);
+    ok &= KxRegisterUpdateRegistryClass(app);
     return ok;
 }
 
