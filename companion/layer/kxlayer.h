@@ -26,6 +26,11 @@ KX_BEGIN_DECLS
 #define KxCNM_BEGINBATCH 75028
 #define KxCNM_ENDBATCH 75029
 #define KxCNM_CLEAR 75052        /* releases every object */
+/* NEWIMAGE adds a new image sequence object (538) and answers it, or null
+ * while the stand-in's switch KxCNA_RefuseImages is set. */
+#define KxCNM_NEWIMAGE 75006
+#define KxCNA_Progress 75505     /* the host's progress object: kept and answered */
+#define KxCNA_RefuseImages 75598 /* the stand-in's own */
 
 /* The container's selection (75500, get only): made on the first get,
  * held by the container until it is deleted; a copy has its own. */
@@ -56,8 +61,10 @@ KX_EXPORT void KxSelectionClear(KxOBJ selection);
 #define KxLYA_CurrentParent 73501
 
 /* Scene (63): made with its objects target (a layer named "objects"), its
- * materials target (a container named "materials") and its time (named
- * "time"), which it holds until it is deleted. */
+ * materials target (a container named "materials"), its images target (a
+ * container named "images") and its time (named "time"), which it holds
+ * until it is deleted. */
+#define KxSCA_Images 63506
 #define KxSCA_Time 63508
 /* 63000 (p1, p2) starts an interactor of class p2 when that is non-zero,
  * else p1, made with KxIAA_Target the objects layer and KxIAA_Feedback the

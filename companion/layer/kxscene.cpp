@@ -13,6 +13,7 @@ kx::ClassRegistration scene_reg, time_reg, info_reg;
 struct Scene {
     KxOBJ objects;
     KxOBJ materials;
+    KxOBJ images;
     KxOBJ time;
     KxOBJ feedback;
     KxOBJ running; // the running interactor, referenced, or null
@@ -46,10 +47,11 @@ KX_HANDLER KxTAGDATA create_scene(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDAT
     auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
     if (!o) return 0;
     Scene *s = scene_of(cl, o);
-    KxOBJ *parts[] = {&s->objects, &s->materials, &s->time, &s->feedback};
-    const KxCLID ids[] = {KxLAYER_CLID, KxCONTAINER_CLID, KxTIME_CLID, KxLAYER_CLID};
-    const char *names[] = {"objects", "materials", "time", "feedback"};
-    for (int i = 0; i < 4; ++i) {
+    KxOBJ *parts[] = {&s->objects, &s->materials, &s->images, &s->time, &s->feedback};
+    const KxCLID ids[] = {KxLAYER_CLID, KxCONTAINER_CLID, KxCONTAINER_CLID, KxTIME_CLID,
+                          KxLAYER_CLID};
+    const char *names[] = {"objects", "materials", "images", "time", "feedback"};
+    for (int i = 0; i < 5; ++i) {
         *parts[i] = KxObjectCreate(ids[i], KxRA_Name, names[i], KxTAG_END);
         if (!*parts[i]) {
             for (int j = 0; j < i; ++j) KxSendMsgA(*parts[j], KxRM_UNREF, 0, 0, nullptr);
@@ -73,7 +75,7 @@ KxTAGDATA KxSceneDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
     switch (msg) {
     case KxRM_DELETE:
         start_interactor(s, 0, 0);
-        for (KxOBJ part : {s->objects, s->materials, s->time, s->feedback})
+        for (KxOBJ part : {s->objects, s->materials, s->images, s->time, s->feedback})
             KxSendMsgA(part, KxRM_UNREF, 0, 0, nullptr);
         *s = Scene{};
         break;
@@ -86,6 +88,7 @@ KxTAGDATA KxSceneDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
             KxOBJ v;
             switch (t->ident) {
             case KxSCA_Time: v = s->time; break;
+            case KxSCA_Images: v = s->images; break;
             case KxSCA_Objects: v = s->objects; break;
             case KxSCA_Materials: v = s->materials; break;
             case KxSCA_Interactor: v = s->running; break;
