@@ -32,6 +32,28 @@ KX_BEGIN_DECLS
 #define KxCNA_Progress 75505     /* the host's progress object: kept and answered */
 #define KxCNA_RefuseImages 75598 /* the stand-in's own */
 
+/* The container's selection (75500, get only): made on the first get,
+ * held by the container until it is deleted; a copy has its own. */
+#define KxCNA_Selection 75500
+
+/* Selection (66): entries, each an object (referenced) or none, in the
+ * order a test added them (KxSelectionAdd); 66004 and 66005 bracket their
+ * reading and are counted. */
+#define KxSELECTION_CLID 66
+#define KxSLM_BEGIN 66004
+#define KxSLM_END 66005
+#define KxSLA_Entries 66500  /* get only: the KxLIST of KxSELENTRY */
+#define KxSLA_Begins 66598   /* the stand-in's own: 66004 received */
+#define KxSLA_Ends 66599     /* the stand-in's own: 66005 received */
+typedef struct KxSELENTRY {
+    KxNODE node;
+    KxOBJ object; /* or null */
+} KxSELENTRY;
+KX_EXPORT int KxRegisterSelectionClass(KxAPP *app);
+/* Appends an entry for obj (may be null); 1, or 0 without memory. */
+KX_EXPORT int KxSelectionAdd(KxOBJ selection, KxOBJ obj);
+KX_EXPORT void KxSelectionClear(KxOBJ selection);
+
 /* Layer (73), a container of scene objects: ADDOBJECT adds the argument
  * under the current parent, or to the layer itself while that is null.  The
  * current parent is a plain word: clearing the layer resets it. */

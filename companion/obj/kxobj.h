@@ -178,6 +178,12 @@ KX_BEGIN_DECLS
 #define KxOUTLINEKINDS_CLID 1388
 #define KxORM_ADDKIND 1388000
 
+/* The update registry (83): class message KxURM_ADDATTRS (0, 0, zero-ended
+ * array of 32-bit attribute numbers) records them in the trace, as "83011
+ * <number> ...", and answers 1. */
+#define KxUPDATEREGISTRY_CLID 83
+#define KxURM_ADDATTRS 83011
+
 /* A typed tag: the letter in the top byte, the attribute number below. */
 #define KxTYPEDTAG(letter, attr) (((KxULONG)(KxUBYTE)(letter) << 24) | ((KxULONG)(attr) & 0xFFFFFFu))
 
@@ -248,10 +254,12 @@ KX_EXPORT int KxRegisterCameraClass(KxAPP *app);
 KX_EXPORT int KxRegisterImageSequenceClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutlineClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutlineKindsClass(KxAPP *app);
+KX_EXPORT int KxRegisterUpdateRegistryClass(KxAPP *app);
 
 /* The library's set-up, made by the host before it loads the plug-ins:
  * registers the object base, primitive, level, 514, 815, the curve, the
- * point, the camera, the image sequence and the outline registry (the polygons and the outline are left to whoever needs
+ * point, the camera, the image sequence and the outline and update
+ * registries (the polygons and the outline are left to whoever needs
  * them).  1 when every class is registered. */
 KX_EXPORT int KxObjSetup(KxAPP *app);
 

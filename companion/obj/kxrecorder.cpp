@@ -952,6 +952,7 @@ extern "C" int KxObjSetup(KxAPP *app) {
     ok &= KxRegisterAttrPrimClass(app);
     ok &= KxRegisterCurveClass(app);
     ok &= KxRegisterOutlineKindsClass(app);
+    ok &= KxRegisterUpdateRegistryClass(app);
     ok &= KxRegisterPointClass(app);
     ok &= KxRegisterCameraClass(app);
     ok &= KxRegisterImageSequenceClass(app);

@@ -314,6 +314,11 @@ TEST_F(SceneHost, NoticesAndTime) {
                                  "70032 140 \"p\" 140505 2", "70006 140 \"p\" 140505",
                                  "70045 140 \"p\"", "70046 140 \"p\"", "70047 140 \"p\"",
                                  "140055 140 \"p\"", "70053 0x49000007"}));
+    const KxULONG attrs[] = {140501, 143000, 0};
+    EXPECT_EQ(KxSendClassMsgA(KxUPDATEREGISTRY_CLID, KxURM_ADDATTRS, 0, 0,
+                              reinterpret_cast<KxTAG *>(kx::word(attrs))),
+              1u);
+    EXPECT_EQ(trace_lines().back(), "83011 140501 143000");
     KxObjectDelete(o);
 
     KxOBJ time = KxObjectCreate(KxTIME_CLID, KxTMA_Frames, 50, KxTMA_Fps, 25, KxTAG_END);
@@ -758,6 +763,35 @@ TEST_F(SceneHost, LayerAddsUnderItsCurrentParent) {
                              }));
     KxObjectDelete(scene);
     EXPECT_TRUE(reports().empty());
+}
+
+// A container's selection: made once, entries an object or none, kept
+// referenced; its brackets counted.
+TEST_F(SceneHost, SelectionEntries) {
+    KxOBJ layer = KxObjectCreate(KxLAYER_CLID, KxTAG_END);
+    auto sel = reinterpret_cast<KxOBJ>(get(layer, KxCNA_Selection));
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(get(layer, KxCNA_Selection), kx::word(sel));
+    KxOBJ o1 = KxObjectCreate(KxLEVEL_CLID, KxTAG_END), o3 = KxObjectCreate(KxLEVEL_CLID, KxTAG_END);
+    for (KxOBJ o : {o1, o3}) KxSendMsgA(o, KxRM_REF, 0, 0, nullptr);
+    for (KxOBJ o : {o1, static_cast<KxOBJ>(nullptr), o3}) EXPECT_EQ(KxSelectionAdd(sel, o), 1);
+    EXPECT_EQ(o1->ref_count, 2u);
+    EXPECT_EQ(KxSendMsgA(sel, KxSLM_BEGIN, 0, 0, nullptr), 1u);
+    EXPECT_EQ(KxSendMsgA(sel, KxSLM_END, 0, 0, nullptr), 1u);
+    std::vector<KxOBJ> objects;
+    auto *list = reinterpret_cast<KxLIST *>(get(sel, KxSLA_Entries));
+    for (KxNODE *n = list->head; n->next; n = n->next)
+        objects.push_back(reinterpret_cast<KxSELENTRY *>(n)->object);
+    EXPECT_EQ(objects, (std::vector<KxOBJ>{o1, nullptr, o3}));
+    EXPECT_EQ(get(sel, KxSLA_Begins), 1u);
+    EXPECT_EQ(get(sel, KxSLA_Ends), 1u);
+    auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(layer, KxRM_COPY, 0, 0, nullptr));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(get(copy, KxCNA_Selection), kx::word(sel));
+    KxObjectDelete(copy);
+    KxObjectDelete(layer); // lets the entries go
+    EXPECT_EQ(o1->ref_count, 1u);
+    for (KxOBJ o : {o1, o3}) KxSendMsgA(o, KxRM_UNREF, 0, 0, nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -185,6 +185,7 @@ const ClassCase kClasses[] = {
      {{KxTYPEDTAG('V', 1), w(&a_vector)}, {KxTYPEDTAG('S', 2), w("text")}}},
     {"KxPrimitive", KxPRIMITIVE_CLID, KxRegisterPrimitiveClass,
      {{KxPRA_Flags, 8}, {KxTYPEDTAG('C', KxPRA_Color), w(&a_colour)}}},
+    {"kxupdateregistry", KxUPDATEREGISTRY_CLID, KxRegisterUpdateRegistryClass},
     {"KxLevel", KxLEVEL_CLID, KxRegisterLevelClass, {{KxLVA_Kind, 1}}},
     {"kxmatprim", KxMATPRIM_CLID, KxRegisterMatPrimClass, {{KxMPA_MaterialText, w("m")}}},
     {"kxattrprim", KxATTRPRIM_CLID, KxRegisterAttrPrimClass, {{KxAPA_Value, 0}}},
@@ -216,6 +217,7 @@ const ClassCase kClasses[] = {
     {"kxscene", KxSCENE_CLID, KxRegisterSceneClass},
     {"kxtime", KxTIME_CLID, KxRegisterTimeClass},
     {"kxinfo", KxINFO_CLID, KxRegisterInfoClass},
+    {"kxselection", KxSELECTION_CLID, KxRegisterSelectionClass},
     // libkxwin
     {"kxmacro", KxMACRO_CLID, KxRegisterMacroClass},
     // libkxraytr
