@@ -108,7 +108,14 @@ bool load_layer(KxOBJ *image, const char *name, const char *file, std::string *w
         return false;
     }
     const KxLONG w = attr(picture, KxIDA_Width), h = attr(picture, KxIDA_Height);
-    const KxLONG n = attr(picture, KxIDA_Components) == 1 ? 1 : 3;
+    KxLONG n = attr(picture, KxIDA_Components) == 1 ? 1 : 3;
+    // A layer of a channel of one component (a depth, a size) takes the
+    // picture's first component.
+    if (const KxCLID channel = channel_named(name); channel != KxCLID_NONE) {
+        KxTAGDATA count = 0;
+        KxGetClassAttrs(channel, KxCHA_Components, &count, KxTAG_END);
+        if (count == 1) n = 1;
+    }
     bool ok = true;
     if (!*image && !(*image = make_image(w, h))) {
         *why = "cannot make the image";

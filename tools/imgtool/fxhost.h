@@ -34,8 +34,9 @@ bool set_layer(KxOBJ image, const char *name, int components, const std::vector<
 bool get_layer(KxOBJ image, const char *name, int components, std::vector<double> *values);
 
 // Loads a picture file through the image loader list into a new layer of
-// the image (its components, its values v / 255); creates the image at the
-// picture's size when *image is null.  False, with the reason in *why,
+// the image (its components, or the first alone for a channel of one
+// component; its values v / 255); creates the image at the picture's size
+// when *image is null.  False, with the reason in *why,
 // when the file cannot be loaded or its size is not the image's.
 bool load_layer(KxOBJ *image, const char *name, const char *file, std::string *why);
 
