@@ -40,6 +40,14 @@ KX_BEGIN_DECLS
 #define KxSCA_Objects 63598   /* the stand-in's own: get only */
 #define KxSCA_Materials 63599 /* the stand-in's own: get only */
 
+/* Time (87), a recorded object: its frames, frames per second and flag
+ * are words, its length a double (get: its address); a length never set
+ * answers the frames over the frames per second (0 without them). */
+#define KxTMA_Frames 87504
+#define KxTMA_Fps 87523
+#define KxTMA_Length 87528
+#define KxTMA_Flag 87544
+
 /* Information object (604): receives KxAppInfo lines once the host made it
  * the application's (KxAppSetInfo).  p1 the level, the line in the place of
  * the tag list. */

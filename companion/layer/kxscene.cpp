@@ -75,11 +75,44 @@ KxTAGDATA KxSceneDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
-// The time keeps nothing of its own yet: the recorder below answers it.
+// The time: its frames, frames per second, length and flag are recorded
+// attributes; a length never set is the frames over the frames per second.
+const KxRECORDERKIND time_kinds[] = {{KxTMA_Frames, KxRK_WORD},
+                                     {KxTMA_Fps, KxRK_WORD},
+                                     {KxTMA_Length, KxRK_DOUBLE},
+                                     {KxTMA_Flag, KxRK_WORD}};
+
+struct Time {
+    KxFLOAT length; // the answer of a length never set
+};
+
+KxTAGDATA KxTimeDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                         KxTAG *tags);
+
+const KxRECORDERROW time_row{KxTIME_CLID, KxOBJECT_CLID, "kxtime", time_kinds, 4,
+                             KxRegisterObjectClass, KxTimeDispatch, sizeof(Time), &time_reg};
+
 KxTAGDATA KxTimeDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                          KxTAG *tags) {
-    if (msg == KxRCM_FREECLASS) time_reg.free_class(obj);
-    return KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (msg != KxRM_GET || KxIsClassRecord(obj) || KxObjHasAttr(obj, KxTMA_Length))
+        return KxRecorderDispatch(cl, obj, msg, p1, p2, tags);
+    auto *t = static_cast<Time *>(KxInstData(cl, obj));
+    KxTAGDATA frames = 0, fps = 0;
+    KxRecorderDispatch(cl, obj, KxRM_GET, 0, 0,
+                       kx::TagArgs(KxTMA_Frames, &frames, KxTMA_Fps, &fps, KxTAG_END).items);
+    t->length = fps ? static_cast<KxFLOAT>(static_cast<KxLONG>(frames)) /
+                          static_cast<KxFLOAT>(static_cast<KxLONG>(fps))
+                    : 0.0;
+    KxTAG *last = nullptr;
+    for (KxTAG *item : kx::Tags(tags)) {
+        if (item->ident == KxTMA_Length) {
+            kx::put(item, kx::word(&t->length));
+            continue;
+        }
+        KxTAG one[2] = {*item, {KxTAG_END, 0}};
+        if (KxRecorderDispatch(cl, obj, msg, 0, 0, one)) last = item;
+    }
+    return kx::word(last);
 }
 
 KxTAGDATA KxInfoDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
@@ -96,14 +129,7 @@ KxTAGDATA KxInfoDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
 
 } // namespace
 
-extern "C" int KxRegisterTimeClass(KxAPP *app) {
-    if (time_reg.registered()) return 1;
-    if (!KxRegisterObjectClass(app)) return 0;
-    return time_reg.create(app, [](KxLOCALESTR *) {
-        return KxClassCreate(KxOBJECT_CLID, KxTIME_CLID, KxTimeDispatch, 0, KxRCA_Name,
-                             "kxtime", KxTAG_END);
-    }) ? 1 : 0;
-}
+extern "C" int KxRegisterTimeClass(KxAPP *app) { return KxRegisterRecorderRow(app, &time_row); }
 
 extern "C" int KxRegisterSceneClass(KxAPP *app) {
     if (scene_reg.registered()) return 1;

@@ -36,15 +36,46 @@ KX_BEGIN_DECLS
 #define KxPOLYHEDRON_CLID 1654
 #define KxPOLYMID_CLID 1658
 
-/* Primitive (140). */
+/* Object base (70): every scene object and the models under it.
+ * 70010 (address of the previous time, 0, address of the new time) moves
+ * the object's time: each attribute with keys takes its value there
+ * (doubles and vectors linear between the keys around it, held beyond the
+ * first and last; every other kind the value of the key at or before it).
+ * While KxOBA_Keying is 1 a set records a key at the object's time, as well
+ * as the value.  The notices answer 1 and are traced. */
+#define KxOBM_CHANGED 70006      /* argument: the attribute changed */
+#define KxOBM_TIME 70010
+#define KxOBM_BEFORECHANGE 70032 /* tags KxOBA_ChangeAttr, KxOBA_ChangeType */
+#define KxOBM_BEFORECOPY 70045
+#define KxOBM_BEGIN 70046        /* brackets a recording of keys */
+#define KxOBM_END 70047
+#define KxOBM_LINKTAG 70053      /* class message (0, 0, typed tag), traced -> 1 */
+#define KxOBA_ChangeAttr 70002
+#define KxOBA_ChangeType 70003
+#define KxOBA_Keying 70007       /* 1: sets record keys */
+#define KxOBA_KeyMode 70014      /* kept and answered */
+
+/* Primitive (140).  Its children messages and 143000, 143004 and 143500 are
+ * answered for every object of the object base. */
 #define KxPRM_ADDCHILD 140148    /* argument: the child, referenced -> 1 or 0 */
 #define KxPRM_REMOVECHILD 140149 /* argument: the child, released -> 1 or 0 */
 #define KxPRM_PLACEMENT 140081   /* as a changed tag: the primitive was moved */
+#define KxPRM_CREATED 140055     /* after creation: traced -> 1 */
+#define KxPRA_Parent 140501      /* get only: the parent, or null */
+/* The local matrix: get the address of the object's 16 doubles, null while
+ * unset; set copies 16 doubles, null clears.  Position and angles (heading,
+ * pitch, bank) are vectors: a get answers the address of a copy; a set, or
+ * a time move that changes them, builds the matrix again from them. */
+#define KxPRA_Matrix 140502
+#define KxPRA_Position 140787
+#define KxPRA_Angles 140789
 #define KxPRA_Flags 140509       /* the flag word */
 #define KxPRA_KeepAngles 140553
 #define KxPRA_Color 140555       /* as a typed tag: KxTYPEDTAG('C', KxPRA_Color) */
 /* Level (143). */
 #define KxLVM_ADDCHILD 143000    /* argument: the child, referenced -> 1 or 0 */
+#define KxLVM_CHILDAT 143004     /* argument: an index from 0 -> that child, or null */
+#define KxLVA_Children 143500    /* get only: the KxLIST whose nodes are the children */
 #define KxLVA_Kind 143501
 /* Primitive with a material class (514). */
 #define KxMPA_MaterialText 514500
@@ -102,6 +133,44 @@ KX_BEGIN_DECLS
 /* A typed tag: the letter in the top byte, the attribute number below. */
 #define KxTYPEDTAG(letter, attr) (((KxULONG)(KxUBYTE)(letter) << 24) | ((KxULONG)(attr) & 0xFFFFFFu))
 
+/* Kinds of recorded attributes. */
+#define KxRK_WORD 1    /* the word itself */
+#define KxRK_DOUBLE 2  /* by address: one double */
+#define KxRK_VECTOR 3  /* three doubles */
+#define KxRK_COLOR 4   /* a KxCOLOR, four doubles */
+#define KxRK_TEXT 5    /* a zero-ended text */
+#define KxRK_MATRIX 6  /* sixteen doubles */
+
+typedef struct KxRECORDERKIND {
+    KxULONG ident;
+    KxULONG kind; /* KxRK_* */
+} KxRECORDERKIND;
+
+/* A class of recorded objects: its attributes (ident and kind) are kept in
+ * the object's record, every other item goes up.  proc, when given, is the
+ * class's dispatcher, which passes what it does not answer itself to
+ * KxRecorderDispatch; size is the class's own instance part; registration
+ * points at the kx::ClassRegistration that guards the class. */
+typedef struct KxRECORDERROW {
+    KxCLID id;
+    KxCLID super;
+    const char *name;
+    const KxRECORDERKIND *kinds;
+    int nkinds;
+    int (*base)(KxAPP *app); /* registers the superclass */
+    KxDISPATCHER proc;
+    KxULONG size;
+    void *registration;
+} KxRECORDERROW;
+
+/* Registers the class of row once (the row is kept, not copied); 1 when it
+ * exists afterwards. */
+KX_EXPORT int KxRegisterRecorderRow(KxAPP *app, const KxRECORDERROW *row);
+KX_EXPORT KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+                                       KxTAGDATA p2, KxTAG *tags);
+/* 1 when obj, of the object base, holds an attribute of that ident. */
+KX_EXPORT int KxObjHasAttr(KxOBJ obj, KxULONG ident);
+
 /* Register functions: each registers its class and its bases once; 1 when
  * the class exists afterwards; a failure is tried again by the next call. */
 KX_EXPORT int KxRegisterObjectClass(KxAPP *app);
@@ -122,10 +191,13 @@ KX_EXPORT int KxRegisterOutlineKindsClass(KxAPP *app);
  * them).  1 when every class is registered. */
 KX_EXPORT int KxObjSetup(KxAPP *app);
 
-/* Children of an object of the object base, in the order added.  Adding
- * references the child, removing releases it; a child is not added to
- * itself or to one of its own descendants.  Deleting an object releases its
- * children, however deep the tree, without recursion. */
+/* Children of an object of the object base, in the order added.  Children
+ * are objects of the object base with one parent: adding references the
+ * child and takes it from its former parent first, removing releases it; a
+ * child is not added to itself or to one of its own descendants.  Deleting
+ * an object releases its children, copying or assigning one copies them,
+ * and saving and loading one stores them (at most 1000 levels), however
+ * deep the tree, without recursion. */
 KX_EXPORT int KxObjAddChild(KxOBJ parent, KxOBJ child);
 KX_EXPORT int KxObjRemoveChild(KxOBJ parent, KxOBJ child);
 KX_EXPORT void KxObjClearChildren(KxOBJ parent);
@@ -136,7 +208,9 @@ KX_EXPORT KxOBJ KxObjChildAt(KxOBJ parent, int index);
  *   <two spaces per depth><class id> "<name>" {<tag>=<value>, ...}
  * attributes in the order first set; tags in decimal, typed tags in
  * hexadecimal; integers in decimal, doubles with %.17g, vectors and colours
- * in parentheses, texts quoted (bytes outside printable ASCII as \xNN).
+ * in parentheses, texts quoted (bytes outside printable ASCII as \xNN);
+ * an attribute with keys is followed by them, " keys{<time>: <value>, ...}".
+ * A curve adds " curve{count=<n>, order=<n>, closed=<0|1>, (x, y, z, w) ...}".
  * An object that is not of the object base shows its id and name only. */
 typedef void (*KxOBJDUMPLINE)(const char *line, void *data);
 KX_EXPORT void KxObjDump(KxOBJ obj, int depth, KxOBJDUMPLINE line, void *data);
