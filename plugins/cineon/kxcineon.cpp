@@ -919,7 +919,7 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterCineonClass(KxAPP *app) {
     return kx::plugin::register_image_file_class(
-        registration, app, KxCINEON_CLID, error_texts,
+        registration, app, KxCINEON_CLID, KxCINERR_NOTCINEON, error_texts,
         [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxCINEON_CLID, KxDispatch, sizeof(Cineon), KxTAG_END);
         },

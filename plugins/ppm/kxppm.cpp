@@ -26,6 +26,8 @@ constexpr KxLONG kMaxText = 65535;
 // A sample of a text row takes at most this many characters, its blank
 // included.
 constexpr size_t kTextSample = 6;
+// Characters of a line of the text form, at most.
+constexpr size_t kTextLine = 70;
 
 const KxERRORTEXT error_texts[] = {KxPPM_ERRORS(KX_ERROR_ENTRY)};
 
@@ -201,7 +203,9 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
     }
     if (p->maximum < 1 || p->maximum > (text_form(p) ? kMaxText : kMaxBytes)) return 0;
     if (text_form(p)) {
-        const std::uint64_t size = static_cast<std::uint64_t>(p->image.width) * 3 * kTextSample + 1;
+        // A pixel's numbers and, at most, the line break before them.
+        const std::uint64_t size =
+            static_cast<std::uint64_t>(p->image.width) * (3 * kTextSample + 1) + 1;
         if (size > static_cast<std::uint64_t>(LONG_MAX)) return 0;
         p->text = static_cast<char *>(KxAllocMem(static_cast<long>(size), 0));
         if (!p->text) return 0;
@@ -298,12 +302,27 @@ char *put_decimal(char *out, KxULONG v) {
     return out;
 }
 
+// Each pixel is its three numbers, each followed by a blank, and each row
+// ends its line; a row's line is broken before a pixel that would take it
+// past the 70 characters a line of the text form may hold, so that a short
+// row stays one line.
 template <class T> size_t format_text_row(const Ppm *p, const T *in) {
     char *out = p->text;
-    const size_t samples = static_cast<size_t>(p->image.width) * 3;
-    for (size_t i = 0; i < samples; ++i) {
-        out = put_decimal(out, static_cast<KxULONG>(in[i]));
-        *out++ = ' ';
+    char *line = out;
+    for (KxLONG x = 0; x < p->image.width; ++x) {
+        char pixel[3 * kTextSample];
+        char *end = pixel;
+        for (int c = 0; c < 3; ++c) {
+            end = put_decimal(end, static_cast<KxULONG>(in[3 * x + c]));
+            *end++ = ' ';
+        }
+        const auto n = static_cast<size_t>(end - pixel);
+        if (out != line && static_cast<size_t>(out - line) + n > kTextLine) {
+            *out++ = '\n';
+            line = out;
+        }
+        std::memcpy(out, pixel, n);
+        out += n;
     }
     *out++ = '\n';
     return static_cast<size_t>(out - p->text);
@@ -361,7 +380,7 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMClass(KxAPP *app) {
     return kx::plugin::register_image_file_class(
-        registration, app, KxPPM_CLID, error_texts, [](KxLOCALESTR *) {
+        registration, app, KxPPM_CLID, KxPPMERR_MAGIC, error_texts, [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxPPM_CLID, KxDispatch, sizeof(Ppm), KxRCA_Name,
                                  "kxppm", KxRCA_Description, "PPM file format", KxRCA_Version, 1,
                                  KxTAG_END);

@@ -394,7 +394,7 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterTGAClass(KxAPP *app) {
     return kx::plugin::register_image_file_class(
-        registration, app, KxTGA_CLID, error_texts, [](KxLOCALESTR *) {
+        registration, app, KxTGA_CLID, KxTGAERR_NOTTARGA, error_texts, [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxTGA_CLID, KxDispatch, sizeof(Tga), KxTAG_END);
         });
 }

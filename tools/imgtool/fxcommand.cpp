@@ -359,6 +359,26 @@ bool write_raw(KxOBJ image, const std::string &layer, const std::string &file) {
     return std::fclose(f) == 0 && ok;
 }
 
+// An effect keeps a size within what it can do: each size option given
+// whose value the effect took otherwise is said, with the value it took.
+void tell_clamped(const Options &o) {
+    KxOBJ effect = KxObjectCreateA(o.rc->id, const_cast<KxTAG *>(o.tags.data()));
+    if (!effect) return;
+    for (const Attr &a : o.rc->attrs) {
+        if (a.kind != Kind::Size || !a.option) continue;
+        const auto given = o.given.find(a.option);
+        KxLONG asked = 0;
+        if (given == o.given.end() || !to_int(given->second, &asked)) continue;
+        KxTAGDATA used = 0;
+        KxGetAttrs(effect, a.tag, &used, KxTAG_END);
+        if (static_cast<KxLONG>(used) != asked)
+            std::fprintf(stderr, "imgtool: %s %s %ld is out of range: using %ld\n", o.rc->command,
+                         a.option, static_cast<long>(asked),
+                         static_cast<long>(static_cast<KxLONG>(used)));
+    }
+    KxObjectDelete(effect);
+}
+
 int run(const Options &o) {
     if (!o.random.empty()) {
         std::vector<double> values;
@@ -381,6 +401,7 @@ int run(const Options &o) {
         }
     }
     const std::string effect = o.rc->command;
+    if (!status) tell_clamped(o);
     if (!status) {
         fxhost::Inputs in;
         in.channels.push_back("Color");

@@ -2,8 +2,10 @@
 // effect's one rendering as the renderer makes it.
 #include "fxhost.h"
 #include "kxdtype.h"
+#include "kxerrdb.h"
 #include "kxfrio.h"
 #include "kxraytr.h"
+#include "toolmessage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -99,12 +101,31 @@ bool get_layer(KxOBJ image, const char *name, int components, std::vector<double
     return true;
 }
 
+std::string error_text(KxULONG number, const char *name) {
+    auto text = reinterpret_cast<const char *>(
+        KxSendClassMsgA(KxERRDB_CLID, KxEDM_GETERRORSTRING, 0, 0,
+                        reinterpret_cast<KxTAG *>(KxTAGDATA{number})));
+    if (!text) return "error " + std::to_string(number);
+    char buffer[1024];
+    if (KxFormatFits(text, "%s"))
+        std::snprintf(buffer, sizeof buffer, text, name);
+    else
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+    return toolmessage::one_line(buffer);
+}
+
+std::string load_failure(const char *file, KxULONG error) {
+    const std::string head = std::string("cannot load ") + file;
+    if (!error) return head;
+    return head + ": " + toolmessage::reason(error_text(error, file), file);
+}
+
 bool load_layer(KxOBJ *image, const char *name, const char *file, std::string *why) {
     KxULONG error = 0;
     auto picture = reinterpret_cast<KxOBJ>(
         KxSendClassMsgA(KxIMAGELOADER_CLID, KxILM_LOAD, kx::word(file), kx::word(&error), nullptr));
     if (!picture) {
-        *why = std::string("cannot load ") + file;
+        *why = load_failure(file, error);
         return false;
     }
     const KxLONG w = attr(picture, KxIDA_Width), h = attr(picture, KxIDA_Height);

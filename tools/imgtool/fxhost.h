@@ -33,6 +33,14 @@ bool add_layer(KxOBJ image, const char *name, int components);
 bool set_layer(KxOBJ image, const char *name, int components, const std::vector<double> &values);
 bool get_layer(KxOBJ image, const char *name, int components, std::vector<double> *values);
 
+// The error database's text for an error number, the file name put in for
+// its %s and its line breaks (each with the blank that indents the next
+// line) made one blank: a line for the user.  With no text, "error N".
+std::string error_text(KxULONG number, const char *name);
+// Why loading file failed, from the loader list's error: "cannot load FILE:
+// the reason" (the error's text, without a closing name of the file).
+std::string load_failure(const char *file, KxULONG error);
+
 // Loads a picture file through the image loader list into a new layer of
 // the image (its components, or the first alone for a channel of one
 // component; its values v / 255); creates the image at the picture's size

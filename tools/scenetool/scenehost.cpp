@@ -116,8 +116,14 @@ Import import(const std::string &file, bool replace, const std::string &plugins)
     }
     out.text += "trace:\n";
     for (int i = 0; i < KxObjTraceCount(); ++i) {
-        out.text += KxObjTraceLine(i);
+        const char *line = KxObjTraceLine(i);
+        out.text += line;
         out.text += '\n';
+        if (std::strncmp(line, "error", 5) == 0) {
+            // "error SOURCE:LINE: text" or "error: text": the text.
+            const char *text = std::strstr(line, ": ");
+            out.errors.emplace_back(text ? text + 2 : line);
+        }
     }
     out.text += !started || !scene ? "result: no host\n"
                 : out.reader_found ? "result: " + std::to_string(out.result) + "\n"

@@ -6,6 +6,7 @@
 #define SCENEHOST_H
 
 #include <string>
+#include <vector>
 
 namespace scenehost {
 
@@ -13,6 +14,7 @@ struct Import {
     bool reader_found = false; // a reader of the format list took the file
     int result = 0;            // what reading answered
     std::string text;          // the dump, the trace and the result, as scenetool prints them
+    std::vector<std::string> errors; // the error reports of the import, in order
     std::string unreadable;    // no reader found: the file class's text when the file
                                // itself cannot be read (missing, a FIFO, a device ...)
 };

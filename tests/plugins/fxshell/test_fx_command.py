@@ -56,6 +56,11 @@ with tempfile.TemporaryDirectory() as d:
     run(d, ["blur", os.path.join(d, "missing.ppm"), out], 1, "cannot load")
     run(d, ["dither", "--random", numbers, ROSE, out], 1, "cannot read the numbers")
 
+    # A blur size outside 1 to 10 is clamped, and the size used is said.
+    for size, used in (("0", "1"), ("-3", "1"), ("11", "10")):
+        run(d, ["blur", "--size", size, ROSE, out], 0,
+            "blur size %s is out of range: using %s" % (size, used))
+
     # Settings at the ends of their ranges.
     run(d, ["blur", "--size", "-2147483648", ROSE, out], 0)
     run(d, ["blur", "--size", "2147483647", ROSE, out], 0)

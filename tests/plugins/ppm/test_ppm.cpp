@@ -3,6 +3,8 @@
 #include "../image_host.h"
 #include "kxppm.h"
 
+#include <algorithm>
+
 using imagetest::attr;
 using imagetest::bytes_of;
 using imagetest::error_string;
@@ -188,6 +190,24 @@ TEST_F(PpmTest, WritesOneHeaderLineAndTheSamples) {
     EXPECT_EQ(save(p, "P3", 1000), "P3 2 1 1000\n1000 0 0 0 1000 0 \n");
     Picture grey{1, 1, {128, 1, 2}, {}};
     EXPECT_EQ(save(grey, "P3", 100), "P3 1 1 100\n50 0 1 \n");
+}
+
+// No line of the text form is longer than 70 characters: a row's line is
+// broken before the pixel that would pass them, and a row still ends its
+// line.  Five pixels of "255 255 255 " fill 60; a sixth would make 72.
+TEST_F(PpmTest, TextRowsAreBrokenBeforeSeventyCharacters) {
+    const std::string white = "255 255 255 ", black = "0 0 0 ";
+    Picture p{7, 2, std::vector<std::uint8_t>(7 * 2 * 3, 255), {}};
+    std::fill(p.rgb.begin() + 21, p.rgb.end(), 0);
+    std::string row0, row1;
+    for (int i = 0; i < 5; ++i) row0 += white;
+    row0 += "\n" + white + white + "\n";
+    for (int i = 0; i < 7; ++i) row1 += black;
+    EXPECT_EQ(save(p, "P3", 255), "P3 7 2 255\n" + row0 + row1 + "\n");
+    // Five-digit samples: three pixels (54 characters) a line.
+    Picture wide{4, 1, std::vector<std::uint8_t>(12, 255), {}};
+    const std::string big = "65535 65535 65535 ";
+    EXPECT_EQ(save(wide, "P3", 65535), "P3 4 1 65535\n" + big + big + big + "\n" + big + "\n");
 }
 
 // The caller's row is not changed by the scaling.
