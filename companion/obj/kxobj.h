@@ -43,8 +43,22 @@ KX_BEGIN_DECLS
  * first and last; every other kind the value of the key at or before it).
  * While KxOBA_Keying is 1 a set records a key at the object's time, as well
  * as the value.  The notices answer 1 and are traced. */
+#define KxOBM_REMOVEID 70001     /* (0, 0, integer typed tag): removes it -> 1 */
 #define KxOBM_CHANGED 70006      /* argument: the attribute changed */
 #define KxOBM_TIME 70010
+/* Identities.  70021 answers the object's own id, drawn when first asked
+ * for (never one a live object holds as own id or integer typed tag), kept
+ * for its life and stored with it; a copy has none until asked.  70020
+ * (tag, value, 0) answers the live object other than the receiver whose own
+ * id is value, else the earliest holding value under that integer typed
+ * tag, else null; the receiver then follows the object found (once, as a
+ * dependent without reference), so that it hears of its renaming: an object
+ * renamed announces KxMM_CHANGED {KxRA_Name: itself}.  70022 (tag, 0,
+ * value) sets an integer typed tag; 70023 (tag, 0, any) is traced. */
+#define KxOBM_FIND 70020
+#define KxOBM_OWNID 70021
+#define KxOBM_SETID 70022
+#define KxOBM_RECONNECTED 70023
 #define KxOBM_BEFORECHANGE 70032 /* tags KxOBA_ChangeAttr, KxOBA_ChangeType */
 #define KxOBM_BEFORECOPY 70045
 #define KxOBM_BEGIN 70046        /* brackets a recording of keys */
@@ -70,6 +84,24 @@ KX_BEGIN_DECLS
 #define KxPRA_Position 140787
 #define KxPRA_Angles 140789
 #define KxPRA_Flags 140509       /* the flag word */
+#define KxPRA_Guide 140760       /* kept and answered */
+/* Geometric messages a primitive answers with 1, traced: 140009, 140016,
+ * 140017, 140042, 140050 to 140053, 140135, 140150, and the enumeration of
+ * controlled objects 140159. */
+#define KxPRM_MAPPOINT 140050
+#define KxPRM_MAPVECTOR 140052
+#define KxPRM_ENUMCONTROLLED 140159
+/* Channel sampling: 140109 (0, 0, object) begins and answers a fresh
+ * non-zero context (0 while refused); 140176 (0, 0, object) selects the
+ * object for the samples that follow; 140110 (scratch, address of the
+ * point, items {KxPRA_ChannelSample, address of a KxCHANNELSAMPLE} ... END)
+ * fills the result of each sample whose channel name was given a function
+ * with KxStandInSetChannel, and no other; 140111 (0, 0, object) ends. */
+#define KxPRM_BEGINSAMPLE 140109
+#define KxPRM_SAMPLE 140110
+#define KxPRM_ENDSAMPLE 140111
+#define KxPRM_SELECTSAMPLE 140176
+#define KxPRA_ChannelSample 140610
 #define KxPRA_KeepAngles 140553
 #define KxPRA_Color 140555       /* as a typed tag: KxTYPEDTAG('C', KxPRA_Color) */
 /* Level (143). */
@@ -132,6 +164,18 @@ KX_BEGIN_DECLS
 
 /* A typed tag: the letter in the top byte, the attribute number below. */
 #define KxTYPEDTAG(letter, attr) (((KxULONG)(KxUBYTE)(letter) << 24) | ((KxULONG)(attr) & 0xFFFFFFu))
+
+typedef struct KxCHANNELSAMPLE {
+    const char *name;
+    KxVECTOR *result;
+} KxCHANNELSAMPLE;
+/* A channel's value at point, for the object selected (or null). */
+typedef void (*KxCHANNELFN)(const char *name, const KxVECTOR *point, KxOBJ selected,
+                            KxVECTOR *result);
+/* Gives channel name its function (copied name); a null function forgets it. */
+KX_EXPORT void KxStandInSetChannel(const char *name, KxCHANNELFN fn);
+/* While on, 140109 answers 0.  Answers the previous state. */
+KX_EXPORT int KxStandInRefuseChannels(int on);
 
 /* Kinds of recorded attributes. */
 #define KxRK_WORD 1    /* the word itself */

@@ -25,7 +25,7 @@ kx::ClassRegistration object_reg, primitive_reg, level_reg, matprim_reg, attrpri
 const KxRECORDERKIND object_kinds[] = {{KxOBA_Keying, KxRK_WORD}, {KxOBA_KeyMode, KxRK_WORD}};
 const KxRECORDERKIND primitive_kinds[] = {
     {KxPRA_Flags, KxRK_WORD},       {KxPRA_KeepAngles, KxRK_WORD}, {KxPRA_Matrix, KxRK_MATRIX},
-    {KxPRA_Position, KxRK_VECTOR}, {KxPRA_Angles, KxRK_VECTOR}};
+    {KxPRA_Position, KxRK_VECTOR}, {KxPRA_Angles, KxRK_VECTOR}, {KxPRA_Guide, KxRK_WORD}};
 const KxRECORDERKIND level_kinds[] = {{KxLVA_Kind, KxRK_WORD}};
 const KxRECORDERKIND matprim_kinds[] = {{KxMPA_MaterialText, KxRK_TEXT},
                                         {KxMPA_MaterialClass, KxRK_WORD}};
@@ -142,6 +142,12 @@ void free_attr(Attr *a) {
     KxFreeMem(a, sizeof(Attr));
 }
 
+void drop_attr(Store *s, Attr *a) {
+    KxRemove(node(a));
+    index_attr(s, a, false);
+    free_attr(a);
+}
+
 // The key at time t takes the value (a copy, which it then owns): it
 // replaces a key of the same time or is put in time order.
 bool put_key(Attr *a, KxFLOAT t, KxTAGDATA value, KxULONG size) {
@@ -188,33 +194,35 @@ bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
         return false;
     }
     Attr *a = find_attr(s, ident);
-    const bool fresh = !a;
-    if (fresh && !(a = append_attr(s, ident, kind, 0, 0))) {
-        free_block(kind, copy, size);
-        free_block(kind, key_copy, key_size);
-        return false;
+    if (!a) {
+        if (!(a = append_attr(s, ident, kind, copy, size))) {
+            free_block(kind, copy, size);
+            free_block(kind, key_copy, key_size);
+            return false;
+        }
+        if (key && !put_key(a, s->time, key_copy, key_size)) {
+            drop_attr(s, a);
+            free_block(kind, key_copy, key_size);
+            return false;
+        }
+        return true;
     }
     if (key && !put_key(a, s->time, key_copy, key_size)) {
         free_block(kind, copy, size);
         free_block(kind, key_copy, key_size);
-        if (fresh) {
-            KxRemove(node(a));
-            free_attr(a);
-        }
         return false;
     }
+    index_attr(s, a, false);
     free_block(a->kind, a->value, a->size);
     a->kind = kind;
     a->value = copy;
     a->size = size;
+    index_attr(s, a, true);
     return true;
 }
 
 void remove_attr(Store *s, KxULONG ident) {
-    if (Attr *a = find_attr(s, ident)) {
-        KxRemove(node(a));
-        free_attr(a);
-    }
+    if (Attr *a = find_attr(s, ident)) drop_attr(s, a);
 }
 
 // ---------------------------------------------------------------------------
@@ -224,13 +232,15 @@ const KxFLOAT *doubles(KxTAGDATA v) { return reinterpret_cast<const KxFLOAT *>(v
 
 // The value of a at time t into its value.  False when memory is short (the
 // value stays as it was).
-bool value_at(Attr *a, KxFLOAT t) {
+bool value_at(Store *s, Attr *a, KxFLOAT t) {
     if (!a->nkeys) return true;
     KxULONG i = 0;
     while (i + 1 < a->nkeys && a->keys[i + 1].time <= t) ++i;
     const Key &k = a->keys[i];
     if (a->kind == kWord) {
+        index_attr(s, a, false);
         a->value = t < k.time ? a->keys[0].value : k.value;
+        index_attr(s, a, true);
         return true;
     }
     const Key &from = t < k.time ? a->keys[0] : k;
@@ -303,7 +313,7 @@ KxTAGDATA move_time(Store *s, const KxFLOAT *t) {
     for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next) {
         Attr *a = attr_of(n);
         if (!a->nkeys) continue;
-        ok &= value_at(a, s->time);
+        ok &= value_at(s, a, s->time);
         placed |= a->ident == KxPRA_Position || a->ident == KxPRA_Angles;
     }
     if (placed) ok &= rebuild_matrix(s);
@@ -375,8 +385,9 @@ KxOBJ child_at(KxOBJ parent, KxTAGDATA index) {
     return nullptr;
 }
 
-void init_store(Store *s) {
+void init_store(Store *s, KxOBJ self) {
     *s = Store{};
+    s->self = self;
     KxNewList(&s->attrs);
     KxNewList(&s->children);
 }
@@ -384,8 +395,8 @@ void init_store(Store *s) {
 // Copies the attributes of from into the empty store to; on a shortage of
 // memory to is left empty.
 bool copy_attrs(Store *from, Store *to) {
+    // A copy has its own identity, drawn when asked for.
     to->time = from->time;
-    to->own_id = from->own_id;
     for (KxMINNODE *n = first(&from->attrs); n->next; n = n->next) {
         const Attr *a = attr_of(n);
         KxTAGDATA copy;
@@ -457,8 +468,11 @@ void trace(KxULONG msg, KxOBJ obj, const char *format = nullptr, KxTAGDATA a = 0
     KxObjTrace("%u %s%s", static_cast<unsigned>(msg), self, rest);
 }
 
-KxTAGDATA notice(KxOBJ obj, KxULONG msg, KxTAG *tags) {
+KxTAGDATA notice(KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG *tags) {
     switch (msg) {
+    case KxOBM_RECONNECTED:
+        trace(msg, obj, " 0x%08" PRIxPTR " %" PRIuPTR, p1, kx::word(tags));
+        break;
     case KxOBM_CHANGED: trace(msg, obj, " %" PRIuPTR, kx::word(tags)); break;
     case KxOBM_BEFORECHANGE: {
         KxTAGDATA attr = 0, type = 0;
@@ -488,7 +502,7 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTA
                             KxTAGDATA p2, KxTAG *tags) {
     auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
     if (!o) return 0;
-    if (r->id == KxOBJECT_CLID) init_store(store_of(o));
+    if (r->id == KxOBJECT_CLID) init_store(store_of(o), o);
     if (highest_recorder(rec) != cl) return kx::word(o);
     Store *s = store_of(o);
     for (KxTAG *t : kx::Tags(tags)) {
@@ -506,7 +520,7 @@ KX_HANDLER KxTAGDATA copy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, Kx
     auto c = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
     if (!c) return 0;
     Store *s = store_of(c);
-    init_store(s);
+    init_store(s, c);
     if (!copy_attrs(store_of(obj), s) || (!copying_tree && !copy_children(obj, c))) {
         release_store(s);
         KxInheritA(cl, c, KxRM_DELETE, p1, 0, nullptr);
@@ -523,7 +537,7 @@ KX_HANDLER KxTAGDATA assign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, 
     // The copies are made before anything of obj goes: the source may lie
     // below it.
     Store fresh;
-    init_store(&fresh);
+    init_store(&fresh, nullptr);
     if (!copy_attrs(store_of(from), &fresh)) return 0;
     std::vector<KxOBJ> copies;
     for (KxMINNODE *n = first(&store_of(from)->children); n->next; n = n->next) {
@@ -539,9 +553,11 @@ KX_HANDLER KxTAGDATA assign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, 
     KxOBJ parent = s->parent;
     const KxULONG pending_children = s->pending;
     release_store(s);
-    while (KxNODE *n = KxRemHead(&fresh.attrs)) KxAddTail(&s->attrs, n);
+    while (KxNODE *n = KxRemHead(&fresh.attrs)) {
+        KxAddTail(&s->attrs, n);
+        index_attr(s, reinterpret_cast<Attr *>(n), true);
+    }
     s->time = fresh.time;
-    s->own_id = fresh.own_id;
     s->parent = parent;
     s->pending = pending_children;
     for (KxOBJ c : copies) link_child(obj, c);
@@ -599,6 +615,9 @@ KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ obj, KxU
             kx::put(t, t->ident == KxPRA_Parent ? kx::word(s->parent) : kx::word(&s->children));
         } else if (!k) {
             if (KxInheritTag(cl, obj, msg, t)) last = t;
+            // Whoever found this object by its identity hears of its new name.
+            else if (t->ident == KxRA_Name && msg == KxRM_SET && r->id == KxOBJECT_CLID)
+                KxSendMsg(obj, KxMM_CHANGED, KxRA_Name, obj, KxTAG_END);
         } else if (msg == KxRM_SET) {
             if (!set_one(s, t->ident, k, t->value)) last = t;
         } else if (get_one(s, t->ident, &answer)) {
@@ -611,11 +630,28 @@ KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ obj, KxU
 }
 
 // The object base's own messages, for every recorded object.
-KX_HANDLER bool base_message(KxOBJ obj, KxULONG msg, KxTAG *tags,
+KX_HANDLER bool base_message(KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags,
                              KxTAGDATA *answer) {
     const auto argument = reinterpret_cast<KxOBJ>(tags);
     switch (msg) {
-    case KxRM_DELETE: release_store(store_of(obj)); return false;
+    case KxRM_DELETE:
+        forget_object(obj);
+        release_store(store_of(obj));
+        return false;
+    case KxRM_UPDATE: *answer = 1; return true;
+    case KxOBM_OWNID: *answer = own_id(obj); return true;
+    case KxOBM_FIND:
+        *answer = kx::word(find_identity(obj, static_cast<KxULONG>(p1), p2));
+        return true;
+    case KxOBM_SETID:
+        *answer = typed_kind(static_cast<KxULONG>(p1)) == kWord &&
+                  set_one(store_of(obj), static_cast<KxULONG>(p1), kWord, kx::word(tags));
+        return true;
+    case KxOBM_REMOVEID:
+        remove_attr(store_of(obj), static_cast<KxULONG>(kx::word(tags)));
+        *answer = 1;
+        return true;
+    case KxOBM_RECONNECTED: *answer = notice(obj, msg, p1, tags); return true;
     case KxPRM_ADDCHILD:
     case KxLVM_ADDCHILD: *answer = static_cast<KxTAGDATA>(add_child(obj, argument)); return true;
     case KxPRM_REMOVECHILD:
@@ -630,7 +666,7 @@ KX_HANDLER bool base_message(KxOBJ obj, KxULONG msg, KxTAG *tags,
     case KxOBM_BEFORECOPY:
     case KxOBM_BEGIN:
     case KxOBM_END:
-    case KxPRM_CREATED: *answer = notice(obj, msg, tags); return true;
+    case KxPRM_CREATED: *answer = notice(obj, msg, p1, tags); return true;
     default: return false;
     }
 }
@@ -677,6 +713,7 @@ Attr *append_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULONG s
     a->value = value;
     a->size = size;
     KxAddTail(&s->attrs, node(a));
+    index_attr(s, a, true);
     return a;
 }
 
@@ -693,7 +730,10 @@ void link_child(KxOBJ parent, KxOBJ child) {
 }
 
 void clear_attrs(Store *s) {
-    while (KxNODE *n = KxRemHead(&s->attrs)) free_attr(reinterpret_cast<Attr *>(n));
+    while (KxNODE *n = KxRemHead(&s->attrs)) {
+        index_attr(s, reinterpret_cast<Attr *>(n), false);
+        free_attr(reinterpret_cast<Attr *>(n));
+    }
 }
 
 void release_store(Store *s) {
@@ -747,12 +787,13 @@ extern "C" KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxT
         if (r->id == KxOBJECT_CLID)
             return KxInheritA(cl, obj, msg, p1, p2, tags) ? read_part(obj, tags) : 0;
         break;
-    default:
-        if (r->id == KxOBJECT_CLID) {
-            KxTAGDATA answer = 0;
-            if (base_message(obj, msg, tags, &answer)) return answer;
-        }
+    default: {
+        KxTAGDATA answer = 0;
+        if (r->id == KxOBJECT_CLID && base_message(obj, msg, p1, p2, tags, &answer)) return answer;
+        if (r->id == KxPRIMITIVE_CLID && primitive_message(obj, msg, p2, tags, &answer))
+            return answer;
         break;
+    }
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
@@ -900,7 +941,7 @@ extern "C" void KxObjClearChildren(KxOBJ parent) {
     if (!is_recorded(parent)) return;
     Store *s = store_of(parent);
     Store none;
-    init_store(&none);
+    init_store(&none, nullptr);
     while (KxNODE *n = KxRemHead(&s->children)) KxAddTail(&none.children, n);
     release_store(&none);
 }

@@ -43,6 +43,7 @@ struct Attr {
 // their own nodes (KxOBJECT.node): an object lies in one list at a time, so
 // it has one parent.
 struct Store {
+    KxOBJ self;         // the object, null for a record being put together
     KxLIST attrs;
     KxLIST children;
     KxOBJ parent;       // not referenced: the parent holds the reference
@@ -80,6 +81,24 @@ void free_block(Kind kind, KxTAGDATA value, KxULONG size);
 void link_child(KxOBJ parent, KxOBJ child);
 void clear_attrs(Store *s);
 void release_store(Store *s);
+
+// Identities (kxidentity.cpp).  index_attr enters or withdraws the value of
+// an integer typed tag of s->self.
+void index_attr(Store *s, const Attr *a, bool add);
+// The object's own id, drawn when first asked for.
+KxULONG own_id(KxOBJ obj);
+// The own id a loaded object was stored with: one held by another object is
+// replaced by a fresh one, reported.
+void take_own_id(KxOBJ obj, KxULONG id);
+// The live object other than receiver with own id value, else the earliest
+// with value under the integer typed tag; receiver then follows it.
+KxOBJ find_identity(KxOBJ receiver, KxULONG tag, KxTAGDATA value);
+// A deleted object leaves the indexes and whom it follows.
+void forget_object(KxOBJ obj);
+
+// The primitive's messages of sampling and geometry (kxsample.cpp): true,
+// with the answer, for one of them.
+bool primitive_message(KxOBJ obj, KxULONG msg, KxTAGDATA p2, KxTAG *tags, KxTAGDATA *answer);
 
 // Writing and reading the object base's part (kxrecstore.cpp).
 KxTAGDATA write_part(KxOBJ obj, KxTAG *tags);

@@ -207,7 +207,7 @@ bool read_record(KxOBJ obj, KxOBJ f) {
     KxULONG id, n;
     KxFLOAT time;
     if (!get_long(f, &id) || !get_double(f, &time) || !get_long(f, &n)) return false;
-    s->own_id = id;
+    take_own_id(obj, id);
     s->time = time;
     for (KxULONG i = 0; i < n; ++i) {
         KxULONG ident, nkeys;

@@ -545,6 +545,153 @@ TEST_F(SceneHost, StoredTreesSurviveShortMemory) {
     KxObjectDelete(top);
 }
 
+// ---------------------------------------------------------------------------
+// Identities and channel sampling
+
+namespace {
+
+// A primitive that remembers the updates it is sent.
+struct Heard {
+    int updates = 0;
+    KxTAGDATA p1 = 0;
+};
+Heard heard;
+
+KxTAGDATA listener(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (msg == KxRM_UPDATE && !KxIsClassRecord(obj)) {
+        ++heard.updates;
+        heard.p1 = p1;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+constexpr KxCLID kListener = 9990;
+constexpr KxULONG kTag = KxTYPEDTAG('I', 0x1123c);
+
+KxTAGDATA find(KxOBJ receiver, KxULONG tag, KxTAGDATA value) {
+    return KxSendMsgA(receiver, KxOBM_FIND, tag, value, nullptr);
+}
+KxTAGDATA own(KxOBJ obj) { return KxSendMsgA(obj, KxOBM_OWNID, 0, 0, nullptr); }
+
+} // namespace
+
+// Own ids are drawn once and distinct; 70020 finds an own id first, then
+// the earliest holder of the tag's value, never the receiver; whoever found
+// an object hears of its renaming, once.
+TEST_F(SceneHost, IdentitiesFindTheirObjects) {
+    ASSERT_NE(KxClassCreate(KxPRIMITIVE_CLID, kListener, listener, 0, KxTAG_END), nullptr);
+    KxOBJ a = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "a", KxTAG_END);
+    KxOBJ b = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "b", KxTAG_END);
+    KxOBJ c = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "c", KxTAG_END);
+    KxOBJ r = KxObjectCreate(kListener, KxRA_Name, "r", KxTAG_END);
+    const KxTAGDATA id = own(a);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(own(a), id);
+    EXPECT_NE(own(b), id);
+    auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(a, KxRM_COPY, 0, 0, nullptr));
+    EXPECT_NE(own(copy), id);
+    KxObjectDelete(copy);
+
+    // c holds a's own id under the tag, b holds it after r; the own id wins.
+    EXPECT_EQ(KxSendMsgA(c, KxOBM_SETID, kTag, 0, reinterpret_cast<KxTAG *>(id)), 1u);
+    EXPECT_EQ(KxSendMsgA(b, KxOBM_SETID, kTag, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{77})), 1u);
+    KxSetAttrs(r, kTag, 77, KxTAG_END);
+    EXPECT_EQ(get(c, kTag), id);
+    struct Case {
+        KxOBJ receiver;
+        KxULONG tag;
+        KxTAGDATA value;
+        KxOBJ found;
+    };
+    const Case cases[] = {
+        {r, kTag, id, a},           {a, kTag, id, c},       {r, kTag, 77, b},
+        {b, kTag, 77, r},           {r, KxTYPEDTAG('I', 5), 77, nullptr},
+        {r, kTag, 78, nullptr},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(find(k.receiver, k.tag, k.value), kx::word(k.found)) << k.value;
+    EXPECT_EQ(find(r, kTag, id), kx::word(a)); // asked again: followed once
+
+    heard = {};
+    KxSetAttrs(a, KxRA_Name, "renamed", KxTAG_END);
+    EXPECT_EQ(heard.updates, 1);
+    EXPECT_EQ(heard.p1, kx::word(a));
+    KxSetAttrs(c, KxRA_Name, "c2", KxTAG_END);
+    EXPECT_EQ(heard.updates, 1); // r never found c
+
+    // 70001 takes the tag away; 70023 is traced.
+    EXPECT_EQ(KxSendMsgA(b, KxOBM_REMOVEID, 0, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{kTag})), 1u);
+    EXPECT_EQ(find(a, kTag, 77), kx::word(r));
+    EXPECT_EQ(KxSendMsgA(b, KxOBM_RECONNECTED, kTag, 0, nullptr), 1u);
+    EXPECT_EQ(trace_lines().back(), "70023 143 \"b\" 0x4901123c 0");
+    EXPECT_EQ(KxSendMsgA(b, KxRM_UPDATE, 0, 0, nullptr), 1u);
+
+    // Deleting the object followed, then its follower: nothing left behind.
+    KxObjectDelete(a);
+    EXPECT_EQ(find(r, kTag, id), kx::word(c));
+    KxObjectDelete(r);
+    KxSetAttrs(c, KxRA_Name, "c3", KxTAG_END);
+    KxObjectDelete(b);
+    KxObjectDelete(c);
+    EXPECT_TRUE(reports().empty());
+}
+
+// A stored own id comes back; loaded again while the first lives, it is
+// replaced, reported, and the object kept.
+TEST_F(SceneHost, LoadedOwnIdsNeverClash) {
+    KxOBJ a = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "a", KxTAG_END);
+    const KxTAGDATA id = own(a);
+    KxOBJ f = KxObjectCreate(KxFILE_CLID, KxFA_Name, "a.obj", KxFA_Mode, "wb", KxTAG_END);
+    ASSERT_TRUE(KxObjectSave(a, KxRA_FileObject, f, KxTAG_END));
+    KxObjectDelete(f);
+    KxObjectDelete(a);
+    std::vector<KxOBJ> loaded;
+    for (int i = 0; i < 2; ++i) {
+        f = KxObjectCreate(KxFILE_CLID, KxFA_Name, "a.obj", KxFA_Mode, "rb", KxTAG_END);
+        loaded.push_back(KxObjectLoad(nullptr, KxRA_FileObject, f, KxTAG_END));
+        KxObjectDelete(f);
+        ASSERT_NE(loaded.back(), nullptr);
+    }
+    EXPECT_EQ(own(loaded[0]), id);
+    EXPECT_NE(own(loaded[1]), id);
+    EXPECT_NE(own(loaded[1]), 0u);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Own id " + std::to_string(id) +
+                                                " of a is held by another object: replaced"});
+    for (KxOBJ o : loaded) KxObjectDelete(o);
+}
+
+// Channels answer only the names given a function; a refused beginning
+// answers 0.
+TEST_F(SceneHost, ChannelSamplesFillKnownNames) {
+    KxStandInSetChannel("speed", [](const char *, const KxVECTOR *p, KxOBJ selected,
+                                    KxVECTOR *result) {
+        *result = KxVECTOR{p->x * 2, selected ? 1.0 : 0.0, 0};
+    });
+    KxOBJ o = KxObjectCreate(KxLEVEL_CLID, KxTAG_END);
+    const KxTAGDATA context = KxSendMsgA(o, KxPRM_BEGINSAMPLE, 0, 0, reinterpret_cast<KxTAG *>(o));
+    EXPECT_NE(context, 0u);
+    EXPECT_NE(KxSendMsgA(o, KxPRM_BEGINSAMPLE, 0, 0, reinterpret_cast<KxTAG *>(o)), context);
+    EXPECT_EQ(KxSendMsgA(o, KxPRM_SELECTSAMPLE, 0, 0, reinterpret_cast<KxTAG *>(o)), 1u);
+    KxVECTOR point = {3, 0, 0}, scratch{}, speed = {-1, -1, -1}, other = {-1, -1, -1};
+    KxCHANNELSAMPLE a = {"speed", &speed}, b = {"other", &other};
+    EXPECT_EQ(KxSendMsg3(o, KxPRM_SAMPLE, &scratch, &point, KxPRA_ChannelSample, &a,
+                         KxPRA_ChannelSample, &b, KxTAG_END),
+              1u);
+    EXPECT_EQ(speed.x, 6.0);
+    EXPECT_EQ(speed.y, 1.0);
+    EXPECT_EQ(other.x, -1.0);
+    EXPECT_EQ(KxSendMsgA(o, KxPRM_ENDSAMPLE, 0, 0, reinterpret_cast<KxTAG *>(o)), 1u);
+    EXPECT_EQ(KxStandInRefuseChannels(1), 0);
+    EXPECT_EQ(KxSendMsgA(o, KxPRM_BEGINSAMPLE, 0, 0, reinterpret_cast<KxTAG *>(o)), 0u);
+    KxStandInRefuseChannels(0);
+    KxStandInSetChannel("speed", nullptr);
+    // Geometric messages are answered and traced.
+    KxObjTraceClear();
+    EXPECT_EQ(KxSendMsgA(o, KxPRM_MAPVECTOR, 0, 0, nullptr), 1u);
+    EXPECT_EQ(trace_lines(), std::vector<std::string>{"140052 143 \"\""});
+    KxObjectDelete(o);
+}
+
 // Recorder objects with attributes, made and copied with each allocation
 // failing in turn.
 TEST_F(SceneHost, RecorderSurvivesShortMemory) {
