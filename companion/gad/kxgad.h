@@ -105,6 +105,20 @@ KX_BEGIN_DECLS
 #define KxIFA_Value 35500
 #define KxIFM_USER 35099             /* arg the value -> the gadget */
 
+/* Number field (68): 68500 is the address of a double, which the field
+ * copies; a get answers the address of the copy.  The user's number
+ * (KxFFM_USER, the address of a double) is stored and reported with the
+ * copy's address. */
+#define KxFLOATFIELD_CLID 68
+#define KxFFA_FloatValue 68500
+#define KxFFM_USER 68099
+
+/* Format-options editor base (1734), a gadget: the base of a scene format's
+ * options editor.  It follows its model (41518) as a dependent updated at
+ * once (the model references it); the model's unreference, which names the
+ * model, clears 41518; deleting the editor leaves the model first. */
+#define KxFMTGADGET_CLID 1734
+
 /* The counts of the value gadgets: class c answers c*1000 + 598 and 599. */
 #define KxVGA_MAPPED(c) ((c) * 1000 + 598)
 #define KxVGA_UNMAPPED(c) ((c) * 1000 + 599)
@@ -121,6 +135,8 @@ KX_EXPORT int KxRegisterCheckBoxClass(KxAPP *app);
 KX_EXPORT int KxRegisterIntSliderGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterChoiceGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterIntFieldGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterFloatFieldGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterFormatGadgetClass(KxAPP *app);
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */
 KX_EXPORT int KxGadSetup(KxAPP *app);

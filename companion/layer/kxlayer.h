@@ -26,6 +26,11 @@ KX_BEGIN_DECLS
 #define KxCNM_BEGINBATCH 75028
 #define KxCNM_ENDBATCH 75029
 #define KxCNM_CLEAR 75052        /* releases every object */
+/* NEWIMAGE adds a new image sequence object (538) and answers it, or null
+ * while the stand-in's switch KxCNA_RefuseImages is set. */
+#define KxCNM_NEWIMAGE 75006
+#define KxCNA_Progress 75505     /* the host's progress object: kept and answered */
+#define KxCNA_RefuseImages 75598 /* the stand-in's own */
 
 /* Layer (73), a container of scene objects: ADDOBJECT adds the argument
  * under the current parent, or to the layer itself while that is null.  The
@@ -34,9 +39,21 @@ KX_BEGIN_DECLS
 #define KxLYA_CurrentParent 73501
 
 /* Scene (63): made with its objects target (a layer named "objects"), its
- * materials target (a container named "materials") and its time (named
- * "time"), which it holds until it is deleted. */
+ * materials target (a container named "materials"), its images target (a
+ * container named "images") and its time (named "time"), which it holds
+ * until it is deleted. */
+#define KxSCA_Images 63506
 #define KxSCA_Time 63508
+/* 63000 (p1, p2) starts an interactor of class p2 when that is non-zero,
+ * else p1, made with KxIAA_Target the objects layer and KxIAA_Feedback the
+ * scene's feedback layer; the interactor running (63510) is first sent
+ * KxIAM_CANCEL and let go.  Answers the new one, or null (none runs). */
+#define KxSCM_STARTINTERACTOR 63000
+#define KxSCA_Interactor 63510    /* get only */
+#define KxSCA_Feedback 63597      /* the stand-in's own: get only */
+#define KxIAA_Target 126503
+#define KxIAA_Feedback 126504
+#define KxIAM_CANCEL 126006
 #define KxSCA_Objects 63598   /* the stand-in's own: get only */
 #define KxSCA_Materials 63599 /* the stand-in's own: get only */
 

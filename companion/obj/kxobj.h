@@ -104,6 +104,8 @@ KX_BEGIN_DECLS
 #define KxPRA_ChannelSample 140610
 #define KxPRA_KeepAngles 140553
 #define KxPRA_Color 140555       /* as a typed tag: KxTYPEDTAG('C', KxPRA_Color) */
+#define KxPRA_CoordSys 140503    /* a KxCOORDSYS by address */
+#define KxPRA_Frame 140505       /* as a changed attribute: the coordinate system */
 /* Level (143). */
 #define KxLVM_ADDCHILD 143000    /* argument: the child, referenced -> 1 or 0 */
 #define KxLVM_CHILDAT 143004     /* argument: an index from 0 -> that child, or null */
@@ -118,6 +120,20 @@ KX_BEGIN_DECLS
 #define KxPGA_Count 1648501
 #define KxPHA_Apex 1654500
 #define KxPMA_Apex 1658500
+
+/* Point (131) and camera (332), under the primitive; the image sequence
+ * (538) under the object base: the objects camera-track readers make. */
+#define KxPOINT_CLID 131
+#define KxPTA_Position 131501    /* a KxVECTOR by address */
+#define KxPTA_Size 131505        /* a double by address */
+#define KxCAMERA_CLID 332
+#define KxCMA_Aspect 332503      /* doubles by address */
+#define KxCMA_CoordSys 332504    /* a KxCOORDSYS by address */
+#define KxCMA_Fov 332507         /* field of view in radians */
+#define KxCMA_Kind 332508
+#define KxIMAGESEQ_CLID 538
+#define KxIMA_Pattern 538501     /* the file-name pattern, a text */
+#define KxIMA_Frame 538503       /* the frame of the sequence shown */
 
 /* Curve (130), under the primitive: a curve of count points, each four
  * doubles (x, y, z, weight).  It copies the points it is given, at
@@ -184,6 +200,7 @@ KX_EXPORT int KxStandInRefuseChannels(int on);
 #define KxRK_COLOR 4   /* a KxCOLOR, four doubles */
 #define KxRK_TEXT 5    /* a zero-ended text */
 #define KxRK_MATRIX 6  /* sixteen doubles */
+#define KxRK_COORDSYS 7 /* a KxCOORDSYS, twelve doubles */
 
 typedef struct KxRECORDERKIND {
     KxULONG ident;
@@ -226,12 +243,15 @@ KX_EXPORT int KxRegisterPolygonClass(KxAPP *app);
 KX_EXPORT int KxRegisterPolyhedronClass(KxAPP *app);
 KX_EXPORT int KxRegisterPolymidClass(KxAPP *app);
 KX_EXPORT int KxRegisterCurveClass(KxAPP *app);
+KX_EXPORT int KxRegisterPointClass(KxAPP *app);
+KX_EXPORT int KxRegisterCameraClass(KxAPP *app);
+KX_EXPORT int KxRegisterImageSequenceClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutlineClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutlineKindsClass(KxAPP *app);
 
 /* The library's set-up, made by the host before it loads the plug-ins:
- * registers the object base, primitive, level, 514, 815, the curve and the
- * outline registry (the polygons and the outline are left to whoever needs
+ * registers the object base, primitive, level, 514, 815, the curve, the
+ * point, the camera, the image sequence and the outline registry (the polygons and the outline are left to whoever needs
  * them).  1 when every class is registered. */
 KX_EXPORT int KxObjSetup(KxAPP *app);
 

@@ -20,12 +20,19 @@ namespace kxrec {
 namespace {
 
 kx::ClassRegistration object_reg, primitive_reg, level_reg, matprim_reg, attrprim_reg,
-    polygon_reg, polyhedron_reg, polymid_reg;
+    polygon_reg, polyhedron_reg, polymid_reg, point_reg, camera_reg, image_reg;
 
 const KxRECORDERKIND object_kinds[] = {{KxOBA_Keying, KxRK_WORD}, {KxOBA_KeyMode, KxRK_WORD}};
 const KxRECORDERKIND primitive_kinds[] = {
     {KxPRA_Flags, KxRK_WORD},       {KxPRA_KeepAngles, KxRK_WORD}, {KxPRA_Matrix, KxRK_MATRIX},
-    {KxPRA_Position, KxRK_VECTOR}, {KxPRA_Angles, KxRK_VECTOR}, {KxPRA_Guide, KxRK_WORD}};
+    {KxPRA_Position, KxRK_VECTOR}, {KxPRA_Angles, KxRK_VECTOR}, {KxPRA_Guide, KxRK_WORD},
+    {KxPRA_CoordSys, KxRK_COORDSYS}};
+const KxRECORDERKIND point_kinds[] = {{KxPTA_Position, KxRK_VECTOR}, {KxPTA_Size, KxRK_DOUBLE}};
+const KxRECORDERKIND camera_kinds[] = {{KxCMA_Aspect, KxRK_DOUBLE},
+                                       {KxCMA_CoordSys, KxRK_COORDSYS},
+                                       {KxCMA_Fov, KxRK_DOUBLE},
+                                       {KxCMA_Kind, KxRK_WORD}};
+const KxRECORDERKIND image_kinds[] = {{KxIMA_Pattern, KxRK_TEXT}, {KxIMA_Frame, KxRK_WORD}};
 const KxRECORDERKIND level_kinds[] = {{KxLVA_Kind, KxRK_WORD}};
 const KxRECORDERKIND matprim_kinds[] = {{KxMPA_MaterialText, KxRK_TEXT},
                                         {KxMPA_MaterialClass, KxRK_WORD}};
@@ -65,6 +72,12 @@ const KxRECORDERROW polyhedron_row =
 const KxRECORDERROW polymid_row =
     row(KxPOLYMID_CLID, KxPOLYGON_CLID, "kxpolymid", polymid_kinds, count(polymid_kinds),
         KxRegisterPolygonClass, polymid_reg);
+const KxRECORDERROW point_row = row(KxPOINT_CLID, KxPRIMITIVE_CLID, "kxpoint", point_kinds,
+                                    count(point_kinds), KxRegisterPrimitiveClass, point_reg);
+const KxRECORDERROW camera_row = row(KxCAMERA_CLID, KxPRIMITIVE_CLID, "kxcamera", camera_kinds,
+                                     count(camera_kinds), KxRegisterPrimitiveClass, camera_reg);
+const KxRECORDERROW image_row = row(KxIMAGESEQ_CLID, KxOBJECT_CLID, "kximageseq", image_kinds,
+                                    count(image_kinds), KxRegisterObjectClass, image_reg);
 
 // The rows registered so far: a class is a recorder when its data is one.
 constexpr int kMaxRows = 64;
@@ -690,6 +703,7 @@ KxULONG value_size(Kind kind, KxTAGDATA value) {
     case kVector: return sizeof(KxVECTOR);
     case kColor: return sizeof(KxCOLOR);
     case kMatrix: return sizeof(KxMATRIX);
+    case kCoordSys: return 4 * sizeof(KxVECTOR);
     case kText: return static_cast<KxULONG>(std::strlen(reinterpret_cast<const char *>(value)) + 1);
     default: return 0;
     }
@@ -868,6 +882,7 @@ void put_value(std::string &out, Kind kind, KxTAGDATA value) {
     case kVector: put_doubles(out, doubles(value), 3); break;
     case kColor: put_doubles(out, doubles(value), 4); break;
     case kMatrix: put_doubles(out, doubles(value), 16); break;
+    case kCoordSys: put_doubles(out, doubles(value), 12); break;
     case kText: put_text(out, reinterpret_cast<const char *>(value)); break;
     default: break;
     }
@@ -926,11 +941,20 @@ extern "C" int KxRegisterPolymidClass(KxAPP *app) {
     return KxRegisterRecorderRow(app, &polymid_row);
 }
 
+extern "C" int KxRegisterPointClass(KxAPP *app) { return KxRegisterRecorderRow(app, &point_row); }
+extern "C" int KxRegisterCameraClass(KxAPP *app) { return KxRegisterRecorderRow(app, &camera_row); }
+extern "C" int KxRegisterImageSequenceClass(KxAPP *app) {
+    return KxRegisterRecorderRow(app, &image_row);
+}
+
 extern "C" int KxObjSetup(KxAPP *app) {
     int ok = KxRegisterLevelClass(app);
     ok &= KxRegisterAttrPrimClass(app);
     ok &= KxRegisterCurveClass(app);
     ok &= KxRegisterOutlineKindsClass(app);
+    ok &= KxRegisterPointClass(app);
+    ok &= KxRegisterCameraClass(app);
+    ok &= KxRegisterImageSequenceClass(app);
     return ok;
 }
 

@@ -16,6 +16,7 @@ enum Kind : KxULONG {
     kColor = KxRK_COLOR,
     kText = KxRK_TEXT,
     kMatrix = KxRK_MATRIX,
+    kCoordSys = KxRK_COORDSYS,
 };
 
 // One key of an attribute: its time and its value, owned as the

@@ -149,7 +149,7 @@ bool get_double(KxOBJ f, KxFLOAT *d) { return KxFileCall(f, KxFM_READFLOAT, d) !
 
 Kind stored_kind_of(KxUBYTE b) {
     const KxUBYTE k = b & static_cast<KxUBYTE>(~(kStoredNull | kStoredUnsigned));
-    if (k < kWord || k > kMatrix) return kNone;
+    if (k < kWord || k > kCoordSys) return kNone;
     if ((b & kStoredUnsigned) && k != kWord) return kNone;
     if ((b & kStoredNull) && k == kWord) return kNone;
     return static_cast<Kind>(k);

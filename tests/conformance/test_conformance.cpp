@@ -16,6 +16,7 @@
 #include "kxsupp.h"
 #include "kxcode.h"
 #include "kxlayer.h"
+#include "kxwin.h"
 #include "kxobj.h"
 #include "kxraytr.h"
 #include "kxfile.h"
@@ -86,6 +87,7 @@ int full_host(KxAPP *app) {
            KxLayerSetup(app) && KxRaytrSetup(app) && KxGadSetup(app);
 }
 KxVECTOR a_vector = {1, 2, 3};
+KxFLOAT a_double = 2.5;
 KxCOLOR a_colour = {0.25, 0.5, 0.75, 0};
 const KxFLOAT two_points[] = {0, 0, 0, 1, 1, 2, 0, 1};
 // A descriptor whose name an attribute object copies.
@@ -192,6 +194,11 @@ const ClassCase kClasses[] = {
      {{KxCVA_Count, 2}, {KxCVA_Order, 2}, {KxCVA_Points, w(two_points)}}},
     {"KxOutline", KxOUTLINE_CLID, KxRegisterOutlineClass, {{KxOLA_Text, w("Ab")}}},
     {"kxoutlinekinds", KxOUTLINEKINDS_CLID, KxRegisterOutlineKindsClass},
+    {"kxpoint", KxPOINT_CLID, KxRegisterPointClass,
+     {{KxPTA_Position, w(&a_vector)}, {KxPTA_Size, w(&a_double)}}},
+    {"kxcamera", KxCAMERA_CLID, KxRegisterCameraClass, {{KxCMA_Fov, w(&a_double)}}},
+    {"kximageseq", KxIMAGESEQ_CLID, KxRegisterImageSequenceClass,
+     {{KxIMA_Pattern, w("a.%04d.tif")}, {KxIMA_Frame, 3}}},
     // libkxgad
     {"KxPropertyWindow", KxPROPWINDOW_CLID, KxRegisterPropertyWindowClass},
     {"KxObjectPropertyWindow", KxOBJPROPWINDOW_CLID, KxRegisterObjectPropertyWindowClass},
@@ -199,12 +206,17 @@ const ClassCase kClasses[] = {
     // libkxcode
     {"KxFiler", KxFILER_CLID, KxRegisterFilerClass},
     {"KxImportExport", KxIMPORTEXPORT_CLID, KxRegisterImportExportClass},
+    {"KxFileFormatModel", KxFILEFORMATMODEL_CLID, KxRegisterFileFormatModelClass},
+    {"kxfmtoptions", KxFMTOPTIONS_CLID, KxRegisterFormatOptionsClass},
+    {"kxfmteditors", KxFMTEDITORS_CLID, KxRegisterFormatEditorsClass},
     // libkxlayer
     {"kxcontainer", KxCONTAINER_CLID, KxRegisterContainerClass},
     {"kxlayer", KxLAYER_CLID, KxRegisterLayerClass},
     {"kxscene", KxSCENE_CLID, KxRegisterSceneClass},
     {"kxtime", KxTIME_CLID, KxRegisterTimeClass},
     {"kxinfo", KxINFO_CLID, KxRegisterInfoClass},
+    // libkxwin
+    {"kxmacro", KxMACRO_CLID, KxRegisterMacroClass},
     // libkxraytr
     {"kxprogress", KxPROGRESS_CLID, KxRegisterProgressClass},
     {"KxEffect", KxEFFECT_CLID, KxRegisterEffectClass},
@@ -229,6 +241,9 @@ const ClassCase kClasses[] = {
      {{KxISA_Maximum, 8}, {KxISA_Value, 3}}},
     {"KxChoiceGadget", KxCHOICE_CLID, KxRegisterChoiceGadgetClass, {{KxCHA_Labels, w(kChoices)}}},
     {"KxIntFieldGadget", KxINTFIELD_CLID, KxRegisterIntFieldGadgetClass, {{KxIFA_Value, 9}}},
+    {"KxFloatGadget", KxFLOATFIELD_CLID, KxRegisterFloatFieldGadgetClass,
+     {{KxFFA_FloatValue, w(&a_double)}}},
+    {"KxFileFormatGadget", KxFMTGADGET_CLID, KxRegisterFormatGadgetClass},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,

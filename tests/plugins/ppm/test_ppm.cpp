@@ -61,6 +61,7 @@ TEST_F(PpmTest, ReadsHeadersWithCommentsAnywhereBeforeTheMaximum) {
         "P6\n4 #between\n1\n255\n",
         "P6#right after the magic\n4 1 255\n",
         "P6\n" + long_comment + "4\t1\r\n255\n",
+        "P6\n#" + std::string(65000, 'c') + "\n4 1 255\n",
         // Written with a blank before the line break: the samples follow the
         // line break.
         "P6 4 1 255 \n",
@@ -100,6 +101,10 @@ TEST_F(PpmTest, RefusesBadFilesWithTheirErrorNumber) {
         {"short samples", "P6 4 1 255\n" + kPixels.substr(1), KxPPMERR_CORRUPT},
         {"nothing after the maximum", "P6 4 1 255", KxPPMERR_CORRUPT},
         {"text above 65535", "P3 1 1 65536\n1 2 3\n", KxPPMERR_CORRUPT},
+        // A header is refused where it passes 64 KiB, whatever follows.
+        {"a comment past 64 KiB", "P6\n#" + std::string(65536, 'c') + "\n4 1 255\n" + kPixels,
+         KxPPMERR_CORRUPT},
+        {"zeros past 64 KiB", "P6 4 " + std::string(65536, '0') + "1 255\n" + kPixels, KxPPMERR_CORRUPT},
         {"too little text", "P3 2 1 255\n1 2 3 4\n", KxPPMERR_CORRUPT},
     };
     for (const Case &c : cases) {
@@ -113,6 +118,45 @@ TEST_F(PpmTest, RefusesBadFilesWithTheirErrorNumber) {
     EXPECT_EQ(error_string(KxPPMERR_NOTPPM), "This is not a PPM file: \n %s");
     EXPECT_EQ(error_string(KxPPMERR_MAGIC), "This is not a PPM file: \n %s");
     EXPECT_EQ(error_string(KxPPMERR_CORRUPT), "The PPM file seems to be corrupted: \n %s");
+}
+
+// A file cut while its rows are read (in the middle of a page, or by a few
+// bytes at its end) gives the rows it still holds and fails the others.
+TEST_F(PpmTest, AFileCutWhileItIsReadFailsTheRowsItLost) {
+    const Picture want = every_byte(1000, 40, false);
+    const std::string header = "P6 1000 40 255\n";
+    const std::uint64_t row = 3000;
+    struct Case {
+        const char *what;
+        std::uint64_t keep;
+        int whole; // rows still in the file
+    } cases[] = {{"in the middle", header.size() + 10 * row + 1500, 10},
+                 {"by a few bytes", header.size() + 40 * row - 5, 39}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kxtest::write_file("cut.ppm", header + bytes_of(want.rgb));
+        KxOBJ obj = load("cut.ppm");
+        ASSERT_NE(obj, nullptr);
+        Picture got;
+        const std::vector<bool> given = rows_after_cut(obj, "cut.ppm", c.keep, &got, [](KxOBJ, int) {});
+        KxObjectDelete(obj);
+        ASSERT_EQ(given.size(), 40u);
+        for (int y = 0; y < 40; ++y) {
+            // The row the cut passes through may read as far as a page
+            // goes; those beyond that page are failed.
+            if (y < c.whole) {
+                EXPECT_TRUE(given[y]) << y;
+                EXPECT_TRUE(std::equal(want.rgb.begin() + y * row, want.rgb.begin() + (y + 1) * row,
+                                       got.rgb.begin() + y * row))
+                    << y;
+            } else if (y > c.whole + 1) {
+                EXPECT_FALSE(given[y]) << y;
+            }
+        }
+        if (c.whole == 39) {
+            EXPECT_FALSE(given[39]);
+        }
+    }
 }
 
 // Samples scale to bytes rounded to the nearest; samples above the maximum
