@@ -230,7 +230,7 @@ BENCHMARK(Fprintf)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
     kxbench::RatioReporter reporter;
     if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
-    kxbench::print_ratios(reporter, "Camera tracks against plain stdio passes:",
+    kxbench::print_ratios(reporter, "Camera tracks against plain stdio passes",
                           {{".ms import", "Import/MatchMover", "FgetsStrtod/MatchMover", 4.0,
                             kxbench::Bound::AtMost, kxbench::Clock::Cpu},
                            {".rz3 import", "Import/RZ3", "FgetsStrtod/RZ3", 4.0,
