@@ -4,6 +4,8 @@
 // are emptied for the next input.
 #include "fuzz_support.h"
 #include "kxcode.h"
+#include "kxdtype.h"
+#include "kxfrio.h"
 #include "kxlayer.h"
 #include "kxobj.h"
 #include "kxoops.h"
@@ -30,7 +32,7 @@ const Targets &targets() {
     static const Targets t = [] {
         KxAPP *app = kxfuzz::app();
         if (!KxObjSetup(app) || !KxCodeSetup(app) || !KxLayerSetup(app) || !KxRaytrSetup(app) ||
-            !KxRegisterV3IOClass(app))
+            !KxDtSetup(app) || !KxFrioSetup(app) || !KxRegisterV3IOClass(app))
             std::abort();
         // The trace would grow with every input.
         KxObjTraceEnable(0);

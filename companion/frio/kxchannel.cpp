@@ -10,6 +10,8 @@ namespace {
 
 const char *const rgb_keys[] = {"R", "G", "B", nullptr};
 const char *const rgb_names[] = {"Red", "Green", "Blue", nullptr};
+// Channels that carry a direction rather than a colour.
+const char *const xyz_keys[] = {"X", "Y", "Z", nullptr};
 
 struct Channel {
     KxCLID id;
@@ -25,6 +27,17 @@ Channel channels[] = {
     {KxALPHACHANNEL_CLID, "Alpha", 1, nullptr, nullptr, {}},
     {KxZCHANNEL_CLID, "Depth", 1, nullptr, nullptr, {}},
     {KxFLOATCHANNEL_CLID, "Float", 1, nullptr, nullptr, {}},
+    // What a ray carries through the render material.
+    {KxILMCHANNEL_CLID, "Illumination", 3, rgb_keys, rgb_names, {}},
+    {KxTRANSPARENCYCHANNEL_CLID, "Transparency", 3, rgb_keys, rgb_names, {}},
+    {KxREFLECTIONCHANNEL_CLID, "Reflection", 3, rgb_keys, rgb_names, {}},
+    {KxOPTHICKCHANNEL_CLID, "Optical thickness", 1, nullptr, nullptr, {}},
+    {KxNORMALCHANNEL_CLID, "Normal", 3, xyz_keys, xyz_keys, {}},
+    {KxRAYCHANNEL_CLID, "Ray", 3, xyz_keys, xyz_keys, {}},
+    {KxRNCHANNEL_CLID, "RN", 1, nullptr, nullptr, {}},
+    {KxREFLRAYCHANNEL_CLID, "Reflected ray", 3, xyz_keys, xyz_keys, {}},
+    {KxTURBIDITYCHANNEL_CLID, "Turbidity", 1, nullptr, nullptr, {}},
+    {KxBUMPCHANNEL_CLID, "Bump", 1, nullptr, nullptr, {}},
 };
 
 kx::ClassRegistration base_registration;
@@ -102,3 +115,43 @@ extern "C" int KxRegisterAlphaChannelClass(KxAPP *app) { return register_channel
 extern "C" int KxRegisterZChannelClass(KxAPP *app) { return register_channel(app, KxZCHANNEL_CLID); }
 
 extern "C" int KxRegisterFloatChannelClass(KxAPP *app) { return register_channel(app, KxFLOATCHANNEL_CLID); }
+
+extern "C" int KxRegisterIlmChannelClass(KxAPP *app) { return register_channel(app, KxILMCHANNEL_CLID); }
+
+extern "C" int KxRegisterTransparencyChannelClass(KxAPP *app) {
+    return register_channel(app, KxTRANSPARENCYCHANNEL_CLID);
+}
+
+extern "C" int KxRegisterReflectionChannelClass(KxAPP *app) {
+    return register_channel(app, KxREFLECTIONCHANNEL_CLID);
+}
+
+extern "C" int KxRegisterOpThickChannelClass(KxAPP *app) { return register_channel(app, KxOPTHICKCHANNEL_CLID); }
+
+extern "C" int KxRegisterNormalChannelClass(KxAPP *app) { return register_channel(app, KxNORMALCHANNEL_CLID); }
+
+extern "C" int KxRegisterRayChannelClass(KxAPP *app) { return register_channel(app, KxRAYCHANNEL_CLID); }
+
+extern "C" int KxRegisterRNChannelClass(KxAPP *app) { return register_channel(app, KxRNCHANNEL_CLID); }
+
+extern "C" int KxRegisterReflRayChannelClass(KxAPP *app) { return register_channel(app, KxREFLRAYCHANNEL_CLID); }
+
+extern "C" int KxRegisterTurbidityChannelClass(KxAPP *app) {
+    return register_channel(app, KxTURBIDITYCHANNEL_CLID);
+}
+
+extern "C" int KxRegisterBumpChannelClass(KxAPP *app) { return register_channel(app, KxBUMPCHANNEL_CLID); }
+
+extern "C" int KxRegisterRayChannelClasses(KxAPP *app) {
+    int ok = KxRegisterIlmChannelClass(app);
+    ok &= KxRegisterTransparencyChannelClass(app);
+    ok &= KxRegisterReflectionChannelClass(app);
+    ok &= KxRegisterOpThickChannelClass(app);
+    ok &= KxRegisterNormalChannelClass(app);
+    ok &= KxRegisterRayChannelClass(app);
+    ok &= KxRegisterRNChannelClass(app);
+    ok &= KxRegisterReflRayChannelClass(app);
+    ok &= KxRegisterTurbidityChannelClass(app);
+    ok &= KxRegisterBumpChannelClass(app);
+    return ok;
+}

@@ -1,7 +1,8 @@
 /* Stand-in for the companion output library libkxfrio: the output settings
  * base KxOutput (548) and the animation output settings KxAnimOutputSettings
  * (569), both models (class 6); the channel classes, one table under the
- * channel base (209): "Color" (431) and "Alpha" (423); and the raw-image
+ * channel base (209): "Color" (431), "Alpha" (423) and the channels a ray
+ * carries through the render material (422 to 467, 1514); and the raw-image
  * output settings (KxRAWIMAGESETTINGS_CLID).
  *
  * An output settings object is what the host's output system keeps per
@@ -20,6 +21,16 @@
 KX_BEGIN_DECLS
 
 #define KxCHANNEL_CLID 209
+#define KxNORMALCHANNEL_CLID 422
+#define KxRAYCHANNEL_CLID 425
+#define KxILMCHANNEL_CLID 427
+#define KxRNCHANNEL_CLID 457
+#define KxREFLRAYCHANNEL_CLID 458
+#define KxTRANSPARENCYCHANNEL_CLID 460
+#define KxOPTHICKCHANNEL_CLID 462
+#define KxREFLECTIONCHANNEL_CLID 463
+#define KxTURBIDITYCHANNEL_CLID 467
+#define KxBUMPCHANNEL_CLID 1514
 #define KxALPHACHANNEL_CLID 423
 #define KxZCHANNEL_CLID 424
 #define KxCOLORCHANNEL_CLID 431
@@ -97,6 +108,21 @@ KX_EXPORT int KxRegisterColorChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterAlphaChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterZChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterFloatChannelClass(KxAPP *app);
+/* The ray channels: "Illumination" (427), "Transparency" (460), "Reflection"
+ * (463), "Normal" (422), "Ray" (425), "Reflected ray" (458) of three
+ * components; "Optical thickness" (462), "RN" (457), "Turbidity" (467),
+ * "Bump" (1514) of one.  KxRegisterRayChannelClasses registers them all. */
+KX_EXPORT int KxRegisterIlmChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterTransparencyChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterReflectionChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterOpThickChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterNormalChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterRayChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterRNChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterReflRayChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterTurbidityChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterBumpChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterRayChannelClasses(KxAPP *app);
 KX_EXPORT int KxRegisterOutputClass(KxAPP *app);
 KX_EXPORT int KxRegisterAnimOutputSettingsClass(KxAPP *app);
 KX_EXPORT int KxRegisterRawImageSettingsClass(KxAPP *app);

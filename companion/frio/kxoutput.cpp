@@ -300,5 +300,6 @@ extern "C" int KxFrioSetup(KxAPP *app) {
     ok &= KxRegisterAnimOutputSettingsClass(app);
     ok &= KxRegisterRawImageSettingsClass(app);
     ok &= KxRegisterAlphaChannelClass(app);
+    ok &= KxRegisterRayChannelClasses(app);
     return ok;
 }

@@ -1,6 +1,8 @@
 // The scene host: what scenetool and the scene-import tests run.
 #include "scenehost.h"
 #include "kxcode.h"
+#include "kxdtype.h"
+#include "kxfrio.h"
 #include "kxgad.h"
 #include "kxiff.h"
 #include "kxlayer.h"
@@ -167,7 +169,8 @@ Import import(const Request &r) {
     app.kxerror = trace_report;
     const bool started = KxOopsInit(&app) && KxRegisterRootClass(&app) &&
                          KxRegisterIFFClass(&app) && KxObjSetup(&app) && KxCodeSetup(&app) &&
-                         KxLayerSetup(&app) && KxRaytrSetup(&app) && KxGadSetup(&app);
+                         KxLayerSetup(&app) && KxRaytrSetup(&app) && KxGadSetup(&app) &&
+                         KxDtSetup(&app) && KxFrioSetup(&app);
     KxOBJ scene = nullptr, info = nullptr;
     if (started) {
         KxRegisterExternalClasses(&app, plugins.c_str());
