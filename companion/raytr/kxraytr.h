@@ -54,6 +54,10 @@ KX_EXPORT void KxProgressSetHook(KxPROGRESSHOOK hook, void *data);
 #define KxPOA_FactorY 251518
 /* Render tags. */
 #define KxPOT_Progress 251526 /* the progress object (247) to report to */
+#define KxPOT_Camera 251501   /* the camera matrix (KxMATRIX *) */
+#define KxPOT_Measure 251504  /* address of a double: the unit of the radius bound */
+#define KxPOT_Extent 251508   /* address of a double: the extent of the radius bound */
+#define KxPOT_Flat 251512     /* non-zero: sizes do not shrink with depth */
 
 /* The render context (404): one rendering's image.  404501 is taken at
  * creation and read with get; 404502 is a double, read and set by address,
