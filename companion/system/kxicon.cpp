@@ -5,6 +5,7 @@
 #include "kxlists.h"
 #include "kxregister.h"
 #include "kxroot.h"
+#include "kxwindow.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "kxorvo.h"
 #include "kxplugins.h"
 #include "kxregister.h"
+#include "kxsystem.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>

@@ -151,7 +151,7 @@ extern "C" int KxReadRegistry(KxCLASS *cl) {
     KxAPP *app = KxApplicationContext;
     char path[KxCLASSPATH_SIZE];
     if (!KxMakeClassName(path, cl->object.clid)) return 0;
-    void *key = KxAppOpenRegistry(app, KxREGISTRY_CLASS, path);
+    void *key = KxAppOpenRegistry(app, KxREGISTRY_CLASSES, path);
     if (!key) return 0;
     for (const KxTAGNAME *e = cl->publicattrs; e->name; ++e) read_entry(app, key, cl, *e, path);
     KxAppCloseRegistry(app, key);
@@ -163,7 +163,7 @@ extern "C" int KxWriteRegistry(KxCLASS *cl) {
     KxAPP *app = KxApplicationContext;
     char path[KxCLASSPATH_SIZE];
     if (!KxMakeClassName(path, cl->object.clid)) return 0;
-    void *key = KxAppCreateRegistry(app, KxREGISTRY_CLASS, path);
+    void *key = KxAppCreateRegistry(app, KxREGISTRY_CLASSES, path);
     if (!key) return 0;
     for (const KxTAGNAME *e = cl->publicattrs; e->name; ++e) write_entry(app, key, cl, *e);
     KxAppCloseRegistry(app, key);

@@ -89,6 +89,7 @@ KX_EXPORT int KxRegisterSplitterClass(struct KxAPP *app);
 
 /* The image (80, the system library's icon class, kxsysapi.h): made from a
  * name; its creation fails when the image cannot be had. */
+#define KxICON_CLID 80
 #define KxIMA_Name 80500
 #define KxIMA_Width 80501
 #define KxIMA_Height 80502

@@ -1,5 +1,6 @@
 // The system stand-in's task, semaphore and message-port classes on the
 // thread runtime.
+#include "kxsystem.h"
 #include "oops_fixture.h"
 #include "uxthr.h"
 
