@@ -50,6 +50,7 @@ KX_EXPORT void KxGadgetAddXActions(void *toolkit_context);
  * committed atomically when the handle is closed. */
 #define KxREGISTRY_APP 0
 #define KxREGISTRY_CLASSES 1
+#define KxREGISTRY_CLASS KxREGISTRY_CLASSES /* its earlier name, for callers not yet renamed */
 #define KxREGISTRY_TEXTSIZE 256
 KX_EXPORT void *KxAppOpenRegistry(struct KxAPP *app, int scope, const char *path);
 KX_EXPORT void *KxAppCreateRegistry(struct KxAPP *app, int scope, const char *path);
