@@ -331,6 +331,7 @@ KX_HANDLER KxTAGDATA begin(FtFont *f) {
     f->error = new_face(f->library, path, &f->face);
     if (f->error) {
         f->face = nullptr;
+        // The documented output of a face that cannot be opened.
         std::fprintf(stderr, "FT_New_Face: Font %s could not be loaded\n", path);
         return 0;
     }
