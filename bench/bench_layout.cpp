@@ -148,9 +148,8 @@ int main(int argc, char **argv) {
     kxbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char *name : {"BM_Packers_FullPass", "BM_Floor_FullPass"}) {
-        auto run = reporter.ns.find(name);
-        if (run != reporter.ns.end())
-            std::printf("%s: %.1f ns per widget\n", name, run->second / kLeaves);
+        if (const double ns = reporter.time(name); ns > 0)
+            std::printf("%s: %.1f ns per widget\n", name, ns / kLeaves);
     }
     kxbench::print_ratios(reporter, "packers/floor ratio",
                           {{"FullPass", "BM_Packers_FullPass", "BM_Floor_FullPass", 2.0}});

@@ -5,7 +5,7 @@
 //   Bracket1k   an atomary bracket of 1 000 distinct changes (queued, checked
 //               for duplicates, delivered to one dependent), against
 //   Bracket10k  one of 10 000: the work per change must not grow with the
-//               bracket.
+//               bracket (target: at most 1.3 times the 1 000 bracket's).
 // The dependents' class lives in a library of its own (bench_dependent.cpp),
 // as a dependent's class does, and so does the plain loop
 // (bench_sender.cpp): the kernel and the loop both call it across libraries.
@@ -83,8 +83,10 @@ void BM_Bracket10k(benchmark::State &state) { BM_Bracket<10000>(state); }
 
 BENCHMARK(BM_Sync64);
 BENCHMARK(BM_Plain64);
-BENCHMARK(BM_Bracket1k);
-BENCHMARK(BM_Bracket10k);
+// The median of repetitions counts: the two brackets are compared with each
+// other, and one slow run of either would decide.
+BENCHMARK(BM_Bracket1k)->Repetitions(5);
+BENCHMARK(BM_Bracket10k)->Repetitions(5);
 
 } // namespace
 
@@ -92,9 +94,12 @@ int main(int argc, char **argv) {
     start_kernel();
     kxbench::RatioReporter reporter;
     if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
-    kxbench::print_ratios(reporter, "model ratios",
-                          {{"Sync64", "BM_Sync64", "BM_Plain64", 1.5},
-                           {"Bracket10k", "BM_Bracket10k", "BM_Bracket1k", 15}});
+    kxbench::print_ratios(reporter, "model ratios", {{"Sync64", "BM_Sync64", "BM_Plain64", 1.5}});
+    // Work per change, the larger bracket against the smaller.
+    const double small = reporter.time("BM_Bracket1k"), large = reporter.time("BM_Bracket10k");
+    if (small > 0 && large > 0)
+        kxbench::print_target("model ratios: Bracket10k per change/Bracket1k per change",
+                              (large / 10000) / (small / 1000), 1.3);
     KxOopsFree(&app);
     return KxBenchDependentHeard() == 0; // the dependents were told
 }

@@ -11,8 +11,13 @@
 //   root message a message answered by the root class, one level above A
 //                (the floor adds a fourth function for it)
 //   walk         a walk of a 16-item tag list
+// and one typed value read through an IFF stream on a file (a message to the
+// stream, KxFM_READLONG, KxFM_READWORD or KxFM_READFLOAT32, in either byte
+// order), held against the kernel's message of the same run: target, a value
+// read within 4 times a message.
 // After the run the ratios kernel/floor are printed with their targets.
 #include "bench_ratios.h"
+#include "kxiff.h"
 #include "kxoops.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -87,7 +93,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 KxAPP app;
 
 void start_kernel() {
-    if (!KxOopsInit(&app) || !KxRegisterRootClass(&app) ||
+    if (!KxOopsInit(&app) || !KxRegisterRootClass(&app) || !KxRegisterIFFClass(&app) ||
         !KxClassCreate(0, kA, dispatch<kA>, sizeof(Part), KxRCA_Name, "a", KxTAG_END) ||
         !KxClassCreate(kA, kB, dispatch<kB>, sizeof(Part), KxRCA_Name, "b", KxTAG_END) ||
         !KxClassCreate(kB, kC, dispatch<kC>, sizeof(Part), KxRCA_Name, "c", KxTAG_END)) {
@@ -133,6 +139,60 @@ void BM_Kernel_RootMessage(benchmark::State &state) {
     KxOBJ obj = KxObjectCreate(kC, KxTAG_END);
     for (auto _ : state) benchmark::DoNotOptimize(KxSendMsg(obj, KxRM_TRANSFORM, KxTAG_END));
     KxObjectDelete(obj);
+}
+
+// A file of values to read: 1 MiB, read from the start again when its end
+// is near (once every 131 072 values or more), inside the timing.
+constexpr long kValueFile = 1 << 20;
+
+struct ValueFile {
+    std::string path;
+    ValueFile() {
+        char name[] = "/tmp/bench_oops_XXXXXX";
+        const int fd = mkstemp(name);
+        std::string bytes(kValueFile, '\0');
+        for (long i = 0; i < kValueFile; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(i * 7);
+        if (fd < 0 || write(fd, bytes.data(), bytes.size()) != kValueFile) std::exit(1);
+        close(fd);
+        path = name;
+    }
+    ~ValueFile() { std::remove(path.c_str()); }
+};
+
+const ValueFile &value_file() {
+    static ValueFile f;
+    return f;
+}
+
+template <class T> void read_values(benchmark::State &state, KxULONG msg, KxTAGDATA order) {
+    KxOBJ f = KxObjectCreate(KxIFF_CLID, KxFA_Name, value_file().path.c_str(), KxFA_Mode, "rb",
+                             KxIFFA_ByteOrder, order, KxTAG_END);
+    if (!f) {
+        state.SkipWithError("no stream");
+        return;
+    }
+    const long per_pass = kValueFile / static_cast<long>(sizeof(T));
+    long left = per_pass;
+    T v{};
+    for (auto _ : state) {
+        if (--left == 0) {
+            KxSendMsg(f, KxFM_SEEK, KxFA_Offset, 0, KxFA_Whence, 0, KxTAG_END);
+            left = per_pass;
+        }
+        benchmark::DoNotOptimize(KxFileCall(f, msg, &v));
+        benchmark::DoNotOptimize(v);
+    }
+    KxObjectDelete(f);
+}
+
+void BM_Value_Long(benchmark::State &state, KxTAGDATA order) {
+    read_values<KxLONG>(state, KxFM_READLONG, order);
+}
+void BM_Value_Word(benchmark::State &state, KxTAGDATA order) {
+    read_values<KxWORD>(state, KxFM_READWORD, order);
+}
+void BM_Value_Float32(benchmark::State &state, KxTAGDATA order) {
+    read_values<KxFLOAT32>(state, KxFM_READFLOAT32, order);
 }
 
 KxTAG sixteen[17];
@@ -310,6 +370,12 @@ BENCHMARK(BM_Floor_RootMessage);
 BENCHMARK(BM_Kernel_Walk);
 BENCHMARK(BM_Kernel_WalkExported);
 BENCHMARK(BM_Floor_Walk);
+BENCHMARK_CAPTURE(BM_Value_Long, BigEndian, 1);
+BENCHMARK_CAPTURE(BM_Value_Long, LittleEndian, 0);
+BENCHMARK_CAPTURE(BM_Value_Word, BigEndian, 1);
+BENCHMARK_CAPTURE(BM_Value_Word, LittleEndian, 0);
+BENCHMARK_CAPTURE(BM_Value_Float32, BigEndian, 1);
+BENCHMARK_CAPTURE(BM_Value_Float32, LittleEndian, 0);
 
 } // namespace
 
@@ -328,6 +394,16 @@ int main(int argc, char **argv) {
     kxbench::print_ratios(reporter, "kernel/floor ratios",
                           {pair("Message", 1.5), pair("Get", 1.5), pair("Set", 1.5),
                            pair("CreateDelete", 2.0), pair("RootMessage", 0), pair("Walk", 0)});
+    auto value = [](const char *what, const char *name) {
+        return kxbench::Ratio{what, name, "BM_Kernel_Message", 4.0};
+    };
+    kxbench::print_ratios(reporter, "value reads through the IFF stream/kernel message",
+                          {value("long, big-endian", "BM_Value_Long/BigEndian"),
+                           value("long, little-endian", "BM_Value_Long/LittleEndian"),
+                           value("word, big-endian", "BM_Value_Word/BigEndian"),
+                           value("word, little-endian", "BM_Value_Word/LittleEndian"),
+                           value("float32, big-endian", "BM_Value_Float32/BigEndian"),
+                           value("float32, little-endian", "BM_Value_Float32/LittleEndian")});
     KxOopsFree(&app);
     return 0;
 }

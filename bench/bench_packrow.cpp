@@ -90,10 +90,11 @@ void BM_UnPackRuns64K(benchmark::State &state) { unpack(state, packed(run_data()
 void BM_PackLiterals64K(benchmark::State &state) { pack(state, literal_data()); }
 void BM_PackRuns64K(benchmark::State &state) { pack(state, run_data()); }
 
-BENCHMARK(BM_Memcpy64K);
-BENCHMARK(BM_CopyLoop64K);
-BENCHMARK(BM_UnPackLiterals64K);
-BENCHMARK(BM_UnPackRuns64K);
+// Each side of a target in five repetitions; the median counts.
+BENCHMARK(BM_Memcpy64K)->Repetitions(5);
+BENCHMARK(BM_CopyLoop64K)->Repetitions(5);
+BENCHMARK(BM_UnPackLiterals64K)->Repetitions(5);
+BENCHMARK(BM_UnPackRuns64K)->Repetitions(5);
 BENCHMARK(BM_PackLiterals64K);
 BENCHMARK(BM_PackRuns64K);
 

@@ -1,5 +1,6 @@
 // The thread runtime's switch against a bare swapcontext between two
 // contexts, measured in the same run, and an uncontended mutex.
+#include "bench_ratios.h"
 #include "uxthr.h"
 
 #include <benchmark/benchmark.h>
@@ -104,38 +105,19 @@ void BM_UxMutexLockUnlock(benchmark::State &state) {
 }
 BENCHMARK(BM_UxMutexLockUnlock);
 
-// Keeps each benchmark's time (the median when repeated) so that the run can
-// end with the comparison.
-class ComparingReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                ns[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() *
-                    benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ComparingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto &ns = reporter.ns;
-    if (ns.count("BM_UxYieldRoundTrip") && ns.count("BM_BareSwapcontextRoundTrip"))
-        printf("yield round trip / bare swapcontext round trip: %.3f (target 1.2 or less)\n",
-               ns["BM_UxYieldRoundTrip"] / ns["BM_BareSwapcontextRoundTrip"]);
-    if (ns.count("BM_UxMutexLockUnlock"))
-        printf("uncontended mutex lock and unlock: %.1f ns (target under 20 ns)\n",
-               ns["BM_UxMutexLockUnlock"]);
+    kxbench::RatioReporter reporter;
+    if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
+    const double yield = reporter.time("BM_UxYieldRoundTrip"),
+                 bare = reporter.time("BM_BareSwapcontextRoundTrip"),
+                 mutex = reporter.time("BM_UxMutexLockUnlock");
+    if (yield > 0 && bare > 0)
+        kxbench::print_target("yield round trip/bare swapcontext round trip", yield / bare, 1.2);
+    if (mutex > 0)
+        kxbench::print_target("uncontended mutex lock and unlock", mutex, 20,
+                              kxbench::Bound::AtMost, kxbench::Clock::Real, "ns");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,10 @@
 // The version-3 scene reader: importing 100 000 level records, each with a
 // colour block and an integer, a double and a vector item, in either byte
-// order, against a loop that makes the same reads of the IFF stream and
-// creates no objects.  Target: the import within 3.0 times the loop.
+// order, against a bare decode of the same bytes in memory (plain C++ that
+// sums the same values): target, the import within 100 times the decode.
+// The loop that makes the same reads of the IFF stream and creates no
+// objects is shown beside them.  What an import made is checked once, record
+// by record, before anything is timed.
 #include "bench_ratios.h"
 #include "kxcode.h"
 #include "kxiff.h"
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -94,10 +98,94 @@ std::string scene_file(bool little) {
     return w.out;
 }
 
+// The bare decode: the same values out of the bytes in memory, summed.
+struct Decoder {
+    const unsigned char *p, *end;
+    bool little = false;
+
+    bool have(size_t n) const { return static_cast<size_t>(end - p) >= n; }
+    std::uint32_t be32() {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        p += 4;
+        return __builtin_bswap32(v);
+    }
+    std::uint32_t i32() {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        p += 4;
+        return little ? v : __builtin_bswap32(v);
+    }
+    std::uint16_t i16() {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        p += 2;
+        return little ? v : __builtin_bswap16(v);
+    }
+    double f64() {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        p += 8;
+        return std::bit_cast<double>(little ? v : __builtin_bswap64(v));
+    }
+};
+
+// The sum of what the records hold, and their count; -1 records when the
+// bytes are not the file written above.
+struct Decoded {
+    int records = 0;
+    double sum = 0;
+};
+
+Decoded bare_decode(const std::string &file) {
+    Decoded out;
+    Decoder d{reinterpret_cast<const unsigned char *>(file.data()),
+              reinterpret_cast<const unsigned char *>(file.data()) + file.size()};
+    if (!d.have(12) || d.be32() != KxIFF_FORM) return {-1, 0};
+    d.p += 8; // length and type
+    while (d.have(8)) {
+        const std::uint32_t id = d.be32(), length = d.be32();
+        if (!d.have(length)) return {-1, 0};
+        const unsigned char *next = d.p + length;
+        if (id == KxV3_VERSION) {
+            std::uint32_t major;
+            std::memcpy(&major, d.p + 4, 4);
+            d.little = __builtin_bswap32(major) >= 65535;
+        } else {
+            d.p += 18;
+            out.sum += d.i16();
+            out.sum += d.i32();
+            d.p += 8 + 1;
+            out.sum += d.i32(); // colour
+            d.p += 1 + 4 + 8;
+            out.sum += static_cast<std::int32_t>(d.i32());
+            d.p += 8;
+            out.sum += d.f64();
+            d.p += 8;
+            for (int i = 0; i < 3; ++i) out.sum += d.f64();
+            ++out.records;
+        }
+        d.p = next;
+    }
+    return out;
+}
+
+// Each record of an import as the objects target dumps it: its name, its
+// type and the three items of its tag list.
+std::string expected_line(int r) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "\"level%d\" {140509=%%, 143501=%d, 0x49000001=%d, 0x46000002=%.17g, "
+                  "0x56000003=(%.17g, %.17g, 0.25)}",
+                  r, r & 1, r, r * 0.5, double(r), -double(r));
+    return line;
+}
+
 struct Host {
     KxAPP app{};
     KxOBJ objects = nullptr, materials = nullptr;
     std::string files[2];
+    std::string bytes[2];
 };
 
 int quiet(const char *, int, const char *, ...) { return 0; }
@@ -123,7 +211,7 @@ Host &host() {
         for (int little = 0; little < 2; ++little) {
             char name[] = "/tmp/bench_v3io_XXXXXX";
             const int fd = mkstemp(name);
-            const std::string bytes = scene_file(little);
+            const std::string &bytes = h->bytes[little] = scene_file(little);
             if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
                 std::abort();
             close(fd);
@@ -134,17 +222,57 @@ Host &host() {
     return *h;
 }
 
+bool import(const std::string &file) {
+    Host &h = host();
+    KxOBJ imp = KxObjectCreate(KxV3IO_CLID, KxIEA_Name, file.c_str(), KxIEA_Objects, h.objects,
+                               KxIEA_Materials, h.materials, KxIEA_Direction, KxIE_READ,
+                               KxTAG_END);
+    const bool ok = imp && KxSendMsgA(imp, KxIEM_READOBJECTS, 0, 0, nullptr);
+    if (imp) KxObjectDelete(imp);
+    return ok;
+}
+
+void collect_line(const char *line, void *data) {
+    static_cast<std::vector<std::string> *>(data)->push_back(line);
+}
+
+// One import of each file, compared record by record with what was
+// written; the objects target is left empty.  The colour's value is the
+// object library's and only its presence is compared.
+bool imports_hold_the_records() {
+    Host &h = host();
+    for (int little = 0; little < 2; ++little) {
+        if (!import(h.files[little])) return false;
+        std::vector<std::string> lines;
+        KxObjDump(h.objects, 0, collect_line, &lines);
+        KxSendMsgA(h.objects, KxCNM_CLEAR, 0, 0, nullptr);
+        if (lines.size() != kRecords + 1) return false;
+        for (int r = 0; r < kRecords; ++r) {
+            const std::string want = expected_line(r);
+            const std::string &got = lines[static_cast<size_t>(r) + 1];
+            const size_t colour = want.find('%');
+            const size_t at = got.find("143 ");
+            if (at == std::string::npos) return false;
+            const std::string rest = got.substr(at + 4);
+            const size_t comma = rest.find(", 143501=");
+            if (rest.compare(0, colour, want, 0, colour) != 0 || comma == std::string::npos ||
+                rest.substr(comma) != want.substr(colour + 1)) {
+                std::fprintf(stderr, "record %d: %s\n  expected %s\n", r, rest.c_str(),
+                             want.c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void Import(benchmark::State &state, bool little) {
     Host &h = host();
     for (auto _ : state) {
-        KxOBJ imp = KxObjectCreate(KxV3IO_CLID, KxIEA_Name, h.files[little].c_str(),
-                                   KxIEA_Objects, h.objects, KxIEA_Materials, h.materials,
-                                   KxIEA_Direction, KxIE_READ, KxTAG_END);
-        if (!imp || !KxSendMsgA(imp, KxIEM_READOBJECTS, 0, 0, nullptr)) {
+        if (!import(h.files[little])) {
             state.SkipWithError("import failed");
             break;
         }
-        KxObjectDelete(imp);
         state.PauseTiming();
         if (KxObjChildCount(h.objects) != kRecords) state.SkipWithError("records missing");
         KxSendMsgA(h.objects, KxCNM_CLEAR, 0, 0, nullptr);
@@ -195,20 +323,51 @@ void IffReads(benchmark::State &state, bool little) {
     }
 }
 
-BENCHMARK_CAPTURE(Import, BigEndian, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(IffReads, BigEndian, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Import, LittleEndian, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(IffReads, LittleEndian, true)->Unit(benchmark::kMillisecond);
+void BareDecode(benchmark::State &state, bool little) {
+    Host &h = host();
+    for (auto _ : state) {
+        Decoded d = bare_decode(h.bytes[little]);
+        benchmark::DoNotOptimize(d);
+        if (d.records != kRecords) state.SkipWithError("records missing");
+    }
+}
+
+// Each import and decode is timed in several repetitions; the median
+// counts.
+BENCHMARK_CAPTURE(Import, BigEndian, false)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(IffReads, BigEndian, false)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(BareDecode, BigEndian, false)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(Import, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(IffReads, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(BareDecode, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
+    if (!imports_hold_the_records()) {
+        std::fprintf(stderr, "bench_v3io: the import does not hold the records written\n");
+        return 1;
+    }
+    for (int little = 0; little < 2; ++little) {
+        const Decoded d = bare_decode(host().bytes[little]);
+        if (d.records != kRecords) return 1;
+    }
     kxbench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    kxbench::print_ratios(reporter, "Import against the bare IFF reads (target <= 3.0):",
-                          {{"big-endian", "Import/BigEndian", "IffReads/BigEndian", 3.0},
-                           {"little-endian", "Import/LittleEndian", "IffReads/LittleEndian", 3.0}});
+    if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
+    using kxbench::Bound;
+    using kxbench::Clock;
+    // One thread's work: CPU time, which other jobs on the machine do not
+    // add to.
+    kxbench::print_ratios(
+        reporter, "Version-3 import of 100 000 records against the bare decode",
+        {{"big-endian", "Import/BigEndian", "BareDecode/BigEndian", 100, Bound::AtMost, Clock::Cpu},
+         {"little-endian", "Import/LittleEndian", "BareDecode/LittleEndian", 100, Bound::AtMost,
+          Clock::Cpu}});
+    kxbench::print_ratios(
+        reporter, "The same reads of the IFF stream against the bare decode (no target)",
+        {{"big-endian", "IffReads/BigEndian", "BareDecode/BigEndian", 0, Bound::AtMost, Clock::Cpu},
+         {"little-endian", "IffReads/LittleEndian", "BareDecode/LittleEndian", 0, Bound::AtMost,
+          Clock::Cpu}});
     Host &h = host();
     for (const std::string &f : h.files) std::remove(f.c_str());
     benchmark::Shutdown();

@@ -1,6 +1,8 @@
 // The channel classes: the base KxChannel (209) and, in one table, the
 // channels under it.  A channel class is known by its name and its
-// sub-channels, read as class attributes; its instances hold nothing.
+// sub-channels, read as class attributes; its instances hold nothing.  A
+// class that other libraries make under a channel of the table answers
+// what that nearest table ancestor answers, but for what it answers itself.
 #include "kxfrio.h"
 #include "kxregister.h"
 
@@ -12,15 +14,17 @@ const char *const rgb_names[] = {"Red", "Green", "Blue", nullptr};
 struct Channel {
     KxCLID id;
     const char *name;
-    KxLONG components;
-    const char *const *keys;  // KxCHA_SubChannelKeys
-    const char *const *names; // KxCHA_SubChannelNames
-    kx::ClassRegistration registration;
+    KxLONG components;                  // KxCHA_Components
+    const char *const *keys;            // KxCHA_SubChannelKeys
+    const char *const *names;           // KxCHA_SubChannelNames
+    kx::ClassRegistration registration; // the table's channels have no KxCHA_ClassWord
 };
 
 Channel channels[] = {
     {KxCOLORCHANNEL_CLID, "Color", 3, rgb_keys, rgb_names, {}},
     {KxALPHACHANNEL_CLID, "Alpha", 1, nullptr, nullptr, {}},
+    {KxZCHANNEL_CLID, "Depth", 1, nullptr, nullptr, {}},
+    {KxFLOATCHANNEL_CLID, "Float", 1, nullptr, nullptr, {}},
 };
 
 kx::ClassRegistration base_registration;
@@ -31,10 +35,19 @@ Channel *entry(KxCLID id) {
     return nullptr;
 }
 
+// The row of the class of record rec, or of its nearest ancestor with one;
+// null for the base.
+const Channel *nearest(KxOBJ rec) {
+    for (const KxCLASS *c = rec->kxclass; c; c = c->super)
+        if (const Channel *e = entry(c->object.clid)) return e;
+    return nullptr;
+}
+
 using kx::put;
 
 // The base answers the class attributes of whichever channel class the
-// record is of (the base itself has none: its lists read as null).
+// record is of, from its row or its nearest ancestor's (the base itself
+// has none: its lists read as null, its count as 0).
 KxTAGDATA KxChannelDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                             KxTAG *tags) {
     switch (msg) {
@@ -43,10 +56,11 @@ KxTAGDATA KxChannelDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, K
     case KxRM_GETCLATTR:
         if (!KxIsClassRecord(obj)) break;
         return kx::walk_attrs(cl, obj, msg, tags, [obj](KxTAG *t) {
-            const Channel *c = entry(obj->clid);
+            const Channel *c = nearest(obj);
             switch (t->ident) {
             case KxCHA_SubChannelKeys: put(t, kx::word(c ? c->keys : nullptr)); return true;
             case KxCHA_SubChannelNames: put(t, kx::word(c ? c->names : nullptr)); return true;
+            case KxCHA_ClassWord: put(t, 0); return true;
             case KxCHA_Components: put(t, kx::word(c ? c->components : 0)); return true;
             default: return false;
             }
@@ -84,3 +98,7 @@ extern "C" int KxRegisterChannelClass(KxAPP *app) {
 extern "C" int KxRegisterColorChannelClass(KxAPP *app) { return register_channel(app, KxCOLORCHANNEL_CLID); }
 
 extern "C" int KxRegisterAlphaChannelClass(KxAPP *app) { return register_channel(app, KxALPHACHANNEL_CLID); }
+
+extern "C" int KxRegisterZChannelClass(KxAPP *app) { return register_channel(app, KxZCHANNEL_CLID); }
+
+extern "C" int KxRegisterFloatChannelClass(KxAPP *app) { return register_channel(app, KxFLOATCHANNEL_CLID); }

@@ -21,18 +21,26 @@ KX_BEGIN_DECLS
 
 #define KxCHANNEL_CLID 209
 #define KxALPHACHANNEL_CLID 423
+#define KxZCHANNEL_CLID 424
 #define KxCOLORCHANNEL_CLID 431
+#define KxFLOATCHANNEL_CLID 432
 #define KxOUTPUT_CLID 548
 #define KxRAWIMAGESETTINGS_CLID 559
 #define KxANIMOUTPUT_CLID 569
 
-/* Channel classes (209 and under it).  Class attributes (KxGetClassAttrs):
- * KxRCA_Name the channel's name; the two sub-channel lists, null-ended
- * arrays of texts, null for a channel of one component; the component
- * count. */
-#define KxCHA_SubChannelKeys 209503  /* "R", "G", "B" */
+/* Channel classes (209 and under it): "Color" (431, three components),
+ * "Alpha" (423), "Depth" (424) and "Float" (432, one each).  Class
+ * attributes (KxGetClassAttrs), which a class made under one of these
+ * answers as that nearest one does unless it answers them itself: KxRCA_Name
+ * the channel's name; the two sub-channel lists (null for a channel of one
+ * component); a word of the class's own, which nothing reads as a list or a
+ * count (those of this library answer 0); and the component count. */
+#define KxCHA_SubChannelKeys 209503  /* "R", "G", "B"; what a layer keeps as 784500 */
 #define KxCHA_SubChannelNames 209504 /* "Red", "Green", "Blue" */
-#define KxCHA_Components 209505
+#define KxCHA_ClassWord 209505
+/* Stand-in only: the number of doubles a value of the channel holds, for
+ * whatever sizes a value by its channel. */
+#define KxCHA_Components 209590
 /* Class message (0, 0, a name buffer of at least KxCHANNEL_NAMESIZE bytes):
  * a channel class that once went by another name renames the buffer's old
  * name in place -> 1, else 0.  None of these does. */
@@ -87,6 +95,8 @@ KX_BEGIN_DECLS
 KX_EXPORT int KxRegisterChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterColorChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterAlphaChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterZChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterFloatChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutputClass(KxAPP *app);
 KX_EXPORT int KxRegisterAnimOutputSettingsClass(KxAPP *app);
 KX_EXPORT int KxRegisterRawImageSettingsClass(KxAPP *app);

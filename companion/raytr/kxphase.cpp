@@ -1,6 +1,8 @@
 // The phase system (488) and the render phases under it, one table: a
-// phase's number is its row.  The phase system answers the numbers and
-// records the channels that the phases are declared to read and write.
+// phase's number is its row, whether its class is registered or not (an
+// effect may place its channels in a phase that another library makes).
+// The phase system answers the numbers and records the channels that the
+// phases are declared to read and write.
 #include "kxraytr.h"
 #include "kxobj.h"
 #include "kxregister.h"
@@ -17,22 +19,29 @@ struct Phase {
 
 Phase phases[] = {
     {KxPHASEIMAGEPROC_CLID, "KxPhaseImageProcessing", {}},
+    {KxPHASEPOSTPROC_CLID, "KxPhasePostProcessing", {}},
+    {KxPHASESURFACE_CLID, "KxPhaseSurface", {}},
+    {KxPHASEILLUMINATE_CLID, "KxPhaseIlluminate", {}},
+    {KxPHASEVOLUME_CLID, "KxPhaseVolume", {}},
+    {KxPHASEFILTER_CLID, "KxPhaseFilter", {}},
 };
 
 kx::ClassRegistration system_reg;
 bool refusing = false;
+bool refusing_channels = false;
 
-// The phase's number, or -1 when it is not a registered phase.
+// The phase's number, or -1 outside the table.
 KxTAGDATA phase_index(KxCLID id) {
     if (refusing) return static_cast<KxTAGDATA>(-1);
     for (KxTAGDATA i = 0; i < std::size(phases); ++i)
-        if (phases[i].id == id && phases[i].registration.registered()) return i;
+        if (phases[i].id == id) return i;
     return static_cast<KxTAGDATA>(-1);
 }
 
 KxTAGDATA declare_channel(KxULONG msg, KxTAGDATA phase, KxTAGDATA channel) {
     KxObjTrace("%u %lu %lu", static_cast<unsigned>(msg), static_cast<unsigned long>(phase),
                static_cast<unsigned long>(channel));
+    if (refusing_channels) return 0;
     const bool known = static_cast<KxLONG>(phase_index(static_cast<KxCLID>(phase))) >= 0 &&
                        KxClassFind(static_cast<KxCLID>(channel));
     return known ? 1 : 0;
@@ -83,4 +92,26 @@ extern "C" int KxRegisterPhaseImageProcessingClass(KxAPP *app) {
     return register_phase(app, KxPHASEIMAGEPROC_CLID);
 }
 
+extern "C" int KxRegisterPhasePostProcessingClass(KxAPP *app) {
+    return register_phase(app, KxPHASEPOSTPROC_CLID);
+}
+
+extern "C" int KxRegisterPhaseSurfaceClass(KxAPP *app) {
+    return register_phase(app, KxPHASESURFACE_CLID);
+}
+
+extern "C" int KxRegisterPhaseIlluminateClass(KxAPP *app) {
+    return register_phase(app, KxPHASEILLUMINATE_CLID);
+}
+
+extern "C" int KxRegisterPhaseVolumeClass(KxAPP *app) {
+    return register_phase(app, KxPHASEVOLUME_CLID);
+}
+
+extern "C" int KxRegisterPhaseFilterClass(KxAPP *app) {
+    return register_phase(app, KxPHASEFILTER_CLID);
+}
+
 extern "C" void KxPhaseSystemRefuse(int refuse) { refusing = refuse != 0; }
+
+extern "C" void KxPhaseSystemRefuseChannels(int refuse) { refusing_channels = refuse != 0; }

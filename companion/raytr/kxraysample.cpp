@@ -1,5 +1,7 @@
 // The ray-sample layout (325): the channels that the renderer carries per
-// ray, each with its slot, given the first time a channel class asks.
+// ray, each with its slot, given the first time a channel class asks.  A
+// slot is answered as its byte offset in the sample record, the first word
+// of which belongs to no channel.
 #include "kxraytr.h"
 #include "kxregister.h"
 
@@ -8,6 +10,7 @@
 namespace {
 
 kx::ClassRegistration registration;
+KxCLID refused = 0; // none
 
 // The channel classes with a slot; slot i + 1 is entry i.
 std::vector<KxCLID> &slots() {
@@ -15,17 +18,19 @@ std::vector<KxCLID> &slots() {
     return s;
 }
 
+KxTAGDATA offset_of(std::size_t slot) { return slot * sizeof(KxTAGDATA); }
+
 KxTAGDATA channel_slot(KxCLID channel) {
-    if (!KxClassFind(channel)) return 0;
+    if ((refused && channel == refused) || !KxClassFind(channel)) return 0;
     std::vector<KxCLID> &s = slots();
     for (size_t i = 0; i < s.size(); ++i)
-        if (s[i] == channel) return i + 1;
+        if (s[i] == channel) return offset_of(i + 1);
     try {
         s.push_back(channel);
     } catch (const std::bad_alloc &) {
         return 0;
     }
-    return s.size();
+    return offset_of(s.size());
 }
 
 KxTAGDATA enum_channels(KxOBJ target, KxULONG msg) {
@@ -65,3 +70,5 @@ extern "C" int KxRegisterRaySampleClass(KxAPP *app) {
                              KxTAG_END);
     }) ? 1 : 0;
 }
+
+extern "C" void KxRaySampleRefuse(KxCLID channel) { refused = channel; }

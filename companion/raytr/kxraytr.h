@@ -63,29 +63,56 @@ KX_EXPORT void KxProgressSetHook(KxPROGRESSHOOK hook, void *data);
 #define KxRXA_Aspect 404502
 
 /* The phase system (488) and the render phases under it (class messages).
- * A phase's number is the order of its class's registration, from 0. */
+ * The phases are one table, numbered in this order from 0 whether their
+ * classes are registered or not: image processing 745, post-processing
+ * 704, surface 489, illuminate 490, volume 491, filter 493. */
 #define KxPHASESYSTEM_CLID 488
-/* Argument a phase class -> its number 0 to 31, or -1 (no such phase). */
+/* Argument a phase class -> its number 0 to 31, or -1 (not a phase). */
 #define KxPSM_PHASEINDEX 488000
 /* p1 a phase class, argument a channel class: the phase reads (488002) or
- * writes (488003) the channel -> 1, 0 when the phase or the channel class
- * is missing. */
+ * writes (488003) the channel -> 1, 0 when the phase is not one or the
+ * channel class is not registered. */
 #define KxPSM_INPUTCHANNEL 488002
 #define KxPSM_OUTPUTCHANNEL 488003
 #define KxPHASEIMAGEPROC_CLID 745
+#define KxPHASEPOSTPROC_CLID 704
+#define KxPHASESURFACE_CLID 489
+#define KxPHASEILLUMINATE_CLID 490
+#define KxPHASEVOLUME_CLID 491
+#define KxPHASEFILTER_CLID 493
 
 /* Stand-in only: while refuse is non-zero, KxPSM_PHASEINDEX answers -1. */
 KX_EXPORT void KxPhaseSystemRefuse(int refuse);
+/* Stand-in only: while refuse is non-zero, KxPSM_INPUTCHANNEL and
+ * KxPSM_OUTPUTCHANNEL answer 0 (and are still recorded). */
+KX_EXPORT void KxPhaseSystemRefuseChannels(int refuse);
 
-/* The ray-sample layout (325), class messages. */
+/* The ray-sample layout (325), class messages.  A ray sample is a record
+ * of words; a channel with a place in it has a slot there, at a byte
+ * offset, holding the address of the channel's value (three doubles for a
+ * colour or a direction, one for a scalar). */
 #define KxRAYSAMPLE_CLID 325
-/* Argument a channel class -> its slot in a ray sample, from 1, the same at
- * every call; 0 when the class is not registered. */
+/* Argument a channel class -> the byte offset of its slot in a ray sample:
+ * slot i (from 1, in the order the channels first asked, the same at every
+ * call) lies at i * sizeof(KxTAGDATA); 0 when the class is not registered
+ * (offset 0 is no slot). */
 #define KxRSM_CHANNELSLOT 325012
 /* p1 an object, argument a message: sends the object the message once per
  * channel with a slot, in slot order, with the tag KxRCA_Name = the
  * channel's name -> the number of channels. */
 #define KxRSM_ENUMCHANNELS 325013
+
+/* The value address kept in a ray sample's slot at offset (an answer of
+ * KxRSM_CHANNELSLOT, not 0). */
+static inline void *KxRaySampleValue(const void *record, KxTAGDATA offset) {
+    void *value;
+    __builtin_memcpy(&value, (const unsigned char *)record + offset, sizeof value);
+    return value;
+}
+
+/* Stand-in only: KxRSM_CHANNELSLOT answers 0 for this channel class (0:
+ * for none). */
+KX_EXPORT void KxRaySampleRefuse(KxCLID channel);
 
 /* The attribute transfer (761): render classes move their own attributes
  * through its class messages (p1 and p2 the sender's stream, argument a
@@ -118,6 +145,11 @@ KX_EXPORT int KxRegisterPostProcessorClass(KxAPP *app);
 KX_EXPORT int KxRegisterRenderContextClass(KxAPP *app);
 KX_EXPORT int KxRegisterPhaseSystemClass(KxAPP *app);
 KX_EXPORT int KxRegisterPhaseImageProcessingClass(KxAPP *app);
+KX_EXPORT int KxRegisterPhasePostProcessingClass(KxAPP *app);
+KX_EXPORT int KxRegisterPhaseSurfaceClass(KxAPP *app);
+KX_EXPORT int KxRegisterPhaseIlluminateClass(KxAPP *app);
+KX_EXPORT int KxRegisterPhaseVolumeClass(KxAPP *app);
+KX_EXPORT int KxRegisterPhaseFilterClass(KxAPP *app);
 KX_EXPORT int KxRegisterRaySampleClass(KxAPP *app);
 KX_EXPORT int KxRegisterAttrTransferClass(KxAPP *app);
 KX_EXPORT int KxRegisterEffectListClass(KxAPP *app);

@@ -307,6 +307,17 @@ template <typename T> int read_number(void *handle, const char *name, T *value) 
     return 1;
 }
 
+// A value written as it is already stored leaves the key file alone.
+int store_value(void *handle, const char *name, std::string value) {
+    auto *k = static_cast<RegistryKey *>(handle);
+    if (!k || !name) return 0;
+    auto [it, added] = k->values.try_emplace(name, value);
+    if (!added && it->second == value) return 1;
+    it->second = std::move(value);
+    k->dirty = true;
+    return 1;
+}
+
 } // namespace
 
 extern "C" void *KxAppOpenRegistry(KxAPP *, int scope, const char *path) {
@@ -355,20 +366,12 @@ extern "C" int KxAppReadRegistryFloat(KxAPP *, void *handle, const char *name, d
 }
 
 extern "C" int KxAppWriteRegistryInt(KxAPP *, void *handle, const char *name, int value) {
-    auto *k = static_cast<RegistryKey *>(handle);
-    if (!k || !name) return 0;
-    k->values[name] = std::to_string(value);
-    k->dirty = true;
-    return 1;
+    return store_value(handle, name, std::to_string(value));
 }
 
 extern "C" int KxAppWriteRegistryString(KxAPP *, void *handle, const char *name,
                                         const char *text) {
-    auto *k = static_cast<RegistryKey *>(handle);
-    if (!k || !name) return 0;
-    k->values[name] = text ? text : "";
-    k->dirty = true;
-    return 1;
+    return store_value(handle, name, text ? text : "");
 }
 
 extern "C" int KxAppCloseRegistry(KxAPP *, void *handle) {

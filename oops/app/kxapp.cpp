@@ -4,6 +4,7 @@
 #include "kxapp.h"
 #include "kxapp_private.h"
 #include "kxclass.h"
+#include "kxfile.h"
 #include "kxidle.h"
 #include "kxmemory.h"
 #include "kxoops_int.h"
@@ -218,12 +219,18 @@ void get_options(XrmDatabase db, const std::string &name, const KxOPTIONDESC *ta
 constexpr off_t kMaxResourceFile = 1 << 20;
 
 bool read_resource_file(const char *file, std::string &text) {
-    int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    KxULONG error = 0;
+    int fd = KxOpenPlainFile(file, &error);
+    if (fd < 0) {
+        if (error == KxFERR_ISDIR || error == KxFERR_FIFO || error == KxFERR_DEVICE ||
+            error == KxFERR_SOCKET)
+            KX_ERROR(kModule, "%s: not a plain file", file);
+        return false;
+    }
     struct stat st;
     const char *refused = nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        refused = "not a plain file";
+    if (fstat(fd, &st) != 0)
+        refused = std::strerror(errno);
     else if (st.st_size > kMaxResourceFile)
         refused = "larger than 1 MiB";
     char buffer[8192];

@@ -4,6 +4,7 @@
 #include "kxconfig.h"
 #include "kxconfig_int.h"
 #include "kxapp.h"
+#include "kxfile.h"
 #include "kxmemory.h"
 #include "kxsysapi.h"
 
@@ -89,13 +90,10 @@ char *store(char *buffer, const Path &path) {
 // no configuration file, and opening a FIFO for reading would wait for a
 // writer.
 bool readable_file(const char *path) {
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = KxOpenPlainFile(path, nullptr);
     if (fd < 0) return false;
-    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);
-    return regular;
+    return true;
 }
 
 // path + n when it begins with prefix (n characters long).

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,12 +96,22 @@ void read_entry(KxAPP *app, void *key, KxCLASS *cl, const KxTAGNAME &e, const ch
     }
 }
 
-void write_entry(KxAPP *app, void *key, KxCLASS *cl, const KxTAGNAME &e) {
+// A class attribute as it is stored: an integer, or a text.
+struct Setting {
+    const KxTAGNAME *entry;
+    bool is_int;
+    int number;
+    std::string text;
+};
+
+// What the class answers for e, in its stored form; false when the class
+// does not answer it or its type is not stored (reported).
+bool answered(KxCLASS *cl, const KxTAGNAME &e, Setting *out) {
     int n = text_components(e.type);
     bool known = n || e.type == KxTID_INTEGER || e.type == KxTID_BOOLEAN || e.type == KxTID_STRING;
     if (!known) {
         KX_ERROR("kxoops2", "Type not supported");
-        return;
+        return false;
     }
     // Storage for whatever the class answers: a word, a string pointer or
     // up to four doubles.
@@ -111,16 +122,36 @@ void write_entry(KxAPP *app, void *key, KxCLASS *cl, const KxTAGNAME &e) {
         double d[4];
     } value;
     std::memset(&value, 0, sizeof value);
-    if (class_msg(cl, KxRM_GETCLATTR, e.tag, word(&value)) != 0) return; // not answered
-    if (n) {
-        KxAppWriteRegistryString(app, key, e.name, format_components(value.d, n).c_str());
-    } else if (e.type == KxTID_STRING) {
-        KxAppWriteRegistryString(app, key, e.name, value.s);
-    } else {
-        // A class may store a 32-bit integer or a whole word: the low 32
-        // bits are the integer either way.
-        KxAppWriteRegistryInt(app, key, e.name, static_cast<int>(static_cast<KxLONG>(value.w)));
+    if (class_msg(cl, KxRM_GETCLATTR, e.tag, word(&value)) != 0) return false; // not answered
+    out->entry = &e;
+    out->is_int = !n && e.type != KxTID_STRING;
+    // A class may store a 32-bit integer or a whole word: the low 32 bits
+    // are the integer either way.
+    out->number = out->is_int ? static_cast<int>(static_cast<KxLONG>(value.w)) : 0;
+    if (n)
+        out->text = format_components(value.d, n);
+    else if (e.type == KxTID_STRING)
+        out->text = value.s ? value.s : "";
+    return true;
+}
+
+// Whether key (null: nothing stored) holds the setting as it stands.
+bool stored_as_is(KxAPP *app, void *key, const Setting &v) {
+    if (!key) return false;
+    if (v.is_int) {
+        int stored;
+        return KxAppReadRegistryInt(app, key, v.entry->name, &stored) && stored == v.number;
     }
+    char text[KxREGISTRY_TEXTSIZE];
+    return v.text.size() < sizeof text && KxAppReadRegistry(app, key, v.entry->name, text) &&
+           v.text == text;
+}
+
+void write_setting(KxAPP *app, void *key, const Setting &v) {
+    if (v.is_int)
+        KxAppWriteRegistryInt(app, key, v.entry->name, v.number);
+    else
+        KxAppWriteRegistryString(app, key, v.entry->name, v.text.c_str());
 }
 
 bool has_settings(const KxCLASS *cl) { return cl && cl->publicattrs && cl->object.name; }
@@ -158,14 +189,26 @@ extern "C" int KxReadRegistry(KxCLASS *cl) {
     return 0;
 }
 
+// Settings are written only when one differs from what is stored, or was
+// never stored: a run that changes nothing leaves the registry untouched.
 extern "C" int KxWriteRegistry(KxCLASS *cl) {
     if (!has_settings(cl)) return 1;
     KxAPP *app = KxApplicationContext;
     char path[KxCLASSPATH_SIZE];
     if (!KxMakeClassName(path, cl->object.clid)) return 0;
+    std::vector<Setting> settings;
+    for (const KxTAGNAME *e = cl->publicattrs; e->name; ++e) {
+        Setting v;
+        if (answered(cl, *e, &v)) settings.push_back(std::move(v));
+    }
+    void *stored = KxAppOpenRegistry(app, KxREGISTRY_CLASSES, path);
+    bool same = stored != nullptr;
+    for (const Setting &v : settings) same = same && stored_as_is(app, stored, v);
+    if (stored) KxAppCloseRegistry(app, stored);
+    if (same) return 0;
     void *key = KxAppCreateRegistry(app, KxREGISTRY_CLASSES, path);
     if (!key) return 0;
-    for (const KxTAGNAME *e = cl->publicattrs; e->name; ++e) write_entry(app, key, cl, *e);
+    for (const Setting &v : settings) write_setting(app, key, v);
     KxAppCloseRegistry(app, key);
     return 0;
 }

@@ -90,7 +90,12 @@ KX_BEGIN_DECLS
     X(KxFERR_TOOBIG, 5506, "File is getting too big: \n %s")                          \
     X(KxFERR_NOSPACE, 5507, "No more space left on disk")                             \
     /* any other system error */                                                      \
-    X(KxFERR_UNKNOWN, 5508, "Unknown system error")
+    X(KxFERR_UNKNOWN, 5508, "Unknown system error")                                  \
+    /* read only from a plain file: anything else could wait for ever or */         \
+    /* never end */                                                                 \
+    X(KxFERR_FIFO, 5515, "%s is a FIFO")                                              \
+    X(KxFERR_DEVICE, 5516, "%s is a device")                                          \
+    X(KxFERR_SOCKET, 5517, "%s is a socket")
 KX_DECLARE_ERRORS(KxFILE_ERRORS)
 
 /* The path of a file object holds at most this many bytes, terminator
@@ -114,6 +119,12 @@ KX_EXPORT int KxRegisterFileClass(struct KxAPP *app);
 KX_EXPORT int KxIsAbsolutePath(const char *path);
 KX_EXPORT char *KxFileNameOfPath(const char *path);
 KX_EXPORT char *KxDirectoryOfPath(const char *path, char *destination);
+/* Opens path for reading as a file object does: only a plain file is kept
+ * open, and nothing waits on the way (a FIFO without a writer, a device).
+ * Answers the descriptor, blocking and closed on exec, or -1 with the error
+ * number in *error (when given): KxFERR_ISDIR, KxFERR_FIFO, KxFERR_DEVICE,
+ * KxFERR_SOCKET, or the one for the system's error. */
+KX_EXPORT int KxOpenPlainFile(const char *path, KxULONG *error);
 
 /* The value form: obj's dispatcher with p1, p2 and arg in the place of the
  * tag list. */

@@ -7,10 +7,12 @@
 #include "kxmemory.h"
 #include "kxroot.h"
 
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,8 +84,77 @@ void set_short_read(KxFILEDATA *fd) {
 }
 
 // ---------------------------------------------------------------------------
+// Opening
+
+// The error number for what a path is, when it is not a plain file.
+KxULONG kind_error(mode_t mode) {
+    if (S_ISREG(mode)) return 0;
+    if (S_ISDIR(mode)) return KxFERR_ISDIR;
+    if (S_ISFIFO(mode)) return KxFERR_FIFO;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return KxFERR_DEVICE;
+    if (S_ISSOCK(mode)) return KxFERR_SOCKET;
+    return KxFERR_UNKNOWN;
+}
+
+// Input comes from plain files only: a FIFO waits for a writer, a device
+// may never end, a folder has no bytes.  The path is opened without waiting
+// (O_NONBLOCK), examined through the descriptor it gave, so that what is
+// examined is what is read, and only then made blocking.  The descriptor, or
+// -1 with the error number in code.
+int open_plain(const char *path, int access, KxULONG *code) {
+    *code = 0;
+    errno = 0;
+    int d = open(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st;
+    if (d < 0) {
+        const int e = errno;
+        // A socket, or a device without its driver, does not open at all.
+        if ((e == ENXIO || e == ENODEV || e == EOPNOTSUPP) && stat(path, &st) == 0 &&
+            kind_error(st.st_mode))
+            *code = kind_error(st.st_mode);
+        else
+            *code = kx::file_error_for_errno(e);
+        return -1;
+    }
+    if (fstat(d, &st) != 0)
+        *code = kx::file_error_for_errno(errno);
+    else if (KxULONG k = kind_error(st.st_mode))
+        *code = k;
+    else if (int flags = fcntl(d, F_GETFL); flags < 0 || fcntl(d, F_SETFL, flags & ~O_NONBLOCK) < 0)
+        *code = kx::file_error_for_errno(errno);
+    if (!*code) return d;
+    close(d);
+    return -1;
+}
+
+// A stream on path with a standard I/O mode: reading modes ("r", "rb",
+// "r+" ...) through open_plain, the others as the standard open makes them.
+// Null with the error number in code.
+FILE *open_stream(const char *path, const char *mode, KxULONG *code = nullptr) {
+    KxULONG ignored;
+    if (!code) code = &ignored;
+    *code = 0;
+    if (mode[0] != 'r') {
+        errno = 0;
+        FILE *f = std::fopen(path, mode);
+        if (!f) *code = kx::file_error_for_errno(errno);
+        return f;
+    }
+    const int d = open_plain(path, std::strchr(mode, '+') ? O_RDWR : O_RDONLY, code);
+    if (d < 0) return nullptr;
+    errno = 0;
+    FILE *f = fdopen(d, mode);
+    if (f) return f;
+    *code = kx::file_error_for_errno(errno);
+    close(d);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Moving bytes
 
+// A file object belongs to one thread at a time, and the threads switch
+// only where they yield: the stream needs no lock of its own per call.
 size_t kx_read(KxFILEDATA *fd, void *buffer, size_t size, size_t count) {
     if (size == 0 || count == 0) return 0;
     if (fd->is_socket) {
@@ -91,7 +162,7 @@ size_t kx_read(KxFILEDATA *fd, void *buffer, size_t size, size_t count) {
         return kx::socket_read(fd, buffer, size * count) / size;
     }
     if (!fd->stream) return errno = EBADF, 0;
-    return std::fread(buffer, size, count, fd->stream);
+    return fread_unlocked(buffer, size, count, fd->stream);
 }
 
 size_t kx_write(KxFILEDATA *fd, const void *buffer, size_t size, size_t count) {
@@ -139,11 +210,66 @@ void write_be(KxUBYTE *b, std::uint64_t v, int n) {
     for (int i = n - 1; i >= 0; --i, v >>= 8) b[i] = static_cast<KxUBYTE>(v);
 }
 
+// Typed values are read one message each, so their path is short: from a
+// file, straight out of the stream's buffer (a byte is a load while the
+// buffer holds it; refills are the stream's, one system call per buffer).
 bool read_value(KxFILEDATA *fd, int n, std::uint64_t *value) {
+    if (FILE *f = fd->is_socket ? nullptr : fd->stream) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            const int c = getc_unlocked(f);
+            if (c == EOF) {
+                // A read error leaves its number; the end of the file has
+                // none.
+                set_error(fd, ferror_unlocked(f) && errno ? kx::file_error_for_errno(errno)
+                                                          : KxFERR_TRUNCATED,
+                          nullptr);
+                return false;
+            }
+            v = v << 8 | static_cast<unsigned>(c);
+        }
+        *value = v;
+        return true;
+    }
     KxUBYTE b[8];
     if (!read_exact(fd, b, static_cast<size_t>(n))) return false;
     *value = read_be(b, n);
     return true;
+}
+
+// The n bytes at b, most significant first.
+template <int N> std::uint64_t from_be(const unsigned char *b) {
+    if constexpr (std::endian::native == std::endian::big) {
+        return read_be(b, N);
+    } else if constexpr (N == 8) {
+        std::uint64_t v;
+        std::memcpy(&v, b, 8);
+        return __builtin_bswap64(v);
+    } else if constexpr (N == 4) {
+        std::uint32_t v;
+        std::memcpy(&v, b, 4);
+        return __builtin_bswap32(v);
+    } else if constexpr (N == 2) {
+        std::uint16_t v;
+        std::memcpy(&v, b, 2);
+        return __builtin_bswap16(v);
+    } else {
+        return b[0];
+    }
+}
+
+template <int N> bool read_value(KxFILEDATA *fd, std::uint64_t *value) {
+    FILE *f = fd->is_socket ? nullptr : fd->stream;
+#ifdef __GLIBC__
+    // The whole value in the stream's buffer: taken from there as the
+    // unlocked character reads of the C library take theirs.
+    if (f && f->_IO_read_end - f->_IO_read_ptr >= N) {
+        *value = from_be<N>(reinterpret_cast<const unsigned char *>(f->_IO_read_ptr));
+        f->_IO_read_ptr += N;
+        return true;
+    }
+#endif
+    return read_value(fd, N, value);
 }
 
 KxTAGDATA write_value(KxFILEDATA *fd, std::uint64_t value, int n) {
@@ -158,7 +284,7 @@ template <class T> KxTAGDATA read_typed(KxFILEDATA *fd, KxTAGDATA destination) {
     static_assert(sizeof(T) <= 8);
     if (!destination) return 0;
     std::uint64_t v;
-    if (!read_value(fd, sizeof(T), &v)) return 0;
+    if (!read_value<sizeof(T)>(fd, &v)) return 0;
     if constexpr (sizeof(T) == 8) {
         std::memcpy(ptr<T>(destination), &v, 8);
     } else if constexpr (sizeof(T) == 4) {
@@ -195,11 +321,20 @@ struct Transfer {
     KxULONG *actual = nullptr;
 };
 
+// One walk of the list: raw reads are frequent (a few bytes each in many
+// readers).  The first item of each kind counts.
 bool transfer_args(KxTAG *tags, Transfer *t) {
-    const KxTAG *b = find(KxFA_Buffer, tags), *l = find(KxFA_Length, tags);
+    const KxTAG *b = nullptr, *l = nullptr, *a = nullptr;
+    for (KxTAG *item : kx::Tags(tags)) {
+        switch (item->ident) {
+        case KxFA_Buffer: b = b ? b : item; break;
+        case KxFA_Length: l = l ? l : item; break;
+        case KxFA_Actual: a = a ? a : item; break;
+        default: break;
+        }
+    }
     if (!b || !l || l->value > UINT32_MAX) return false;
     if (!b->value && l->value) return false;
-    const KxTAG *a = find(KxFA_Actual, tags);
     t->buffer = ptr<void>(b->value);
     t->length = static_cast<size_t>(l->value);
     t->actual = a ? ptr<KxULONG>(a->value) : nullptr;
@@ -370,7 +505,7 @@ KxTAGDATA KxGetHostName(KxTAGDATA size, char *buffer) {
 // cannot be written shows only there.
 class Stream {
   public:
-    Stream(const char *path, const char *mode) : f_(std::fopen(path, mode)) {}
+    Stream(const char *path, const char *mode) : f_(open_stream(path, mode)) {}
     ~Stream() {
         if (f_) std::fclose(f_);
     }
@@ -465,31 +600,24 @@ bool wants_socket(const OpenArgs &a) {
     return a.socket.host || (a.mode && (a.mode[0] == 'c' || a.mode[0] == 's'));
 }
 
-// Opens fd->path.
-bool open_path(KxFILEDATA *fd, const char *mode, char *fullpath) {
-    errno = 0;
-    fd->stream = std::fopen(fd->path, mode);
-    if (!fd->stream) return false;
-    // A folder opens for reading, and only its reads would fail: it is
-    // refused here, with the folder's own error number.
-    struct stat st;
-    if (fstat(fileno(fd->stream), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(fd->stream);
-        fd->stream = nullptr;
-        errno = EISDIR;
-        return false;
-    }
+// Opens fd->path; 0, or the error number.
+KxULONG open_path(KxFILEDATA *fd, const char *mode, char *fullpath) {
+    KxULONG code = 0;
+    fd->stream = open_stream(fd->path, mode, &code);
+    if (!fd->stream) return code;
     if (fullpath) std::memcpy(fullpath, fd->path, std::strlen(fd->path) + 1);
-    return true;
+    return 0;
 }
 
 // The name's base name in each directory of the search path, left to right;
-// an empty entry is the current directory.  errno tells the last failure.
-bool open_on_search_path(KxFILEDATA *fd, const OpenArgs &a) {
+// an empty entry is the current directory.  0, or the error number of the
+// last failure.
+KxULONG open_on_search_path(KxFILEDATA *fd, const OpenArgs &a) {
     const char *base = a.name;
     if (const char *s = std::strrchr(base, '\\')) base = s + 1;
     if (const char *s = std::strrchr(base, '/')) base = s + 1;
     const size_t baselen = std::strlen(base);
+    KxULONG code = KxFERR_NOENT;
     for (const char *entry = a.searchpath;;) {
         const char *end = std::strchr(entry, ';');
         size_t len = end ? static_cast<size_t>(end - entry) : std::strlen(entry);
@@ -499,11 +627,12 @@ bool open_on_search_path(KxFILEDATA *fd, const OpenArgs &a) {
             if (slash) fd->path[len++] = '/';
             std::memcpy(fd->path + len, base, baselen + 1);
             kx::convert_slashes(fd->path);
-            if (open_path(fd, a.mode, a.fullpath)) return true;
+            code = open_path(fd, a.mode, a.fullpath);
+            if (!code) return 0;
         } else {
-            errno = ENAMETOOLONG;
+            code = KxFERR_NOENT; // too long to name a file
         }
-        if (!end) return false;
+        if (!end) return code;
         entry = end + 1;
     }
 }
@@ -538,12 +667,11 @@ KxTAGDATA KxFileOpen(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *
         set_errno(fd, a.errword);
         return abandon(cl, obj, p1);
     }
-    if (open_path(fd, a.mode, a.fullpath)) return w(obj);
+    KxULONG code = open_path(fd, a.mode, a.fullpath);
     // A file that exists but cannot be opened is not looked for elsewhere.
-    if (kx::file_error_for_errno(errno) == KxFERR_NOENT && a.searchpath &&
-        open_on_search_path(fd, a))
-        return w(obj);
-    set_errno(fd, a.errword);
+    if (code == KxFERR_NOENT && a.searchpath) code = open_on_search_path(fd, a);
+    if (!code) return w(obj);
+    set_error(fd, code, a.errword);
     return abandon(cl, obj, p1);
 }
 
@@ -694,6 +822,13 @@ extern "C" int KxRegisterFileClass(KxAPP *app) {
     if (!cl) return 0;
     KxRegisterErrorTexts(error_texts, sizeof error_texts / sizeof error_texts[0]);
     return 1;
+}
+
+extern "C" int KxOpenPlainFile(const char *path, KxULONG *error) {
+    KxULONG code = KxFERR_NOENT;
+    const int d = path && path[0] ? open_plain(path, O_RDONLY, &code) : -1;
+    if (error && d < 0) *error = code;
+    return d;
 }
 
 extern "C" int KxIsAbsolutePath(const char *path) { return path && path[0] == '/' ? 1 : 0; }

@@ -35,6 +35,13 @@ struct KxIFFDATA {
     KxLIST chunks;
     KxULONG byte_order; // 1: most significant byte first; 0: reversed
     KxULONG auto_end;   // 1: deletion ends the outer chunk the creation began
+    // A chunk record kept for the next chunk: a reader begins and ends one
+    // per record it reads.
+    OpenChunk *spare;
+    // The file's size when last looked at (0: not yet): a chunk is checked
+    // against it, and the file looked at again only when a chunk would run
+    // past it.
+    std::int64_t size_seen;
 };
 
 template <class T> KxTAGDATA w(T v) { return kx::word(v); }
@@ -100,10 +107,20 @@ std::int64_t file_size(KxOBJ obj) {
     return st.st_size;
 }
 
-OpenChunk *new_chunk() {
+OpenChunk *new_chunk(KxIFFDATA *d) {
+    if (OpenChunk *c = d->spare) {
+        d->spare = nullptr;
+        *c = OpenChunk{};
+        return c;
+    }
     return static_cast<OpenChunk *>(KxAllocMem(sizeof(OpenChunk), KxMEMF_CLEAR));
 }
-void free_chunk(KxNODE *n) { KxFreeMem(n, sizeof(OpenChunk)); }
+void free_chunk(KxIFFDATA *d, KxNODE *n) {
+    if (!d->spare)
+        d->spare = reinterpret_cast<OpenChunk *>(n);
+    else
+        KxFreeMem(n, sizeof(OpenChunk));
+}
 
 OpenChunk *pop(KxIFFDATA *d, const char *unbalanced) {
     auto *c = reinterpret_cast<OpenChunk *>(KxRemHead(&d->chunks));
@@ -115,14 +132,14 @@ OpenChunk *pop(KxIFFDATA *d, const char *unbalanced) {
 // Writing
 
 KxTAGDATA KxIffBeginWrite(KxIFFDATA *d, KxOBJ obj, KxULONG id) {
-    OpenChunk *c = new_chunk();
+    OpenChunk *c = new_chunk(d);
     if (!c) return 0;
     KxUBYTE header[8] = {};
     put_be32(header, id);
     bool ok = write_bytes(obj, header, sizeof header);
     c->start = tell(obj);
     if (!ok || c->start < 0) {
-        free_chunk(&c->node);
+        free_chunk(d, &c->node);
         return 0;
     }
     KxAddHead(&d->chunks, &c->node);
@@ -136,7 +153,7 @@ KxTAGDATA KxIffEndWrite(KxIFFDATA *d, KxOBJ obj) {
     OpenChunk *c = pop(d, "Unbalanced BEGINWRITE/ENDWRITE");
     if (!c) return 0;
     const std::int64_t start = c->start;
-    free_chunk(&c->node);
+    free_chunk(d, &c->node);
     std::int64_t end = tell(obj);
     if (end < start) return 0;
     std::int64_t length = end - start;
@@ -186,13 +203,15 @@ KxTAGDATA KxIffBeginRead(KxIFFDATA *d, KxOBJ obj, KxULONG *id) {
     const std::int64_t length = static_cast<KxLONG>(get_be32(header + 4));
     const std::int64_t start = tell(obj);
     if (start < 0) return 0;
-    std::int64_t limit = file_size(obj);
-    if (limit < 0) limit = INT64_MAX;
-    if (length < 0 || length > limit - start || nested_too_deep(d)) {
+    if (length >= 0 && length > d->size_seen - start) {
+        d->size_seen = file_size(obj);
+        if (d->size_seen < 0) d->size_seen = INT64_MAX;
+    }
+    if (length < 0 || length > d->size_seen - start || nested_too_deep(d)) {
         set_error(obj, KxIFFERR_CORRUPTED);
         return 0;
     }
-    OpenChunk *c = new_chunk();
+    OpenChunk *c = new_chunk(d);
     if (!c) return 0;
     c->start = start;
     c->length = length;
@@ -204,7 +223,7 @@ KxTAGDATA KxIffEndRead(KxIFFDATA *d, KxOBJ obj) {
     OpenChunk *c = pop(d, "Unbalanced BEGINREAD/ENDREAD");
     if (!c) return 0;
     const std::int64_t start = c->start, length = c->length;
-    free_chunk(&c->node);
+    free_chunk(d, &c->node);
     const std::int64_t pos = tell(obj);
     if (pos < 0) return 0;
     std::int64_t consumed = pos - start;
@@ -232,7 +251,7 @@ KxTAGDATA KxIffSkip(KxIFFDATA *d, KxOBJ obj) {
     OpenChunk *c = pop(d, "Unbalanced BEGINREAD/SKIP");
     if (!c) return 0;
     const std::int64_t end = c->start + c->length;
-    free_chunk(&c->node);
+    free_chunk(d, &c->node);
     const std::int64_t pos = tell(obj);
     if (pos < 0) return 0;
     if (pos > end) {
@@ -259,10 +278,38 @@ int typed_size(KxULONG msg) {
     }
 }
 
+// Reverses the n bytes at p (2, 4 or 8) in place.
+void reverse(void *p, int n) {
+    switch (n) {
+    case 2: {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        v = __builtin_bswap16(v);
+        std::memcpy(p, &v, 2);
+        return;
+    }
+    case 4: {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(p, &v, 4);
+        return;
+    }
+    case 8: {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        v = __builtin_bswap64(v);
+        std::memcpy(p, &v, 8);
+        return;
+    }
+    default: return;
+    }
+}
+
 KxTAGDATA KxIffRead(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
                     KxTAGDATA p2, KxTAG *tags) {
     KxTAGDATA r = KxInheritA(cl, obj, msg, p1, p2, tags);
-    if (r && d->byte_order == 0) KxSwap(tags, typed_size(msg));
+    if (r && d->byte_order == 0) reverse(tags, typed_size(msg));
     return r;
 }
 
@@ -286,7 +333,7 @@ KxTAGDATA KxIffWrite(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAGDAT
     if (!arg) return KxInheritA(cl, obj, msg, p1, p2, tags);
     alignas(8) KxUBYTE copy[8];
     std::memcpy(copy, reinterpret_cast<const void *>(arg), static_cast<size_t>(n));
-    KxSwap(copy, n);
+    reverse(copy, n);
     return KxInheritA(cl, obj, msg, p1, p2, reinterpret_cast<KxTAG *>(copy));
 }
 
@@ -346,8 +393,10 @@ KxTAGDATA KxIffDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG 
     KxIFFDATA *d = data_of(cl, obj);
     if (d->chunks.head) {
         if (d->auto_end) KxSendMsgA(obj, KxIFFM_ENDWRITE, 0, 0, nullptr);
-        while (KxNODE *n = KxRemHead(&d->chunks)) free_chunk(n);
+        while (KxNODE *n = KxRemHead(&d->chunks)) free_chunk(d, n);
     }
+    if (d->spare) KxFreeMem(d->spare, sizeof(OpenChunk));
+    d->spare = nullptr;
     return KxInheritA(cl, obj, KxRM_DELETE, p1, p2, tags);
 }
 

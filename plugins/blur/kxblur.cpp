@@ -39,10 +39,11 @@ struct Blur {
 };
 
 constexpr kx::fx::Attr attrs[] = {
-    {KxBLA_Size, kx::fx::Kind::Size, offsetof(Blur, size)},
-    {KxBLA_Channel, kx::fx::Kind::Text, offsetof(Blur, channel)},
-    {KxBLA_ThresholdChannel, kx::fx::Kind::OptionalText, offsetof(Blur, threshold_channel)},
-    {KxBLA_Threshold, kx::fx::Kind::Double, offsetof(Blur, threshold)},
+    {KxBLA_Size, kx::fx::Kind::Size, offsetof(Blur, size), "size"},
+    {KxBLA_Channel, kx::fx::Kind::Text, offsetof(Blur, channel), "channel", "Color"},
+    {KxBLA_ThresholdChannel, kx::fx::Kind::OptionalText, offsetof(Blur, threshold_channel),
+     "threshold-channel"},
+    {KxBLA_Threshold, kx::fx::Kind::Double, offsetof(Blur, threshold), "threshold"},
 };
 
 // The number of the image-processing phase, which the class registers in.
@@ -466,7 +467,7 @@ constexpr kx::plugin::RegisterFn bases[] = {KxRegisterPostProcessorClass,
 
 kx::fx::RenderClass blur_class{
     KxBLUR_CLID, "kxblur", {"kxblur", "kxblur", texts, 1}, sizeof(Blur), attrs, bases,
-    KxPrepare,   KxDefaults, KxNeeds, KxBorder, KxRender};
+    KxPrepare,   KxDefaults, KxNeeds, KxBorder, KxRender, "blur", "channel"};
 
 } // namespace
 

@@ -24,9 +24,9 @@ struct Edge {
 };
 
 constexpr kx::fx::Attr attrs[] = {
-    {KxEDA_Threshold, kx::fx::Kind::Double, offsetof(Edge, threshold)},
-    {KxEDA_Input, kx::fx::Kind::Text, offsetof(Edge, input)},
-    {KxEDA_Output, kx::fx::Kind::Text, offsetof(Edge, output)},
+    {KxEDA_Threshold, kx::fx::Kind::Double, offsetof(Edge, threshold), "threshold"},
+    {KxEDA_Input, kx::fx::Kind::Text, offsetof(Edge, input), "input", "Color"},
+    {KxEDA_Output, kx::fx::Kind::Text, offsetof(Edge, output), "output", "=input"},
 };
 
 // Row a (above) becomes its edge map, from its own values and those of row
@@ -94,7 +94,7 @@ constexpr kx::plugin::RegisterFn bases[] = {KxRegisterPostProcessorClass};
 
 kx::fx::RenderClass edge_class{
     KxEDGE_CLID, "kxdetedr", {"kxdetedg", "kxdetedr", texts, 1}, sizeof(Edge), attrs, bases,
-    nullptr,     nullptr,    KxNeeds, KxBorder, KxRender};
+    nullptr,     nullptr,    KxNeeds, KxBorder, KxRender, "edge", "output"};
 
 } // namespace
 

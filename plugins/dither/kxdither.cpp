@@ -25,10 +25,11 @@ struct Dither {
 };
 
 constexpr kx::fx::Attr attrs[] = {
-    {KxDIA_RedBits, kx::fx::Kind::Integer, offsetof(Dither, bits)},
-    {KxDIA_GreenBits, kx::fx::Kind::Integer, offsetof(Dither, bits) + sizeof(KxLONG)},
-    {KxDIA_BlueBits, kx::fx::Kind::Integer, offsetof(Dither, bits) + 2 * sizeof(KxLONG)},
-    {KxDIA_Channel, kx::fx::Kind::Text, offsetof(Dither, channel)},
+    {KxDIA_RedBits, kx::fx::Kind::Integer, offsetof(Dither, bits), "bits", "8"},
+    {KxDIA_GreenBits, kx::fx::Kind::Integer, offsetof(Dither, bits) + sizeof(KxLONG), "bits", "8"},
+    {KxDIA_BlueBits, kx::fx::Kind::Integer, offsetof(Dither, bits) + 2 * sizeof(KxLONG), "bits",
+     "8"},
+    {KxDIA_Channel, kx::fx::Kind::Text, offsetof(Dither, channel), "channel", "Color"},
 };
 
 constexpr double kFull = 4294967295.0;
@@ -114,7 +115,7 @@ constexpr kx::plugin::RegisterFn bases[] = {KxRegisterPostProcessorClass};
 
 kx::fx::RenderClass dither_class{
     KxDITHER_CLID, "kxdither", {"kxdither", "kxdither", texts, 1}, sizeof(Dither), attrs, bases,
-    nullptr,       nullptr,    KxNeeds, nullptr, KxRender};
+    nullptr,       nullptr,    KxNeeds, nullptr, KxRender, "dither", "channel"};
 
 } // namespace
 

@@ -282,12 +282,31 @@ bool resolve(const char *name, char (&path)[PATH_MAX]) {
     return true;
 }
 
-// FT_New_Face on a regular file only (anything else could block or is no
-// font).
-FT_Error new_face(FT_Library library, const char *path, FT_Face *face) {
+// FT_New_Face on a plain file only, as the file class reads (anything else
+// could wait for ever or is no font); what the path is instead goes to
+// refused when asked for.
+FT_Error new_face(FT_Library library, const char *path, FT_Face *face,
+                  KxULONG *refused = nullptr) {
     *face = nullptr;
-    if (!regular_file(path)) return FT_Err_Cannot_Open_Resource;
+    KxULONG error = 0;
+    const int d = KxOpenPlainFile(path, &error);
+    if (d < 0) {
+        if (refused) *refused = error;
+        return FT_Err_Cannot_Open_Resource;
+    }
+    close(d);
     return FT_New_Face(library, path, 0, face);
+}
+
+// A path that is there but is no plain file is named with what it is.
+void report_refused(KxULONG error, const char *path) {
+    if (error != KxFERR_ISDIR && error != KxFERR_FIFO && error != KxFERR_DEVICE &&
+        error != KxFERR_SOCKET)
+        return;
+    KxCLASS *file = KxClassFind(KxFILE_CLID);
+    char text[KxFILE_ERRORSTRING_SIZE];
+    if (file && KxFileCall(&file->object, KxFM_CREATEERRORSTRING, error, text, path))
+        KX_ERROR(kModule, "%s", text);
 }
 
 // 1794001: whether FreeType opens a face from the name; nothing stays open.
@@ -328,9 +347,11 @@ KX_HANDLER KxTAGDATA begin(FtFont *f) {
     f->reported = false;
     char path[PATH_MAX];
     if (!resolve(f->name, path)) return 0;
-    f->error = new_face(f->library, path, &f->face);
+    KxULONG refused = 0;
+    f->error = new_face(f->library, path, &f->face, &refused);
     if (f->error) {
         f->face = nullptr;
+        report_refused(refused, path);
         // The documented output of a face that cannot be opened.
         std::fprintf(stderr, "FT_New_Face: Font %s could not be loaded\n", path);
         return 0;

@@ -47,10 +47,17 @@ enum class Kind : unsigned char {
     Accuracy,     // double given by address, kept as (1 - value) * 0.1
 };
 
+// One attribute, and how a command line gives it (imgtool fx): the option
+// --NAME, and the value it takes when the option is not given (null: the
+// tag is not passed; "=NAME": the value of option NAME).  Attributes that
+// share an option take its comma-separated values in table order; a colour
+// takes three.
 struct Attr {
     KxULONG tag;
     Kind kind;
     std::size_t offset;
+    const char *option = nullptr;
+    const char *fallback = nullptr;
 };
 
 class Render;
@@ -75,7 +82,24 @@ struct RenderClass {
     KxLONG (*border)(Effect *own) = nullptr;
     // The filter (251000): 1 done, 0 failed or stopped.
     KxTAGDATA (*render)(Effect *own, Render &r) = nullptr;
+    // What a command line calls the effect, and the layer it writes: the
+    // value of the option of that name, or the name itself when no
+    // attribute has it as its option.
+    const char *command = nullptr;
+    const char *output = nullptr;
+    // Tells a render class's table, kept as its record's data, from any
+    // other data a class under the post-processor may keep.
+    std::uint32_t signature = kSignature;
+    static constexpr std::uint32_t kSignature = 0x6b786678; // "kxfx"
 };
+
+// The table of a render class, or null when the class is not one of the
+// shell's.
+inline const RenderClass *render_class_of(const KxCLASS *cl) {
+    const auto *rc = cl ? reinterpret_cast<const RenderClass *>(cl->data) : nullptr;
+    if (!rc || rc->signature != RenderClass::kSignature || rc->id != cl->object.clid) return nullptr;
+    return rc;
+}
 
 // Registers the class (its bases first) once; a failure is tried again by
 // the next call.  1 when the class exists.

@@ -191,28 +191,83 @@ TEST_F(FrioTest, PairingsAreRecorded) {
     EXPECT_EQ(KxClassFind(KxANIMOUTPUT_CLID)->super, KxClassFind(KxOUTPUT_CLID));
 }
 
+namespace {
+
+// A class made under a channel of the table, answering one word of its
+// own, as a plug-in's glow channels do.
+const KxTAGDATA own_ids[] = {9431500, 9431501, 9431502, 0};
+KxTAGDATA own_channel_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                               KxTAG *tags) {
+    if (msg == KxRM_GETCLATTR && KxIsClassRecord(obj) && cl->object.clid == 9431)
+        return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) {
+            if (t->ident != KxCHA_SubChannelKeys) return false;
+            kx::put(t, kx::word(own_ids));
+            return true;
+        });
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+// Each channel answers from its own row; a class under one answers what
+// its nearest row does, but for the words it answers itself.  The
+// component count is the stand-in's own attribute, never 209505.
 TEST_F(FrioTest, ChannelClassesAnswerTheirNamesAndSubChannels) {
+    ASSERT_TRUE(KxRegisterColorChannelClass(&app) && KxRegisterZChannelClass(&app) &&
+                KxRegisterFloatChannelClass(&app));
+    ASSERT_NE(KxClassCreate(KxCOLORCHANNEL_CLID, 9431, own_channel_dispatch, 0, KxRCA_Name, "Own",
+                            KxTAG_END),
+              nullptr);
+    ASSERT_NE(KxClassCreate(9431, 9432, own_channel_dispatch, 0, KxTAG_END), nullptr);
+    ASSERT_NE(KxClassCreate(KxFLOATCHANNEL_CLID, 9433, own_channel_dispatch, 0, KxRCA_Name, "Size",
+                            KxTAG_END),
+              nullptr);
     struct Case {
         KxCLID id;
+        KxCLID super;
         const char *name;
         const char *first_key, *first_name;
+        bool own_keys;
         KxTAGDATA components;
-    } cases[] = {{431, "Color", "R", "Red", 3}, {423, "Alpha", nullptr, nullptr, 1}};
+    } cases[] = {
+        {431, KxCHANNEL_CLID, "Color", "R", "Red", false, 3},
+        {423, KxCHANNEL_CLID, "Alpha", nullptr, nullptr, false, 1},
+        {424, KxCHANNEL_CLID, "Depth", nullptr, nullptr, false, 1},
+        {432, KxCHANNEL_CLID, "Float", nullptr, nullptr, false, 1},
+        {9431, 431, "Own", nullptr, "Red", true, 3},
+        {9432, 9431, nullptr, nullptr, "Red", true, 3},
+        {9433, 432, "Size", nullptr, nullptr, false, 1},
+    };
     for (const Case &c : cases) {
-        KxTAGDATA name = 0, keys = 0, names = 0, n = 0;
+        SCOPED_TRACE(c.id);
+        KxTAGDATA name = 0, keys = 0, names = 0, n = 0, word = 99;
         KxGetClassAttrs(c.id, KxRCA_Name, &name, KxCHA_SubChannelKeys, &keys, KxCHA_SubChannelNames,
-                        &names, KxCHA_Components, &n, KxTAG_END);
-        EXPECT_STREQ(reinterpret_cast<const char *>(name), c.name);
-        EXPECT_EQ(n, c.components);
-        EXPECT_EQ(KxClassFind(c.id)->super, KxClassFind(KxCHANNEL_CLID));
-        if (!c.first_key) {
-            EXPECT_EQ(keys, 0u);
-            EXPECT_EQ(names, 0u);
-            continue;
+                        &names, KxCHA_Components, &n, KxCHA_ClassWord, &word, KxTAG_END);
+        if (c.name) {
+            EXPECT_STREQ(reinterpret_cast<const char *>(name), c.name);
         }
-        EXPECT_STREQ(reinterpret_cast<const char *const *>(keys)[0], c.first_key);
-        EXPECT_STREQ(reinterpret_cast<const char *const *>(names)[0], c.first_name);
+        EXPECT_EQ(n, c.components);
+        EXPECT_EQ(word, 0u);
+        EXPECT_EQ(KxClassFind(c.id)->super, KxClassFind(c.super));
+        if (c.own_keys) {
+            EXPECT_EQ(keys, kx::word(own_ids));
+        } else if (c.first_key) {
+            EXPECT_STREQ(reinterpret_cast<const char *const *>(keys)[0], c.first_key);
+        } else {
+            EXPECT_EQ(keys, 0u);
+        }
+        if (c.first_name) {
+            EXPECT_STREQ(reinterpret_cast<const char *const *>(names)[0], c.first_name);
+        } else {
+            EXPECT_EQ(names, 0u);
+        }
         char buffer[KxCHANNEL_NAMESIZE] = "Color";
         EXPECT_EQ(KxSendClassMsgA(c.id, KxCHM_RENAME, 0, 0, reinterpret_cast<KxTAG *>(buffer)), 0u);
+        EXPECT_STREQ(buffer, "Color");
     }
+    // The base has no row: nothing to answer.
+    KxTAGDATA keys = 1, n = 1;
+    KxGetClassAttrs(KxCHANNEL_CLID, KxCHA_SubChannelKeys, &keys, KxCHA_Components, &n, KxTAG_END);
+    EXPECT_EQ(keys, 0u);
+    EXPECT_EQ(n, 0u);
 }

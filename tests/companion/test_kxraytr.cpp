@@ -23,6 +23,8 @@ class RaytrTest : public OopsTest {
     }
     void TearDown() override {
         KxPhaseSystemRefuse(0);
+        KxPhaseSystemRefuseChannels(0);
+        KxRaySampleRefuse(0);
         KxEffectListRefuse(0);
         KxProgressSetHook(nullptr, nullptr);
         OopsTest::TearDown();
@@ -73,37 +75,84 @@ TEST_F(RaytrTest, ContextAndPostProcessorAnswers) {
     KxObjectDelete(post);
 }
 
-// A phase's number is its row; a test can make the system refuse.
-// Declaring a channel needs the phase and the channel class.
+// A phase's number is its row, registered or not; -1 outside the table or
+// while a test makes the system refuse.  Declaring a channel needs a phase
+// of the table and a registered channel class.
 TEST_F(RaytrTest, PhaseNumbersAndChannels) {
-    EXPECT_EQ(class_message(KxPHASESYSTEM_CLID, KxPSM_PHASEINDEX, 0, 0, KxPHASEIMAGEPROC_CLID), 0u);
-    EXPECT_EQ(static_cast<KxLONG>(class_message(KxPHASESYSTEM_CLID, KxPSM_PHASEINDEX, 0, 0, 489)), -1);
+    struct Row {
+        KxCLID phase;
+        int (*reg)(KxAPP *);
+    } rows[] = {{KxPHASEIMAGEPROC_CLID, KxRegisterPhaseImageProcessingClass},
+                {KxPHASEPOSTPROC_CLID, KxRegisterPhasePostProcessingClass},
+                {KxPHASESURFACE_CLID, KxRegisterPhaseSurfaceClass},
+                {KxPHASEILLUMINATE_CLID, KxRegisterPhaseIlluminateClass},
+                {KxPHASEVOLUME_CLID, KxRegisterPhaseVolumeClass},
+                {KxPHASEFILTER_CLID, KxRegisterPhaseFilterClass}};
+    auto index = [](KxCLID phase) {
+        return static_cast<KxLONG>(class_message(KxPHASESYSTEM_CLID, KxPSM_PHASEINDEX, 0, 0, phase));
+    };
+    for (KxLONG i = 0; i < 6; ++i) {
+        SCOPED_TRACE(rows[i].phase);
+        EXPECT_EQ(index(rows[i].phase), i) << "before its registration";
+        ASSERT_EQ(rows[i].reg(&app), 1);
+        EXPECT_EQ(rows[i].reg(&app), 1);
+        ASSERT_NE(KxClassFind(rows[i].phase), nullptr);
+        EXPECT_EQ(KxClassFind(rows[i].phase)->super, KxClassFind(KxPHASESYSTEM_CLID));
+        EXPECT_EQ(index(rows[i].phase), i) << "after it";
+    }
+    EXPECT_EQ(index(492), -1);
+    EXPECT_EQ(index(KxPHASESYSTEM_CLID), -1);
     KxPhaseSystemRefuse(1);
-    EXPECT_EQ(static_cast<KxLONG>(
-                  class_message(KxPHASESYSTEM_CLID, KxPSM_PHASEINDEX, 0, 0, KxPHASEIMAGEPROC_CLID)),
-              -1);
+    EXPECT_EQ(index(KxPHASEIMAGEPROC_CLID), -1);
     KxPhaseSystemRefuse(0);
+
     ASSERT_EQ(KxRegisterColorChannelClass(&app), 1);
-    EXPECT_EQ(class_message(KxPHASESYSTEM_CLID, KxPSM_INPUTCHANNEL, KxPHASEIMAGEPROC_CLID, 0,
-                            KxCOLORCHANNEL_CLID),
-              1u);
-    EXPECT_EQ(class_message(KxPHASESYSTEM_CLID, KxPSM_OUTPUTCHANNEL, KxPHASEIMAGEPROC_CLID, 0, 714), 0u);
-    EXPECT_EQ(trace(), (std::vector<std::string>{"488002 745 431", "488003 745 714"}));
+    auto declare = [](KxULONG msg, KxCLID phase, KxCLID channel) {
+        return class_message(KxPHASESYSTEM_CLID, msg, phase, 0, channel);
+    };
+    EXPECT_EQ(declare(KxPSM_INPUTCHANNEL, KxPHASEIMAGEPROC_CLID, KxCOLORCHANNEL_CLID), 1u);
+    EXPECT_EQ(declare(KxPSM_OUTPUTCHANNEL, KxPHASEIMAGEPROC_CLID, 714), 0u) << "no such channel";
+    EXPECT_EQ(declare(KxPSM_INPUTCHANNEL, 492, KxCOLORCHANNEL_CLID), 0u) << "no such phase";
+    KxPhaseSystemRefuseChannels(1);
+    EXPECT_EQ(declare(KxPSM_OUTPUTCHANNEL, KxPHASESURFACE_CLID, KxCOLORCHANNEL_CLID), 0u);
+    EXPECT_EQ(index(KxPHASESURFACE_CLID), 2) << "numbers still answered";
+    KxPhaseSystemRefuseChannels(0);
+    EXPECT_EQ(declare(KxPSM_OUTPUTCHANNEL, KxPHASESURFACE_CLID, KxCOLORCHANNEL_CLID), 1u);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"488002 745 431", "488003 745 714", "488002 492 431",
+                                                 "488003 489 431", "488003 489 431"}));
 }
 
-// Slots from 1 in the order asked, the same at every call; the enumeration
-// names each channel with a slot.
+// Slots are byte offsets, a word apart from the second word on, in the
+// order asked and the same at every call; a ray-sample record reads a
+// channel's value address at its offset.  The enumeration names each
+// channel with a slot.
 TEST_F(RaytrTest, RaySampleSlots) {
-    ASSERT_TRUE(KxRegisterColorChannelClass(&app) && KxRegisterAlphaChannelClass(&app));
-    EXPECT_EQ(class_message(KxRAYSAMPLE_CLID, KxRSM_CHANNELSLOT, 0, 0, KxALPHACHANNEL_CLID), 1u);
-    EXPECT_EQ(class_message(KxRAYSAMPLE_CLID, KxRSM_CHANNELSLOT, 0, 0, KxCOLORCHANNEL_CLID), 2u);
-    EXPECT_EQ(class_message(KxRAYSAMPLE_CLID, KxRSM_CHANNELSLOT, 0, 0, KxALPHACHANNEL_CLID), 1u);
-    EXPECT_EQ(class_message(KxRAYSAMPLE_CLID, KxRSM_CHANNELSLOT, 0, 0, 714), 0u) << "not registered";
+    ASSERT_TRUE(KxRegisterColorChannelClass(&app) && KxRegisterAlphaChannelClass(&app) &&
+                KxRegisterZChannelClass(&app));
+    const KxTAGDATA w = sizeof(KxTAGDATA);
+    auto slot = [](KxCLID channel) {
+        return class_message(KxRAYSAMPLE_CLID, KxRSM_CHANNELSLOT, 0, 0, channel);
+    };
+    EXPECT_EQ(slot(KxALPHACHANNEL_CLID), 1 * w);
+    EXPECT_EQ(slot(KxCOLORCHANNEL_CLID), 2 * w);
+    EXPECT_EQ(slot(KxALPHACHANNEL_CLID), 1 * w);
+    EXPECT_EQ(slot(714), 0u) << "not registered";
+    KxRaySampleRefuse(KxZCHANNEL_CLID);
+    EXPECT_EQ(slot(KxZCHANNEL_CLID), 0u) << "refused";
+    EXPECT_EQ(slot(KxCOLORCHANNEL_CLID), 2 * w);
+    KxRaySampleRefuse(0);
+    EXPECT_EQ(slot(KxZCHANNEL_CLID), 3 * w) << "a refused channel took no slot";
+
+    double alpha = 0.5, colour[3] = {0.25, 0.5, 1.0};
+    KxTAGDATA record[3] = {0, kx::word(&alpha), kx::word(colour)};
+    EXPECT_EQ(KxRaySampleValue(record, slot(KxALPHACHANNEL_CLID)), &alpha);
+    EXPECT_EQ(static_cast<double *>(KxRaySampleValue(record, slot(KxCOLORCHANNEL_CLID)))[2], 1.0);
+
     ASSERT_NE(KxClassCreate(KxROOT_CLID, 9700, collect, 0, KxTAG_END), nullptr);
     KxOBJ target = KxObjectCreate(9700, KxTAG_END);
     enumerated.clear();
-    EXPECT_EQ(class_message(KxRAYSAMPLE_CLID, KxRSM_ENUMCHANNELS, kx::word(target), 0, 9700123), 2u);
-    EXPECT_EQ(enumerated, (std::vector<std::string>{"Alpha", "Color"}));
+    EXPECT_EQ(class_message(KxRAYSAMPLE_CLID, KxRSM_ENUMCHANNELS, kx::word(target), 0, 9700123), 3u);
+    EXPECT_EQ(enumerated, (std::vector<std::string>{"Alpha", "Color", "Depth"}));
     KxObjectDelete(target);
 }
 

@@ -1,44 +1,48 @@
 // imgtool fx: a picture through one render effect, as the renderer applies
 // it.
 //
-//   imgtool [--plugins DIR] fx blur|dither|edge IN OUT [options]
+//   imgtool [--plugins DIR] fx EFFECT IN OUT [options]
 //     --layer NAME[=FILE]   adds a layer: FILE's picture, or zeros of one
 //                           component (any number of them)
 //     --raw F               also writes the output layer's doubles to F,
 //                           little-endian, row by row, component by component
 //     --random F            KxRandom answers the numbers of the text file F
 //                           in turn (from the first again after the last)
-//     blur:   --size N --channel NAME --threshold-channel NAME --threshold T
-//     dither: --bits R,G,B --channel NAME
-//     edge:   --threshold T --input NAME --output NAME
+//     and the effect's own options.
 //
-// IN is loaded through the image loader list into the layer "Color" of a
-// raw image of doubles (v / 255).  The effect is created with the options'
-// tags, rendered with a render context and a progress object, and its
-// output layer (the channel, or edge's output) is written to OUT as a P6
-// picture.  Channels default to "Color", edge's output to its input.
-// Exit status 0, 1 on a failure (reported on standard error), 2 for a wrong
+// EFFECT is looked for among the render classes the plug-ins registered:
+// each one's table gives its name on the command line, an option per
+// attribute (with the value it takes when the option is not given) and the
+// layer it writes.  IN is loaded through the image loader list into the
+// layer "Color" of a raw image of doubles (v / 255).  The effect is created
+// with the options' tags, rendered with a render context and a progress
+// object, and its output layer is written to OUT as a P6 picture.  Exit
+// status 0, 1 on a failure (reported on standard error), 2 for a wrong
 // command line.
 #include "fxcommand.h"
 #include "fxhost.h"
-#include "kxblur.h"
-#include "kxdetedr.h"
-#include "kxdither.h"
 #include "kxdtype.h"
+#include "kxfxshell.h"
 #include "kxsystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
-#include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
+
+using kx::fx::Attr;
+using kx::fx::Kind;
+using kx::fx::RenderClass;
 
 int fail(const std::string &what) {
     std::fprintf(stderr, "imgtool: %s\n", what.c_str());
@@ -62,59 +66,178 @@ bool to_double(const std::string &s, double *v) {
     return !*end;
 }
 
+std::vector<std::string> split(const std::string &s) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = s.find(',', from);
+        parts.push_back(s.substr(from, comma - from));
+        if (comma == std::string::npos) return parts;
+        from = comma + 1;
+    }
+}
+
+// The render classes that the plug-ins registered.
+std::vector<const RenderClass *> render_classes() {
+    std::vector<const RenderClass *> found;
+    KxCLASS *base = KxClassFind(KxPOSTPROC_CLID);
+    if (!base) return found;
+    for (KxNODE *n = base->subclasses.head; n->next; n = n->next)
+        if (const RenderClass *rc = kx::fx::render_class_of(reinterpret_cast<KxCLASS *>(n)))
+            if (rc->command) found.push_back(rc);
+    return found;
+}
+
+const char *placeholder(Kind k) {
+    switch (k) {
+    case Kind::Integer:
+    case Kind::Size: return "N";
+    case Kind::Text:
+    case Kind::OptionalText: return "C";
+    case Kind::Colour: return "R,G,B";
+    case Kind::Double:
+    case Kind::Accuracy: break;
+    }
+    return "X";
+}
+
+// The attributes an option gives, in table order.
+std::vector<const Attr *> attrs_of(const RenderClass &rc, const std::string &option) {
+    std::vector<const Attr *> attrs;
+    for (const Attr &a : rc.attrs)
+        if (a.option && option == a.option) attrs.push_back(&a);
+    return attrs;
+}
+
+void usage_of(const RenderClass &rc) {
+    std::string line = std::string("         ") + rc.command + ":";
+    std::vector<std::string> seen;
+    for (const Attr &a : rc.attrs) {
+        if (!a.option || std::find(seen.begin(), seen.end(), a.option) != seen.end()) continue;
+        seen.push_back(a.option);
+        std::string values;
+        for (const Attr *b : attrs_of(rc, a.option))
+            values += (values.empty() ? "" : ",") + std::string(placeholder(b->kind));
+        line += std::string(" [--") + a.option + " " + values + "]";
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+int usage(const std::vector<const RenderClass *> &effects) {
+    fx_usage();
+    for (const RenderClass *rc : effects) usage_of(*rc);
+    return 2;
+}
+
 struct Layer {
     std::string name, file;
 };
 
+// The command line, and the effect's creation tags made of it: the values
+// the tags point at stay where they are while the options live.
 struct Options {
-    std::string effect, in, out, raw, random;
+    const RenderClass *rc = nullptr;
+    std::string in, out, raw, random, output;
     std::vector<Layer> layers;
-    KxLONG size = 1;
-    bool has_size = false;
-    KxLONG bits[3] = {8, 8, 8};
-    std::string channel = "Color", threshold_channel, input = "Color", output;
-    double threshold = 0.0;
-};
-
-// The output layer and the creation tags of the effect.
-struct Effect {
-    KxCLID id;
-    std::string output;
+    std::map<std::string, std::string> given; // the effect's options
     std::vector<KxTAG> tags;
+    std::deque<double> doubles;
+    std::deque<KxCOLOR3> colours;
+    std::deque<std::string> texts;
 };
 
-Effect effect_of(const Options &o) {
-    Effect e{};
-    auto tag = [&e](KxULONG t, KxTAGDATA v) { e.tags.push_back({t, v}); };
-    if (o.effect == "blur") {
-        e.id = KxBLUR_CLID;
-        e.output = o.channel;
-        if (o.has_size) tag(KxBLA_Size, kx::word(o.size));
-        tag(KxBLA_Channel, kx::word(o.channel.c_str()));
-        if (!o.threshold_channel.empty()) tag(KxBLA_ThresholdChannel, kx::word(o.threshold_channel.c_str()));
-        tag(KxBLA_Threshold, kx::word(&o.threshold));
-    } else if (o.effect == "dither") {
-        e.id = KxDITHER_CLID;
-        e.output = o.channel;
-        tag(KxDIA_RedBits, kx::word(o.bits[0]));
-        tag(KxDIA_GreenBits, kx::word(o.bits[1]));
-        tag(KxDIA_BlueBits, kx::word(o.bits[2]));
-        tag(KxDIA_Channel, kx::word(o.channel.c_str()));
-    } else {
-        e.id = KxEDGE_CLID;
-        e.output = o.output.empty() ? o.input : o.output;
-        tag(KxEDA_Threshold, kx::word(&o.threshold));
-        tag(KxEDA_Input, kx::word(o.input.c_str()));
-        tag(KxEDA_Output, kx::word(e.output.c_str()));
+// The text of an option: given, or its fallback ("=NAME": another
+// option's); false when it has neither.
+bool option_text(const Options &o, const std::string &option, std::string *text, int depth = 0) {
+    if (auto i = o.given.find(option); i != o.given.end()) {
+        *text = i->second;
+        return true;
     }
-    e.tags.push_back({KxTAG_END, 0});
-    return e;
+    const std::vector<const Attr *> attrs = attrs_of(*o.rc, option);
+    if (attrs.empty() || !attrs.front()->fallback || depth > 8) return false;
+    const std::string fallback = attrs.front()->fallback;
+    if (fallback.size() > 1 && fallback[0] == '=') return option_text(o, fallback.substr(1), text, depth + 1);
+    // Attributes that share an option have a fallback each.
+    *text = fallback;
+    for (std::size_t i = 1; i < attrs.size(); ++i)
+        *text += std::string(",") + (attrs[i]->fallback ? attrs[i]->fallback : "");
+    return true;
+}
+
+// One attribute's tag from its part of an option's text.
+bool add_tag(Options *o, const Attr &a, const std::vector<std::string> &parts, std::size_t *at) {
+    auto next = [&](std::string *part) {
+        if (*at >= parts.size()) return false;
+        *part = parts[(*at)++];
+        return true;
+    };
+    std::string part;
+    switch (a.kind) {
+    case Kind::Integer:
+    case Kind::Size: {
+        KxLONG v;
+        if (!next(&part) || !to_int(part, &v)) return false;
+        o->tags.push_back({a.tag, kx::word(v)});
+        return true;
+    }
+    case Kind::Text:
+    case Kind::OptionalText:
+        if (!next(&part)) return false;
+        o->texts.push_back(part);
+        o->tags.push_back({a.tag, kx::word(o->texts.back().c_str())});
+        return true;
+    case Kind::Double:
+    case Kind::Accuracy: {
+        double v;
+        if (!next(&part) || !to_double(part, &v)) return false;
+        o->doubles.push_back(v);
+        o->tags.push_back({a.tag, kx::word(&o->doubles.back())});
+        return true;
+    }
+    case Kind::Colour: {
+        KxCOLOR3 c{};
+        double *rgb[] = {&c.r, &c.g, &c.b};
+        for (double *v : rgb)
+            if (!next(&part) || !to_double(part, v)) return false;
+        o->colours.push_back(c);
+        o->tags.push_back({a.tag, kx::word(&o->colours.back())});
+        return true;
+    }
+    }
+    return false;
+}
+
+// The creation tags, in the order of the class's table, and the layer the
+// effect writes.
+bool make_tags(Options *o) {
+    std::map<std::string, std::vector<std::string>> parts;
+    std::map<std::string, std::size_t> used;
+    for (const Attr &a : o->rc->attrs) {
+        if (!a.option) continue;
+        if (!parts.count(a.option)) {
+            std::string text;
+            if (!option_text(*o, a.option, &text)) {
+                parts[a.option] = {};
+                continue;
+            }
+            parts[a.option] = split(text);
+        }
+        std::vector<std::string> &p = parts[a.option];
+        if (p.empty()) continue;
+        if (!add_tag(o, a, p, &used[a.option])) return false;
+    }
+    for (const auto &[option, p] : parts)
+        if (!p.empty() && used[option] != p.size()) return false;
+    o->tags.push_back({KxTAG_END, 0});
+    const std::string output = o->rc->output ? o->rc->output : "Color";
+    if (attrs_of(*o->rc, output).empty()) {
+        o->output = output;
+        return true;
+    }
+    return option_text(*o, output, &o->output);
 }
 
 bool parse(const std::vector<std::string> &args, Options *o) {
-    if (args.size() < 3) return false;
-    o->effect = args[0];
-    if (o->effect != "blur" && o->effect != "dither" && o->effect != "edge") return false;
     std::vector<std::string> names;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string &a = args[i];
@@ -124,7 +247,6 @@ bool parse(const std::vector<std::string> &args, Options *o) {
             v = args[++i];
             return true;
         };
-        const bool blur = o->effect == "blur", dither = o->effect == "dither", edge = o->effect == "edge";
         if (a == "--layer") {
             if (!value() || v.empty()) return false;
             const size_t eq = v.find('=');
@@ -136,32 +258,9 @@ bool parse(const std::vector<std::string> &args, Options *o) {
         } else if (a == "--random") {
             if (!value()) return false;
             o->random = v;
-        } else if (blur && a == "--size") {
-            if (!value() || !to_int(v, &o->size)) return false;
-            o->has_size = true;
-        } else if ((blur || dither) && a == "--channel") {
-            if (!value()) return false;
-            o->channel = v;
-        } else if (blur && a == "--threshold-channel") {
-            if (!value()) return false;
-            o->threshold_channel = v;
-        } else if ((blur || edge) && a == "--threshold") {
-            if (!value() || !to_double(v, &o->threshold)) return false;
-        } else if (dither && a == "--bits") {
-            if (!value()) return false;
-            std::stringstream list(v);
-            std::string part;
-            for (KxLONG &b : o->bits)
-                if (!std::getline(list, part, ',') || !to_int(part, &b)) return false;
-            if (std::getline(list, part, ',')) return false;
-        } else if (edge && a == "--input") {
-            if (!value()) return false;
-            o->input = v;
-        } else if (edge && a == "--output") {
-            if (!value()) return false;
-            o->output = v;
-        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-            return false;
+        } else if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
+            if (attrs_of(*o->rc, a.substr(2)).empty() || !value()) return false;
+            o->given[a.substr(2)] = v;
         } else {
             names.push_back(a);
         }
@@ -169,7 +268,7 @@ bool parse(const std::vector<std::string> &args, Options *o) {
     if (names.size() != 2) return false;
     o->in = names[0];
     o->out = names[1];
-    return true;
+    return make_tags(o);
 }
 
 bool read_random(const std::string &file, std::vector<double> *values) {
@@ -223,14 +322,14 @@ int run(const Options &o) {
             status = fail("cannot add the layer " + l.name);
         }
     }
-    const Effect e = effect_of(o);
+    const std::string effect = o.rc->command;
     if (!status) {
-        const int r = fxhost::run(e.id, e.tags.data(), image);
-        if (r < 0) status = fail("cannot create the " + o.effect + " effect (is its plug-in loaded?)");
-        if (r == 0) status = fail("the " + o.effect + " effect failed");
+        const int r = fxhost::run(o.rc->id, o.tags.data(), image);
+        if (r < 0) status = fail("cannot create the " + effect + " effect");
+        if (r == 0) status = fail("the " + effect + " effect failed");
     }
-    if (!status && !fxhost::save_layer(image, e.output.c_str(), o.out.c_str(), &why)) status = fail(why);
-    if (!status && !o.raw.empty() && !write_raw(image, e.output, o.raw))
+    if (!status && !fxhost::save_layer(image, o.output.c_str(), o.out.c_str(), &why)) status = fail(why);
+    if (!status && !o.raw.empty() && !write_raw(image, o.output, o.raw))
         status = fail("cannot write " + o.raw);
     if (image) KxObjectDelete(image);
     return status;
@@ -239,23 +338,27 @@ int run(const Options &o) {
 } // namespace
 
 int run_fx(KxAPP *app, const char *plugins, const std::vector<std::string> &args) {
-    Options o;
-    if (!parse(args, &o)) return fx_usage();
+    if (args.empty()) return fx_usage();
     if (!fxhost::start(app, plugins)) {
         fxhost::stop(app);
         return fail("cannot start the object system");
     }
-    const int status = run(o);
+    const std::vector<const RenderClass *> effects = render_classes();
+    Options o;
+    for (const RenderClass *rc : effects)
+        if (args[0] == rc->command) o.rc = rc;
+    int status;
+    if (!o.rc || !parse(args, &o))
+        status = usage(effects);
+    else
+        status = run(o);
     fxhost::stop(app);
     return status;
 }
 
 int fx_usage() {
     std::fprintf(stderr,
-                 "usage: imgtool [--plugins DIR] fx blur|dither|edge IN OUT [--layer NAME[=FILE]]... "
-                 "[--raw F] [--random F]\n"
-                 "         blur: [--size N] [--channel C] [--threshold-channel C] [--threshold T]\n"
-                 "         dither: [--bits R,G,B] [--channel C]\n"
-                 "         edge: [--threshold T] [--input C] [--output C]\n");
+                 "usage: imgtool [--plugins DIR] fx EFFECT IN OUT [--layer NAME[=FILE]]... "
+                 "[--raw F] [--random F] [EFFECT's options]\n");
     return 2;
 }

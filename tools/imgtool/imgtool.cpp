@@ -24,7 +24,7 @@
 //   --window (with save) gives the options as a user gives them in the
 //     format's settings window: each goes to its gadget, which reports the
 //     change, and the window writes it into the settings object.
-//   imgtool [--plugins DIR] fx blur|dither|edge IN OUT [options]
+//   imgtool [--plugins DIR] fx EFFECT IN OUT [options]
 //     IN through one render effect (fxcommand.cpp).
 //
 // The plug-ins are those of the build's plug-in folder unless --plugins

@@ -56,6 +56,25 @@ KxOBJ make_reader(const std::string &file, KxOBJ scene) {
     return nullptr;
 }
 
+// Why the file cannot be read at all, in the file class's words, or empty
+// when it opens.
+std::string unreadable(const std::string &file) {
+    std::string name = file; // the file class turns backslashes round in place
+    KxULONG error = 0;
+    KxOBJ f = KxObjectCreate(KxFILE_CLID, KxFA_Name, name.data(), KxFA_Mode, "rb", KxRA_Error,
+                             &error, KxTAG_END);
+    if (f) {
+        KxObjectDelete(f);
+        return "";
+    }
+    char text[KxFILE_ERRORSTRING_SIZE];
+    KxCLASS *cl = KxClassFind(KxFILE_CLID);
+    if (!error || !cl ||
+        !KxFileCall(&cl->object, KxFM_CREATEERRORSTRING, error, text, file.c_str()))
+        return "";
+    return text;
+}
+
 } // namespace
 
 Import import(const std::string &file, bool replace, const std::string &plugins) {
@@ -87,6 +106,8 @@ Import import(const std::string &file, bool replace, const std::string &plugins)
                                     reinterpret_cast<KxTAG *>(KxTAGDATA{replace})) != 0;
             KxSendMsgA(reader, KxIEM_ENDREAD, 0, 0, nullptr);
             KxObjectDelete(reader);
+        } else {
+            out.unreadable = unreadable(file);
         }
         out.text += "objects:\n";
         KxObjDump(part(scene, KxSCA_Objects), 0, append_line, &out.text);

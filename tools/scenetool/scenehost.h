@@ -13,6 +13,8 @@ struct Import {
     bool reader_found = false; // a reader of the format list took the file
     int result = 0;            // what reading answered
     std::string text;          // the dump, the trace and the result, as scenetool prints them
+    std::string unreadable;    // no reader found: the file class's text when the file
+                               // itself cannot be read (missing, a FIFO, a device ...)
 };
 
 // Starts a fresh object system, loads the plug-ins of plugins, imports file

@@ -46,6 +46,8 @@ int main(int argc, char **argv) {
     if (file.empty()) return usage();
     const scenehost::Import result = scenehost::import(file, replace, plugins);
     std::fputs(result.text.c_str(), stdout);
-    if (!result.reader_found) std::fprintf(stderr, "scenetool: no reader takes %s\n", file.c_str());
+    if (!result.reader_found)
+        std::fprintf(stderr, "scenetool: no reader takes %s%s%s\n", file.c_str(),
+                     result.unreadable.empty() ? "" : ": ", result.unreadable.c_str());
     return result.reader_found && result.result == 1 ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -190,4 +192,79 @@ TEST_F(ClassSettingsTest, DoublesSurviveExactly) {
         EXPECT_EQ(values.rgba.b, d / 7);
         EXPECT_EQ(values.rgba.a, 1 - d);
     }
+}
+
+// Shut-down writes a class's settings only when one differs from what is
+// stored or was never stored: a run that changes nothing leaves every key
+// file as it was (bytes, modification time, the file itself); a changed
+// value is written and read back by the next run.
+TEST_F(ClassSettingsTest, OnlyChangedSettingsAreWritten) {
+    namespace fs = std::filesystem;
+    const fs::path folder = dir.path() + "/registry";
+    struct Seen {
+        std::string bytes;
+        struct timespec mtime;
+        ino_t inode;
+    };
+    auto look = [&] {
+        std::map<std::string, Seen> files;
+        for (const auto &f : fs::recursive_directory_iterator(folder)) {
+            struct stat st;
+            if (!f.is_regular_file() || stat(f.path().c_str(), &st) != 0) continue;
+            files[f.path()] = {kxtest::read_file(f.path()), st.st_mtim, st.st_ino};
+        }
+        return files;
+    };
+    auto same = [](const std::map<std::string, Seen> &a, const std::map<std::string, Seen> &b) {
+        if (a.size() != b.size()) return false;
+        for (const auto &[name, s] : a) {
+            auto it = b.find(name);
+            if (it == b.end() || it->second.bytes != s.bytes || it->second.inode != s.inode ||
+                it->second.mtime.tv_sec != s.mtime.tv_sec ||
+                it->second.mtime.tv_nsec != s.mtime.tv_nsec)
+                return false;
+        }
+        return true;
+    };
+    settings::Values leaf_values;
+    settings::Table leaf_table{9002};
+    // One run of the object system: the two classes, what it does to them,
+    // and shut-down.
+    auto run = [&](auto change) {
+        values = {};
+        leaf_values = {};
+        ASSERT_NE(settings::create(0, 9001, "kxtestbase", &values, &table), nullptr);
+        ASSERT_NE(settings::create(9001, 9002, "kxtestleaf", &leaf_values, &leaf_table), nullptr);
+        change();
+        KxOopsFree(&app);
+        ASSERT_TRUE(KxOopsInit(&app));
+        ASSERT_EQ(KxRegisterRootClass(&app), 1);
+    };
+    // The first run stores what was never stored.
+    run([&] { leaf_values.scale = 0.5; });
+    const auto first = look();
+    ASSERT_EQ(first.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        run([&] { EXPECT_EQ(leaf_values.scale, 0.5); });
+        EXPECT_TRUE(same(first, look())) << "run " << i << " changed nothing";
+    }
+    // Setting a value to what it already is changes nothing either.
+    run([&] { leaf_values.count = leaf_values.count; });
+    EXPECT_TRUE(same(first, look()));
+    run([&] {
+        leaf_values.count = 12;
+        std::snprintf(leaf_values.label, sizeof leaf_values.label, "%s", "new");
+    });
+    const auto second = look();
+    const std::string leaf = folder.string() + "/1/%2Fkxroot%2Fkxtestbase%2Fkxtestleaf.key";
+    const std::string base = folder.string() + "/1/%2Fkxroot%2Fkxtestbase.key";
+    ASSERT_TRUE(second.count(leaf) && second.count(base));
+    EXPECT_NE(second.at(leaf).bytes, first.at(leaf).bytes);
+    EXPECT_EQ(second.at(base).inode, first.at(base).inode) << "the unchanged class is not written";
+    run([&] {
+        EXPECT_EQ(leaf_values.count, 12);
+        EXPECT_STREQ(leaf_values.label, "new");
+        EXPECT_EQ(leaf_values.scale, 0.5);
+    });
+    EXPECT_TRUE(same(second, look()));
 }

@@ -11,7 +11,9 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 using kxtest::hex;
 using kxtest::in_child;
@@ -216,12 +218,16 @@ TEST_F(FileTest, SeekAndTellPastFourGigabytes) {
 // A stream without a position answers -1, not 0.
 TEST_F(FileTest, TellOnAStreamThatCannotTell) {
     ASSERT_EQ(mkfifo("pipe", 0600), 0);
-    KxOBJ f = open("pipe", "r+"); // read and write: the open does not wait for a writer
+    // With a reader at the other end, opening for writing does not wait.
+    int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    KxOBJ f = open("pipe", "w");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(tell(f), kMinusOne);
     EXPECT_EQ(seek(f, 0, SEEK_SET), kMinusOne);
     EXPECT_EQ(error_of(f), KxFERR_UNKNOWN);
     KxObjectDelete(f);
+    close(reader);
 }
 
 // ---------------------------------------------------------------------------
@@ -356,6 +362,66 @@ TEST_F(FileTest, DirectoryOpenedAsAFile) {
         EXPECT_EQ(error, KxFERR_ISDIR) << mode;
     }
     EXPECT_EQ(error_text(KxFERR_ISDIR, "d"), "Can not open a directory:\n d");
+    EXPECT_EQ(KxClassFind(KxFILE_CLID)->total_instances, 0u);
+}
+
+// Input is read from plain files only: a FIFO (with or without a writer), a
+// device and a socket are refused at once in every reading mode, each with
+// the number that names what it is, and so is the same path through the
+// descriptor-level open that readers outside the class use.
+TEST_F(FileTest, OnlyPlainFilesAreRead) {
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = dir.path() + "/sock";
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    write_file("plain", "p");
+    const struct {
+        const char *path;
+        KxULONG error;
+        const char *text;
+    } cases[] = {
+        {"fifo", KxFERR_FIFO, "fifo is a FIFO"},
+        {"/dev/null", KxFERR_DEVICE, "/dev/null is a device"},
+        {"/dev/zero", KxFERR_DEVICE, "/dev/zero is a device"},
+        {"sock", KxFERR_SOCKET, "sock is a socket"},
+        {"d", KxFERR_ISDIR, "Can not open a directory:\n d"},
+        {"plain", 0, ""},
+    };
+    ASSERT_EQ(mkdir("d", 0755), 0);
+    for (int writer : {-1, 1}) {
+        // A writer already at the FIFO changes nothing.
+        int w = writer < 0 ? -1 : ::open("fifo", O_RDWR | O_NONBLOCK);
+        for (const auto &c : cases) {
+            for (const char *mode : {"r", "rb", "r+"}) {
+                SCOPED_TRACE(std::string(c.path) + " " + mode);
+                KxULONG error = 0;
+                KxOBJ f = open(c.path, mode, &error);
+                EXPECT_EQ(f != nullptr, c.error == 0);
+                EXPECT_EQ(error, c.error);
+                if (f) KxObjectDelete(f);
+            }
+            KxULONG error = 0;
+            const int d = KxOpenPlainFile(c.path, &error);
+            EXPECT_EQ(d >= 0, c.error == 0) << c.path;
+            EXPECT_EQ(error, c.error) << c.path;
+            if (d >= 0) {
+                // Handed out blocking, as a reader expects.
+                EXPECT_EQ(fcntl(d, F_GETFL) & O_NONBLOCK, 0);
+                close(d);
+            }
+            if (c.error) {
+                EXPECT_EQ(error_text(c.error, c.path), c.text);
+            }
+        }
+        if (w >= 0) close(w);
+    }
+    close(listener);
     EXPECT_EQ(KxClassFind(KxFILE_CLID)->total_instances, 0u);
 }
 

@@ -4,6 +4,9 @@
 #include "alloc_failure.h"
 #include "file_fixture.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -443,4 +446,54 @@ TEST_F(IffTest, WriteAndReadSurviveShortMemory) {
     });
     EXPECT_NE(runs, 1) << "the operation allocates";
     EXPECT_EQ(hex(read_file("short.iff")), kFormBytes);
+}
+
+// Typed values come whole wherever they fall against the stream's buffer
+// (a value across each refill, at every offset), in both byte orders, mixed
+// with raw reads, characters taken from the stream itself and a seek; a
+// value cut by the end of the file gives 0 and the truncation number.
+TEST_F(IffTest, TypedValuesAcrossTheStreamsBuffer) {
+    constexpr int kValues = 20000; // some 80 KB: many refills of any buffer size
+    for (KxTAGDATA order : {KxTAGDATA{1}, KxTAGDATA{0}}) {
+        SCOPED_TRACE(order ? "big-endian" : "little-endian");
+        std::string bytes = "x"; // every value at an odd offset
+        auto put = [&](std::uint64_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                bytes += static_cast<char>(v >> (8 * (order ? n - 1 - i : i)));
+        };
+        for (int i = 0; i < kValues; ++i) {
+            put(0x01020304u * static_cast<std::uint32_t>(i), 4);
+            put(static_cast<std::uint16_t>(i * 7), 2);
+            put(std::bit_cast<std::uint32_t>(static_cast<float>(i) / 8), 4);
+        }
+        bytes += "\x11\x22\x33"; // three bytes of a long
+        kxtest::write_file("values.bin", bytes);
+        KxOBJ f = KxObjectCreate(KxIFF_CLID, KxFA_Name, "values.bin", KxFA_Mode, "rb",
+                                 KxIFFA_ByteOrder, order, KxTAG_END);
+        ASSERT_NE(f, nullptr);
+        KxTAGDATA stream = 0;
+        KxGetAttrs(f, KxRA_SysObject, &stream, KxTAG_END);
+        EXPECT_EQ(std::fgetc(reinterpret_cast<FILE *>(stream)), 'x');
+        int wrong = 0;
+        for (int i = 0; i < kValues; ++i) {
+            KxLONG l = 0;
+            KxWORD w = 0;
+            float v = 0;
+            if (i == kValues / 2) { // back and forth again
+                ASSERT_EQ(seek(f, -10, SEEK_CUR), 0u);
+                ASSERT_EQ(KxFileCall(f, KxFM_READLONG, &l), 1u);
+                ASSERT_EQ(seek(f, 6, SEEK_CUR), 0u);
+            }
+            const bool ok = KxFileCall(f, KxFM_READLONG, &l) && KxFileCall(f, KxFM_READWORD, &w) &&
+                            KxFileCall(f, KxFM_READFLOAT32, &v);
+            wrong += !ok || static_cast<std::uint32_t>(l) != 0x01020304u * static_cast<std::uint32_t>(i) ||
+                     static_cast<std::uint16_t>(w) != static_cast<std::uint16_t>(i * 7) ||
+                     v != static_cast<float>(i) / 8;
+        }
+        EXPECT_EQ(wrong, 0);
+        KxLONG cut = 0;
+        EXPECT_EQ(KxFileCall(f, KxFM_READLONG, &cut), 0u);
+        EXPECT_EQ(error_of(f), KxFERR_TRUNCATED);
+        KxObjectDelete(f);
+    }
 }

@@ -219,13 +219,24 @@ TEST_F(FontTest, FilesThatAreNoFont) {
     ASSERT_EQ(mkfifo("pipe.ttf", 0600), 0);
     ASSERT_EQ(mkdir("folder.ttf", 0700), 0);
     const std::string here = dir.path() + "/";
-    for (const char *name : {"missing.ttf", "folder.ttf", "pipe.ttf", "text.ttf", "short.ttf"}) {
+    // What is there but is no plain file is also reported by what it is.
+    const std::pair<const char *, const char *> cases[] = {
+        {"missing.ttf", nullptr},        {"folder.ttf", "Can not open a directory"},
+        {"pipe.ttf", "pipe.ttf is a FIFO"}, {"text.ttf", nullptr},
+        {"short.ttf", nullptr},          {"/dev/zero", "/dev/zero is a device"}};
+    for (const auto &[name, kind] : cases) {
         SCOPED_TRACE(name);
-        KxOBJ f = font((here + name).c_str());
+        const std::string path = name[0] == '/' ? name : here + name;
+        reports().clear();
+        KxOBJ f = font(path.c_str());
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(send(f, KxFNM_BEGINOUTLINE), 0u);
         const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said, "FT_New_Face: Font " + here + name + " could not be loaded\n");
+        EXPECT_EQ(said, "FT_New_Face: Font " + path + " could not be loaded\n");
+        EXPECT_EQ(reports().size(), kind ? 1u : 0u);
+        if (kind) {
+            EXPECT_EQ(report_count(kind), 1u);
+        }
         EXPECT_EQ(send(f, KxFNM_ENDOUTLINE), kx::word(f));
         KxObjectDelete(f);
     }

@@ -73,4 +73,21 @@ with tempfile.TemporaryDirectory() as d:
                  ["blur", ROSE]):
         run(d, args, 2, "usage")
 
+    # The effects are the render classes the plug-ins registered: without
+    # the plug-ins there is none; with them the usage lists each with its
+    # options.
+    empty = os.path.join(d, "no-plugins")
+    os.mkdir(empty)
+    p = subprocess.run([IMGTOOL, "--plugins", empty, "fx", "blur", ROSE, out], capture_output=True,
+                       text=True)
+    ok = p.returncode == 2 and "usage" in p.stderr and "blur:" not in p.stderr
+    p = subprocess.run([IMGTOOL, "fx", "sharpen", ROSE, out], capture_output=True, text=True)
+    ok = ok and p.returncode == 2 and all(
+        line in p.stderr for line in ("blur: [--size N] [--channel C] [--threshold-channel C]",
+                                      "dither: [--bits N,N,N] [--channel C]",
+                                      "edge: [--threshold X] [--input C] [--output C]"))
+    print(("ok   " if ok else "FAIL ") + "effects found among the loaded plug-ins")
+    if not ok:
+        failures.append("effects found among the loaded plug-ins")
+
 sys.exit(1 if failures else 0)

@@ -3,6 +3,7 @@
 // what each object answers the renderer, the attribute transfer, progress,
 // stopping, and short memory.
 #include "../effect_host.h"
+#include "kxfxshell.h"
 
 #include <climits>
 #include <dlfcn.h>
@@ -150,6 +151,46 @@ TEST_F(FxFrameTest, AttributesAndTheChannelsEachObjectNeeds) {
 
 // Own attributes travel through the transfer class's typed messages, with
 // the sender's p1 (and p2 for reads); other tags go to the superclass.
+// A command line finds each effect by its class's table, kept as the
+// record's data: its name, an option per attribute, the layer it writes.
+// A class under the post-processor that is not the shell's has no table.
+TEST_F(FxFrameTest, EachRenderClassGivesTheCommandLineItsNameAndOptions) {
+    open_effects();
+    struct Case {
+        KxCLID id;
+        const char *command, *output;
+        std::vector<std::string> options;
+    } cases[] = {
+        {KxBLUR_CLID, "blur", "channel", {"size", "channel", "threshold-channel", "threshold"}},
+        {KxDITHER_CLID, "dither", "channel", {"bits", "bits", "bits", "channel"}},
+        {KxEDGE_CLID, "edge", "output", {"threshold", "input", "output"}},
+    };
+    for (const Case &c : cases) {
+        const kx::fx::RenderClass *rc = kx::fx::render_class_of(KxClassFind(c.id));
+        ASSERT_NE(rc, nullptr) << c.id;
+        EXPECT_STREQ(rc->command, c.command);
+        EXPECT_STREQ(rc->output, c.output);
+        std::vector<std::string> options;
+        for (const kx::fx::Attr &a : rc->attrs) options.push_back(a.option ? a.option : "");
+        EXPECT_EQ(options, c.options);
+    }
+    // No data; data of another kind; a table of another class.
+    static kx::fx::RenderClass other{}, elsewhere{};
+    other.signature = 0;
+    other.id = 9711;
+    elsewhere.id = KxBLUR_CLID;
+    const KxCLID ids[] = {9710, 9711, 9712};
+    const void *data[] = {nullptr, &other, &elsewhere};
+    KxDISPATCHER up = [](KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                         KxTAG *tags) { return KxInheritA(cl, obj, msg, p1, p2, tags); };
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(KxClassCreate(KxPOSTPROC_CLID, ids[i], up, 0, KxRCA_Data, data[i], KxTAG_END),
+                  nullptr);
+        EXPECT_EQ(kx::fx::render_class_of(KxClassFind(ids[i])), nullptr) << ids[i];
+    }
+    EXPECT_EQ(kx::fx::render_class_of(nullptr), nullptr);
+}
+
 TEST_F(FxFrameTest, AttributeTransfer) {
     open_effects();
     double t = 0.75;
