@@ -8,6 +8,7 @@
 #include "kxlists.h"
 #include "kxregister.h"
 #include "kxroot.h"
+#include "kxwindow.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "kxorvo.h"
 #include "kxplugins.h"
 #include "kxregister.h"
+#include "kxsystem.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -83,6 +85,8 @@ void watch_signals(KxTAGDATA) {
         if (select(signal_pipe[0] + 1, &fds, nullptr, nullptr, nullptr) > 0) {
             char byte;
             if (read(signal_pipe[0], &byte, 1) == 1) {
+                // The stand-in's documented output, which the launcher's
+                // tests read.
                 std::fprintf(stderr, "%s: interrupted, shutting down\n", program_name());
                 KxAppDoWhenIdle(app, quit, 0);
             }
@@ -118,6 +122,14 @@ void open_window(Tarnwell *tw) {
     XMutexUnlock();
 }
 
+// What the stand-in reports of a start on standard output, which the
+// launcher's tests read: its documented output, all through here.
+[[gnu::format(printf, 1, 2)]] void say(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::vprintf(format, ap); // documented output
+    va_end(ap);
+
 // The tool list's base, whose subclasses are the tool buttons.
 constexpr KxCLID kToolBase = 187;
 
@@ -143,13 +155,13 @@ std::string class_name(KxCLID id) {
 }
 
 void print_list(const char *title, const std::vector<std::string> &items) {
-    std::printf("%s:", title);
+    say("%s:", title);
     const char *separator = " ";
     for (const std::string &item : items) {
-        std::printf("%s%s", separator, item.c_str());
+        say("%s%s", separator, item.c_str());
         separator = ", ";
     }
-    std::printf("\n");
+    say("\n");
 }
 
 // The image formats: the output formats the catalogue was told of (in the
@@ -199,27 +211,27 @@ void report_loaded(const Tarnwell *tw) {
     int libraries = KxNodeCount(&app->extclasses);
     int classes = 0;
     for (KxULONG id = 0; id < app->lookupsize; ++id) classes += app->lookup[id] != nullptr;
-    std::printf("orvo %s: %d plug-in librar%s loaded from \"%s\", %d classes registered\n",
+    say("orvo %s: %d plug-in librar%s loaded from \"%s\", %d classes registered\n",
                 app->version_string, libraries, libraries == 1 ? "y" : "ies",
                 tw->options && tw->options->plugins_dir ? tw->options->plugins_dir : "", classes);
     for (KxNODE *n = app->extclasses.head; n->next; n = n->next)
-        std::printf("  %s\n", n->name);
+        say("  %s\n", n->name);
     report_image_formats();
     report_classes_under("effects", KxPOSTPROC_CLID);
     report_classes_under("text outlines", KxOUTLINE_CLID);
     report_classes_under("tools", kToolBase);
     // The scene formats of the format list, likewise.
-    std::printf("scene formats:");
+    say("scene formats:");
     const char *separator = " ";
     KxFILERROW row;
     for (int i = 0; KxFilerRowAt(i, &row); ++i) {
-        std::printf("%s%s (%s)", separator, row.name, row.readable ? "read" : "write");
+        say("%s%s (%s)", separator, row.name, row.readable ? "read" : "write");
         separator = ", ";
     }
-    std::printf("\n");
+    say("\n");
     if (const KxORVOOPTIONS *o = tw->options) {
         auto text = [](const char *s) { return s ? s : "(null)"; };
-        std::printf("options: tpaths=%s file=%s ccol=%s waitcursor=%s plugins=%s lang=%s "
+        say("options: tpaths=%s file=%s ccol=%s waitcursor=%s plugins=%s lang=%s "
                     "service=%s btree=%ld noguiload=%ld render=%ld play=%ld firstframe=%ld "
                     "lastframe=%ld forcetoscreen=%ld\n",
                     text(o->texture_paths), text(o->startup_file), text(o->conflict_color),
@@ -229,7 +241,7 @@ void report_loaded(const Tarnwell *tw) {
                     static_cast<long>(o->auto_play), static_cast<long>(o->first_frame),
                     static_cast<long>(o->last_frame), static_cast<long>(o->force_to_screen));
     }
-    std::printf("language: %s\n", app->language);
+    say("language: %s\n", app->language);
     std::fflush(stdout);
 }
 

@@ -94,6 +94,7 @@ KX_EXPORT int KxRegisterSplitterClass(struct KxAPP *app);
  * keeps that word as given and answers it, never reading nor copying it:
  * the caller keeps it alive while the icon lives, and a copy shares it.
  * Its creation fails without one, or when the image cannot be had. */
+#define KxICON_CLID 80
 #define KxIMA_Name 80500
 #define KxIMA_Width 80501
 #define KxIMA_Height 80502

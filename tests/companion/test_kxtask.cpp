@@ -1,6 +1,7 @@
 // The system stand-in's task, semaphore and message-port classes on the
 // thread runtime.
 #include "alloc_failure.h"
+#include "kxsystem.h"
 #include "oops_fixture.h"
 #include "uxthr.h"
 

@@ -77,7 +77,25 @@ const char *const kChoices[] = {"one", "two", nullptr};
 const char *const kPlugins[] = {
 #include "kxpluginlist.inc"
 };
+// A plug-in built outside the tree, named by KX_CONFORMANCE_PLUGIN (its
+// library file, lib<name>.so): the test of the plug-in recipe loads it.
+std::string &extra_file() {
+    static std::string file = std::getenv("KX_CONFORMANCE_PLUGIN")
+                                  ? std::getenv("KX_CONFORMANCE_PLUGIN")
+                                  : "";
+    return file;
+}
+std::vector<std::string> extra_plugins() {
+    const std::string &f = extra_file();
+    const size_t slash = f.rfind('/') + 1;
+    if (f.size() <= slash + 6 || f.compare(slash, 3, "lib") != 0 ||
+        f.compare(f.size() - 3, 3, ".so") != 0)
+        return {};
+    return {f.substr(slash + 3, f.size() - slash - 6)};
+}
 std::string plugin_file(const std::string &name) {
+    const std::vector<std::string> extra = extra_plugins();
+    if (!extra.empty() && extra.front() == name) return extra_file();
     return std::string(KX_PLUGIN_DIR "/lib") + name + ".so";
 }
 
@@ -613,9 +631,9 @@ std::set<KxCLID> class_ids(const std::string &file = "") {
 // A plug-in of the plug-in list, loaded into a full host: each class it
 // registers, found by the class table before and after its initialisation,
 // gets the checks of a class of kClasses.
-class PluginConformance : public ClassHost, public ::testing::WithParamInterface<const char *> {
+class PluginConformance : public ClassHost, public ::testing::WithParamInterface<std::string> {
   protected:
-    std::string name() const { return ::testing::WithParamInterface<const char *>::GetParam(); }
+    std::string name() const { return ::testing::WithParamInterface<std::string>::GetParam(); }
     std::vector<kxtest::PluginClass> rows() const {
         auto t = kxtest::plugin_tables().find(name());
         return t == kxtest::plugin_tables().end() ? std::vector<kxtest::PluginClass>{} : t->second;
@@ -729,7 +747,11 @@ TEST_P(PluginConformance, ShortMemory) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, PluginConformance, ::testing::ValuesIn(kPlugins),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param);
-                         });
+std::string plugin_name(const ::testing::TestParamInfo<std::string> &info) { return info.param; }
+INSTANTIATE_TEST_SUITE_P(Plugins, PluginConformance,
+                         ::testing::ValuesIn(std::vector<std::string>(std::begin(kPlugins),
+                                                                      std::end(kPlugins))),
+                         plugin_name);
+INSTANTIATE_TEST_SUITE_P(Extra, PluginConformance, ::testing::ValuesIn(extra_plugins()),
+                         plugin_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PluginConformance);
