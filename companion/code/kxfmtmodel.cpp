@@ -55,7 +55,7 @@ KxTAGDATA KxRegistryDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
                              KxTAG *tags) {
     kx::ClassRegistration &reg = Id == KxFMTOPTIONS_CLID ? options_reg : editors_reg;
     if (msg == KxRCM_FREECLASS) {
-        if (Id == KxFMTOPTIONS_CLID && reg.record() && obj == &reg.record()->object)
+        if (Id == KxFMTOPTIONS_CLID && reg.owns(obj))
             pairs().clear();
         reg.free_class(obj);
         return KxInheritA(cl, obj, msg, p1, p2, tags);
