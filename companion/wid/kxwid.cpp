@@ -129,6 +129,7 @@ void open_window(Tarnwell *tw) {
     va_start(ap, format);
     std::vprintf(format, ap); // documented output
     va_end(ap);
+}
 
 // The tool list's base, whose subclasses are the tool buttons.
 constexpr KxCLID kToolBase = 187;
