@@ -4,27 +4,41 @@
 // bytes (201007), end and delete.  Before timing, the pixels of both are
 // checked equal.  At the end a table gives each case's rate and the ratio.
 //
-// Cases, 2048 x 2048, made by the benchmark in a scratch folder: a 32-bit
-// Targa file as the plug-in writes it (uncompressed, top to bottom), run-
-// length coded bottom-up 32-bit Targa files of flat areas and of noise, a
-// P6 file, and a 10-bit Cineon file (which stb does not read: its pixels
-// are checked against the picture it was saved from).
+// Cases, 2048 x 2048, made by the benchmark in a scratch folder: 32-bit
+// Targa files as the plug-in writes them (uncompressed, top to bottom) of
+// noise and of flat areas, run-length coded bottom-up 32-bit Targa files of
+// the same two pictures, a P6 file, and a 10-bit Cineon file (which stb
+// does not read: its pixels are checked against the picture it was saved
+// from).
+//
+// The floor of the P6 load is a bare row loop doing the same work apart
+// from the project: the file's rows handed one at a time into the caller's
+// rows, by 128 KiB reads and one copy per row, and out of a mapping of the
+// file with one copy per row.  Their pixels are checked against stb's too.
 //
 // Saving, the host's path too: the file object created for writing, begin,
-// every row of every group as bytes (201002), end and delete.  The 10-bit
-// Cineon load and save are each to take at most 3 times the 32-bit Targa
-// time of the same run; a second table gives the two ratios.
+// every row of every group as bytes (201002), end and delete.  What a save
+// writes is read back once before timing and its pixels compared.
+//
+// Every case is timed alike: wall clock, the median of five repetitions,
+// each file read once before timing.  The run ends with one line per
+// target (bench_ratios.h): the P6 load against the best bare row loop and
+// against stb, the run-length loads against the uncompressed load of the
+// same picture, the 10-bit Cineon load and save against the 32-bit Targa
+// ones.
 #include "kxcineon.h"
 #include "kxdtype.h"
 #include "kxoops.h"
 #include "kxppm.h"
 #include "kxtga.h"
 #include "tga_files.h"
+#include "bench_ratios.h"
 
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +48,12 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -179,6 +198,8 @@ void make_files(const fs::path &dir) {
 
     Case tga{"TGA 32-bit", (dir / "plain.tga").string(), 4};
     save_through_plugin(targa_writer(tga.path), 4, noisy);
+    Case flat_tga{"TGA 32-bit, flat", (dir / "flat-plain.tga").string(), 4};
+    save_through_plugin(targa_writer(flat_tga.path), 4, flat(pixels));
     // Bottom-up files keep the bottom row first: the pixels as the file
     // stores them are the picture upside down, blue first.
     auto file_order = [](const std::vector<std::uint8_t> &px) {
@@ -206,7 +227,105 @@ void make_files(const fs::path &dir) {
                         3, noisy);
     Case cineon{"Cineon 10-bit", (dir / "plain.cin").string(), 3, false};
     save_through_plugin(cineon_writer(cineon.path), 3, noisy);
-    cases() = {tga, flat_rle, noisy_rle, p6, cineon};
+    cases() = {tga, flat_tga, flat_rle, noisy_rle, p6, cineon};
+}
+
+// ---------------------------------------------------------------------------
+// The bare row loops of a P6 file: where its samples begin is found before
+// timing; each loop hands every row into its place in rgb.
+
+struct P6Layout {
+    std::string path;
+    std::size_t offset = 0; // of the first sample
+    std::size_t row = 0;    // bytes of a row
+    int height = 0;
+};
+
+P6Layout &p6_layout() {
+    static P6Layout l;
+    return l;
+}
+
+// The header's four fields and the one blank after them.
+P6Layout find_p6_layout(const std::string &path) {
+    const std::string bytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        std::string head(256, '\0');
+        in.read(head.data(), 256);
+        return head;
+    }();
+    std::size_t at = 0;
+    long fields[4] = {};
+    for (long &f : fields) {
+        while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+        const std::size_t from = at;
+        while (at < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+        f = &f == fields ? 0 : std::atol(bytes.substr(from, at - from).c_str());
+    }
+    return {path, at + 1, static_cast<std::size_t>(fields[1]) * 3, static_cast<int>(fields[2])};
+}
+
+// 128 KiB reads into a buffer, one copy per row (a row may span two reads).
+bool bare_reads(std::vector<std::uint8_t> &rgb) {
+    const P6Layout &l = p6_layout();
+    const int fd = open(l.path.c_str(), O_RDONLY);
+    if (fd < 0 || lseek(fd, static_cast<off_t>(l.offset), SEEK_SET) < 0) return false;
+    static std::vector<std::uint8_t> block(131072);
+    rgb.resize(l.row * l.height);
+    std::size_t have = 0, used = 0;
+    bool ok = true;
+    for (int y = 0; ok && y < l.height; ++y) {
+        std::uint8_t *out = &rgb[y * l.row];
+        for (std::size_t done = 0; ok && done < l.row;) {
+            if (used == have) {
+                const ssize_t n = read(fd, block.data(), block.size());
+                ok = n > 0;
+                have = ok ? static_cast<std::size_t>(n) : 0;
+                used = 0;
+                continue;
+            }
+            const std::size_t n = std::min(l.row - done, have - used);
+            std::memcpy(out + done, &block[used], n);
+            done += n;
+            used += n;
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+// A mapping of the file, one copy per row.
+bool bare_map(std::vector<std::uint8_t> &rgb) {
+    const P6Layout &l = p6_layout();
+    const int fd = open(l.path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st{};
+    fstat(fd, &st);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED || size < l.offset + l.row * l.height) return false;
+    rgb.resize(l.row * l.height);
+    const auto *in = static_cast<const std::uint8_t *>(map) + l.offset;
+    for (int y = 0; y < l.height; ++y) std::memcpy(&rgb[y * l.row], in + y * l.row, l.row);
+    munmap(map, size);
+    return true;
+}
+
+// P6's bare loops must give stb's pixels.
+void check_bare_loops(const Case &p6) {
+    p6_layout() = find_p6_layout(p6.path);
+    int w = 0, h = 0, n = 0;
+    unsigned char *stb = stbi_load(p6.path.c_str(), &w, &h, &n, 3);
+    for (auto loop : {bare_reads, bare_map}) {
+        std::vector<std::uint8_t> rgb;
+        if (!stb || !loop(rgb) || rgb.size() != static_cast<std::size_t>(w) * h * 3 ||
+            std::memcmp(rgb.data(), stb, rgb.size()) != 0) {
+            std::fprintf(stderr, "P6 bare loop: the pixels differ from stb_image's\n");
+            std::exit(1);
+        }
+    }
+    stbi_image_free(stb);
 }
 
 // The plug-in's pixels, interleaved as stb gives them, must be stb's; those
@@ -243,6 +362,28 @@ std::string read_all(const std::string &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// What a save wrote, read back: the Targa file by stb, the Cineon file by
+// its plug-in; both must hold the source picture.
+void check_saved(const std::string &tga, const std::string &cin) {
+    save_through_plugin(targa_writer(tga), 4, source());
+    save_through_plugin(cineon_writer(cin), 3, source());
+    int w = 0, h = 0, n = 0;
+    unsigned char *stb = stbi_load(tga.c_str(), &w, &h, &n, 4);
+    const bool tga_same = stb && static_cast<std::size_t>(w) * h * 4 == source().size() &&
+                          std::memcmp(stb, source().data(), source().size()) == 0;
+    stbi_image_free(stb);
+    std::vector<std::uint8_t> rgb, alpha;
+    bool cin_same = plugin_load(Case{"saved Cineon", cin, 3, false}, rgb, alpha) &&
+                    rgb.size() * 4 == source().size() * 3;
+    for (size_t i = 0; cin_same && i < rgb.size() / 3; ++i)
+        cin_same = std::memcmp(&rgb[3 * i], &source()[4 * i], 3) == 0;
+    if (!tga_same || !cin_same) {
+        std::fprintf(stderr, "save: the %s file read back differs from the picture saved\n",
+                     tga_same ? "Cineon" : "Targa");
+        std::exit(1);
+    }
+}
+
 void set_rate(benchmark::State &state, const Case &c) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSize) * kSize * c.channels);
 }
@@ -261,6 +402,15 @@ void BM_Save(benchmark::State &state, KxOBJ (*writer)(const std::string &), int 
              const std::string *path) {
     for (auto _ : state) save_through_plugin(writer(*path), channels, source());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kSize) * kSize * channels);
+}
+
+void BM_Bare(benchmark::State &state, bool (*loop)(std::vector<std::uint8_t> &), const Case *c) {
+    std::vector<std::uint8_t> rgb;
+    for (auto _ : state) {
+        if (!loop(rgb)) state.SkipWithError("bare loop failed");
+        benchmark::DoNotOptimize(rgb.data());
+    }
+    set_rate(state, *c);
 }
 
 void BM_Stb(benchmark::State &state, const Case *c) {
@@ -287,27 +437,7 @@ void BM_StbMemory(benchmark::State &state, const Case *c) {
     set_rate(state, *c);
 }
 
-// Keeps each run's rate and time for the tables at the end.
-class Reporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> rate; // MB/s by run name
-    std::map<std::string, double> time; // ms per iteration by run name
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            // The best repetition: other programs on the machine only slow a
-            // run down.
-            if (it != r.counters.end() && r.run_type == Run::RT_Iteration) {
-                double &best = rate[r.run_name.function_name];
-                best = std::max(best, it->second.value / 1e6);
-                double &fastest = time[r.run_name.function_name];
-                const double ms = r.GetAdjustedRealTime();
-                fastest = fastest > 0 ? std::min(fastest, ms) : ms;
-            }
-        }
-    }
-};
+template <class B> B *timed(B *b) { return b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5); }
 
 } // namespace
 
@@ -315,47 +445,72 @@ int main(int argc, char **argv) {
     const fs::path dir = fs::temp_directory_path() / ("kxbench-image-" + std::to_string(getpid()));
     fs::create_directories(dir);
     make_files(dir);
+    // Checking reads every file once, so that every case finds it cached.
     for (const Case &c : cases()) check_equal(c);
-
-    for (const Case &c : cases()) {
-        benchmark::RegisterBenchmark((std::string("plugin/") + c.name).c_str(), BM_Plugin, &c)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5);
-        if (!c.stb) continue;
-        benchmark::RegisterBenchmark((std::string("stb/") + c.name).c_str(), BM_Stb, &c)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5);
-        benchmark::RegisterBenchmark((std::string("stb memory/") + c.name).c_str(), BM_StbMemory, &c)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5);
-    }
+    const Case *p6 = nullptr;
+    for (const Case &c : cases())
+        if (std::string(c.name) == "P6") p6 = &c;
+    check_bare_loops(*p6);
     static const std::string tga_out = (dir / "save.tga").string(), cin_out = (dir / "save.cin").string();
-    benchmark::RegisterBenchmark("save/TGA 32-bit", BM_Save, targa_writer, 4, &tga_out)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5);
-    benchmark::RegisterBenchmark("save/Cineon 10-bit", BM_Save, cineon_writer, 3, &cin_out)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5);
-    benchmark::Initialize(&argc, argv);
-    Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    check_saved(tga_out, cin_out);
 
-    std::printf("\n%-28s %12s %12s %8s %16s\n", "file", "plug-in MB/s", "stb MB/s", "ratio",
-                "stb memory MB/s");
     for (const Case &c : cases()) {
-        const double ours = reporter.rate[std::string("plugin/") + c.name];
-        const double stb = reporter.rate[std::string("stb/") + c.name];
-        const double memory = reporter.rate[std::string("stb memory/") + c.name];
+        timed(benchmark::RegisterBenchmark((std::string("plugin/") + c.name).c_str(), BM_Plugin, &c));
+        if (&c == p6) {
+            timed(benchmark::RegisterBenchmark("bare 128 KiB reads/P6", BM_Bare, bare_reads, &c));
+            timed(benchmark::RegisterBenchmark("bare map/P6", BM_Bare, bare_map, &c));
+        }
+        if (!c.stb) continue;
+        timed(benchmark::RegisterBenchmark((std::string("stb/") + c.name).c_str(), BM_Stb, &c));
+        timed(benchmark::RegisterBenchmark((std::string("stb memory/") + c.name).c_str(), BM_StbMemory, &c));
+    }
+    timed(benchmark::RegisterBenchmark("save/TGA 32-bit", BM_Save, targa_writer, 4, &tga_out));
+    timed(benchmark::RegisterBenchmark("save/Cineon 10-bit", BM_Save, cineon_writer, 3, &cin_out));
+    kxbench::RatioReporter reporter;
+    if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
+    benchmark::Shutdown();
+    const auto ms = [&](const std::string &name) { return reporter.time(name); };
+
+    // Rates from the medians: MB of the picture's samples per second.
+    const auto rate = [&](const std::string &name, const Case &c) {
+        const double t = ms(name);
+        return t > 0 ? static_cast<double>(kSize) * kSize * c.channels / 1e3 / t : 0.0;
+    };
+    std::printf("\n%-28s %12s %12s %8s %16s\n", "file (median of 5)", "plug-in MB/s", "stb MB/s",
+                "ratio", "stb memory MB/s");
+    for (const Case &c : cases()) {
+        const double ours = rate(std::string("plugin/") + c.name, c);
+        const double stb = rate(std::string("stb/") + c.name, c);
+        const double memory = rate(std::string("stb memory/") + c.name, c);
         if (ours > 0 && stb > 0)
             std::printf("%-28s %12.0f %12.0f %7.2fx %16.0f\n", c.name, ours, stb, ours / stb, memory);
     }
-    // The Cineon times against the Targa times of this run.
-    std::printf("\n%-28s %12s %12s %8s\n", "10-bit Cineon vs 32-bit Targa", "Cineon ms", "Targa ms", "ratio");
+    for (const char *bare : {"bare 128 KiB reads/P6", "bare map/P6"})
+        std::printf("%-28s %12.0f %12.0f %7.2fx\n", bare, rate(bare, *p6), rate("stb/P6", *p6),
+                    ms("stb/P6") / ms(bare));
+
+    // Speed ratios are times of the same run: faster is a ratio above 1
+    // where the plug-in is set against a floor.
+    std::printf("\n");
+    const double plugin_p6 = ms("plugin/P6");
+    const double best_bare = std::min(ms("bare 128 KiB reads/P6"), ms("bare map/P6"));
+    if (plugin_p6 > 0 && best_bare > 0) {
+        kxbench::print_target("P6 load, speed / best bare row loop", best_bare / plugin_p6, 0.95,
+                              kxbench::Bound::AtLeast);
+        kxbench::print_target("P6 load, speed / stb_image", ms("stb/P6") / plugin_p6, 0.9,
+                              kxbench::Bound::AtLeast);
+    }
+    for (auto [rle, plain] : {std::pair{"TGA RLE bottom-up, flat", "TGA 32-bit, flat"},
+                              std::pair{"TGA RLE bottom-up, noisy", "TGA 32-bit"}}) {
+        const double a = ms(std::string("plugin/") + rle), b = ms(std::string("plugin/") + plain);
+        if (a > 0 && b > 0)
+            kxbench::print_target(std::string(rle) + " load, time / uncompressed", a / b, 2.0);
+    }
     for (auto [what, cin, tga] : {std::tuple{"load", "plugin/Cineon 10-bit", "plugin/TGA 32-bit"},
                                   std::tuple{"save", "save/Cineon 10-bit", "save/TGA 32-bit"}}) {
-        const double a = reporter.time[cin], b = reporter.time[tga];
-        if (a > 0 && b > 0) std::printf("%-28s %12.1f %12.1f %7.2fx\n", what, a, b, a / b);
+        const double a = ms(cin), b = ms(tga);
+        if (a > 0 && b > 0)
+            kxbench::print_target(std::string("10-bit Cineon ") + what + ", time / 32-bit Targa", a / b, 3.0);
     }
     fs::remove_all(dir);
     return 0;

@@ -1,9 +1,12 @@
-// Loads stored objects: a chain of classes 6 <- 7 <- 4 whose read handlers
-// read fields chosen by the versions stored for them, from a plain file
-// (most significant byte first) and from an IFF stream in the other byte
-// order, into a new object and into a given one.
+// Loads stored objects: a chain of classes 6 (the model) <- 7 <- 4 whose
+// read handlers read fields chosen by the versions stored for them, and the
+// scene objects of the object library with their attributes, keys and
+// children, from a plain file (most significant byte first) and from an IFF
+// stream in the other byte order, into a new object and into a given one.
 #include "fuzz_support.h"
 #include "kxiff.h"
+#include "kxlayer.h"
+#include "kxobj.h"
 #include "kxobjio.h"
 #include "kxoops.h"
 
@@ -33,7 +36,9 @@ KxTAGDATA stored(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2
 void classes() {
     static bool made = false;
     if (made) return;
-    KxClassCreate(0, 6, stored, sizeof(KxLONG), KxRCA_Version, 3, KxTAG_END);
+    KxObjSetup(kxfuzz::app());
+    KxRegisterPolyhedronClass(kxfuzz::app());
+    KxRegisterTimeClass(kxfuzz::app());
     KxClassCreate(6, 7, stored, 0, KxRCA_Version, 3, KxTAG_END);
     KxClassCreate(7, 4, stored, 0, KxRCA_Version, 3, KxTAG_END);
     made = true;
@@ -57,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     load(KxFILE_CLID, name, 1, nullptr);
     load(KxIFF_CLID, name, 0, nullptr);
     KxOBJ given = KxObjectCreate(7, KxRA_Name, "given", KxTAG_END);
+    load(KxFILE_CLID, name, 1, given);
+    KxObjectDelete(given);
+    given = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "level", KxTAG_END);
     load(KxFILE_CLID, name, 1, given);
     KxObjectDelete(given);
     return 0;

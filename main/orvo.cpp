@@ -5,6 +5,7 @@
 // lock, which it exports with its app global to the libraries it loads.
 #include "kxorvo.h"
 #include "kxoops.h"
+#include "kxsystem.h"
 #include "kxwid.h"
 
 #include <cerrno>

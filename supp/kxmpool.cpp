@@ -7,7 +7,7 @@
 #include "kxmemory.h"
 #include "kxregister.h"
 #include "kxroot.h"
-#include "kxsysapi.h"
+#include "kxsystem.h"
 
 #include <cstdint>
 #include <initializer_list>

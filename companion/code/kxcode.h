@@ -31,8 +31,9 @@ KX_BEGIN_DECLS
 #define KxIEM_BEGINWRITE 109008
 #define KxIEM_ENDWRITE 109009
 
-/* Creation tags.  The base keeps the first name given, and opens a kernel
- * file object on it ("rb" for reading, "wb" else) only when
+/* Creation tags; but for the name and the direction, sets too.  The base
+ * keeps the first name given, and opens a kernel file object on it ("rb"
+ * for reading, "wb" else) only when
  * KxIEA_OpenFile is 1; a file that cannot be opened fails the creation.
  * Get answers the direction, the file object (null when none was opened)
  * and the scene. */
@@ -42,16 +43,34 @@ KX_BEGIN_DECLS
 #define KxIEA_Direction 109503 /* 1 read, anything else write */
 #define KxIEA_File 109504
 #define KxIEA_Options 109505
+#define KxIEA_Unused 109506    /* passed by readers at creation; not read here */
+#define KxIEA_Progress 109507  /* BEGINREAD's tag: the progress object */
 #define KxIEA_OpenFile 109508
 #define KxIEA_Scene 109509
 
 #define KxIE_READ 1
 
+/* KxFileFormatModel (1691), under the kernel's model: the base of a scene
+ * format's options model.  Its stored part is one 32-bit word, first. */
+#define KxFILEFORMATMODEL_CLID 1691
+
+/* The registries of format options (17) and of their editors (16): class
+ * messages (importer class, options model class, editor class), traced and
+ * answered 1.  Registry 17 keeps the pairs, for the host to make a format's
+ * options model. */
+#define KxFMTEDITORS_CLID 16
+#define KxFMTOPTIONS_CLID 17
+#define KxFEM_ADD 16007
+#define KxFOM_ADD 17007
+
 KX_EXPORT int KxRegisterImportExportClass(KxAPP *app);
 KX_EXPORT int KxRegisterFilerClass(KxAPP *app);
+KX_EXPORT int KxRegisterFileFormatModelClass(KxAPP *app);
+KX_EXPORT int KxRegisterFormatOptionsClass(KxAPP *app);
+KX_EXPORT int KxRegisterFormatEditorsClass(KxAPP *app);
 
-/* The library's set-up, made by the host before it loads the plug-ins: both
- * classes.  1 when both are registered. */
+/* The library's set-up, made by the host before it loads the plug-ins:
+ * every class of it.  1 when all are registered. */
 KX_EXPORT int KxCodeSetup(KxAPP *app);
 
 /* Stand-in only: the rows of the format list, in the order announced. */
@@ -64,6 +83,15 @@ typedef struct KxFILERROW {
 KX_EXPORT int KxFilerRowCount(void);
 /* 1 and the row copied out, or 0 beyond the last. */
 KX_EXPORT int KxFilerRowAt(int index, KxFILERROW *row);
+
+/* Stand-in only: the pairs of registry 17, in the order announced. */
+typedef struct KxFORMATOPTIONS {
+    KxCLID importer;
+    KxCLID model;
+    KxCLID editor;
+} KxFORMATOPTIONS;
+/* 1 and the row copied out, or 0 beyond the last. */
+KX_EXPORT int KxFormatOptionsAt(int index, KxFORMATOPTIONS *row);
 
 KX_END_DECLS
 

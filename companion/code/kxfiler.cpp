@@ -59,5 +59,8 @@ extern "C" int KxFilerRowAt(int index, KxFILERROW *row) {
 extern "C" int KxCodeSetup(KxAPP *app) {
     int ok = KxRegisterFilerClass(app);
     ok &= KxRegisterImportExportClass(app);
+    ok &= KxRegisterFileFormatModelClass(app);
+    ok &= KxRegisterFormatOptionsClass(app);
+    ok &= KxRegisterFormatEditorsClass(app);
     return ok;
 }

@@ -53,6 +53,20 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, 
     return kx::word(o);
 }
 
+// A set after creation replaces the targets, the options and the scene.
+KX_HANDLER KxTAGDATA set(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) {
+    ImpExp *d = part(cl, obj);
+    return kx::walk_attrs(cl, obj, msg, tags, [d](KxTAG *t) {
+        switch (t->ident) {
+        case KxIEA_Objects: d->objects = reinterpret_cast<KxOBJ>(t->value); return true;
+        case KxIEA_Materials: d->materials = reinterpret_cast<KxOBJ>(t->value); return true;
+        case KxIEA_Options: d->options = reinterpret_cast<KxOBJ>(t->value); return true;
+        case KxIEA_Scene: d->scene = reinterpret_cast<KxOBJ>(t->value); return true;
+        default: return false;
+        }
+    });
+}
+
 KX_HANDLER KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) {
     ImpExp *d = part(cl, obj);
     return kx::walk_attrs(cl, obj, msg, tags, [d](KxTAG *t) {
@@ -85,6 +99,7 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
     case KxRM_COPY:
     case KxRM_ASSIGN: return 0;
     case KxRM_GET: return get(cl, obj, msg, tags);
+    case KxRM_SET: return set(cl, obj, msg, tags);
     case KxIEM_BEGINREAD:
     case KxIEM_ENDREAD:
     case KxIEM_BEGINWRITE:

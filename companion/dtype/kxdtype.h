@@ -12,6 +12,7 @@
 #ifndef KXDTYPE_H
 #define KXDTYPE_H
 
+#include "kxerrdb.h"
 #include "kxoops.h"
 
 KX_BEGIN_DECLS
@@ -149,8 +150,19 @@ typedef int (*KxPIXELPUT)(void *accessor, const double *pixel, KxLONG x, KxLONG 
 /* (class) p1 the file name, p2 a KxULONG * or null: each loader in the
  * order added creates an object of its class on the file in read mode; the
  * first object made is the answer.  When none is made the answer is null and
- * *p2 the last error number a loader stored (0: none stored). */
+ * *p2 the error of the first loader that recognised the file and failed on
+ * it later (or could not open it): one that stored an error other than its
+ * refusal (KxILM_SETREFUSAL).  When every loader refused the file,
+ * KxILERR_NOLOADER. */
 #define KxILM_LOAD 541002
+/* (class) p1 a loader class id, argument the error number its creation
+ * stores for a file that does not begin like one of its own.  A loader that
+ * names none recognises every file it fails on. */
+#define KxILM_SETREFUSAL 541003
+
+#define KxIMAGELOADER_ERRORS(X) \
+    X(KxILERR_NOLOADER, 541500, "No image loader recognises the file %s")
+KX_DECLARE_ERRORS(KxIMAGELOADER_ERRORS)
 
 /* Catalogue of selectable classes (62): class messages (class, 0, display
  * name), answered 1. */

@@ -25,6 +25,8 @@ struct Channel {
 Channel channels[] = {
     {KxCOLORCHANNEL_CLID, "Color", 3, rgb_keys, rgb_names, {}},
     {KxALPHACHANNEL_CLID, "Alpha", 1, nullptr, nullptr, {}},
+    {KxZCHANNEL_CLID, "Depth", 1, nullptr, nullptr, {}},
+    {KxFLOATCHANNEL_CLID, "Float", 1, nullptr, nullptr, {}},
     // What a ray carries through the render material.
     {KxILMCHANNEL_CLID, "Illumination", 3, rgb_keys, rgb_names, {}},
     {KxTRANSPARENCYCHANNEL_CLID, "Transparency", 3, rgb_keys, rgb_names, {}},
@@ -36,8 +38,6 @@ Channel channels[] = {
     {KxREFLRAYCHANNEL_CLID, "Reflected ray", 3, xyz_keys, xyz_keys, {}},
     {KxTURBIDITYCHANNEL_CLID, "Turbidity", 1, nullptr, nullptr, {}},
     {KxBUMPCHANNEL_CLID, "Bump", 1, nullptr, nullptr, {}},
-    {KxZCHANNEL_CLID, "Depth", 1, nullptr, nullptr, {}},
-    {KxFLOATCHANNEL_CLID, "Float", 1, nullptr, nullptr, {}},
 };
 
 kx::ClassRegistration base_registration;
@@ -112,6 +112,10 @@ extern "C" int KxRegisterColorChannelClass(KxAPP *app) { return register_channel
 
 extern "C" int KxRegisterAlphaChannelClass(KxAPP *app) { return register_channel(app, KxALPHACHANNEL_CLID); }
 
+extern "C" int KxRegisterZChannelClass(KxAPP *app) { return register_channel(app, KxZCHANNEL_CLID); }
+
+extern "C" int KxRegisterFloatChannelClass(KxAPP *app) { return register_channel(app, KxFLOATCHANNEL_CLID); }
+
 extern "C" int KxRegisterIlmChannelClass(KxAPP *app) { return register_channel(app, KxILMCHANNEL_CLID); }
 
 extern "C" int KxRegisterTransparencyChannelClass(KxAPP *app) {
@@ -151,6 +155,3 @@ extern "C" int KxRegisterRayChannelClasses(KxAPP *app) {
     ok &= KxRegisterBumpChannelClass(app);
     return ok;
 }
-extern "C" int KxRegisterZChannelClass(KxAPP *app) { return register_channel(app, KxZCHANNEL_CLID); }
-
-extern "C" int KxRegisterFloatChannelClass(KxAPP *app) { return register_channel(app, KxFLOATCHANNEL_CLID); }

@@ -106,6 +106,8 @@ KX_BEGIN_DECLS
 KX_EXPORT int KxRegisterChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterColorChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterAlphaChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterZChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterFloatChannelClass(KxAPP *app);
 /* The ray channels: "Illumination" (427), "Transparency" (460), "Reflection"
  * (463), "Normal" (422), "Ray" (425), "Reflected ray" (458) of three
  * components; "Optical thickness" (462), "RN" (457), "Turbidity" (467),
@@ -121,8 +123,6 @@ KX_EXPORT int KxRegisterReflRayChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterTurbidityChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterBumpChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterRayChannelClasses(KxAPP *app);
-KX_EXPORT int KxRegisterZChannelClass(KxAPP *app);
-KX_EXPORT int KxRegisterFloatChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutputClass(KxAPP *app);
 KX_EXPORT int KxRegisterAnimOutputSettingsClass(KxAPP *app);
 KX_EXPORT int KxRegisterRawImageSettingsClass(KxAPP *app);

@@ -12,5 +12,7 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterIntSliderGadgetClass(app);
     ok &= KxRegisterChoiceGadgetClass(app);
     ok &= KxRegisterIntFieldGadgetClass(app);
+    ok &= KxRegisterFloatGadgetClass(app);
+    ok &= KxRegisterFormatGadgetClass(app);
     return ok;
 }

@@ -13,14 +13,17 @@
 KX_BEGIN_DECLS
 
 /* Property window (167), a widget: the panel in which the user edits an
- * object's attributes.  It makes a vertical packer for its content (167503),
- * keeps the edited object (41518, no reference held) and, told of a change
+ * object's attributes.  It makes a vertical packer for its content (167503)
+ * and follows the edited object, a model (41518), as its dependent: at once
+ * and referenced by it (kx::Dependency, kxmodel.h), holding no reference on
+ * it.  A new object is followed before the old one is left; a window that
+ * cannot follow the object it is made with is not made.  Told of a change
  * (KxRM_UPDATE, the changed attribute's tag in the place of the tag list),
- * asks itself NEEDSREFRESH and, on 1, sends itself REFRESH with the edited
- * object.  Message 10 with an object as argument is the notice that the
- * object goes: the edited object is forgotten when it is that one (the
- * argument is only compared) and the window keeps its references; without
- * an argument it is the plain unreference.  Windows are not copied. */
+ * it asks itself NEEDSREFRESH and, on 1, sends itself REFRESH with the
+ * edited object.  The object's unreference names it: the window forgets it
+ * (the argument is only compared) and passes the unreference up, so that a
+ * window the object alone held goes with it.  Deleted, the window leaves
+ * the object first.  Windows are not copied. */
 #define KxPROPWINDOW_CLID 167
 #define KxPWM_ADDWINDOWCLASS 167000  /* class message: p1 window class, p2 edited class -> 1 */
 #define KxPWM_WINDOWCLASSFOR 167001  /* class message: p1 edited class -> its window class, or 0 */
@@ -105,6 +108,39 @@ KX_BEGIN_DECLS
 #define KxIFA_Value 35500
 #define KxIFM_USER 35099             /* arg the value -> the gadget */
 
+/* Number field: one double.  68500 is set with the address of a double,
+ * which the field copies, and answered with the address of its copy (a set
+ * of null leaves it).  68503, 68504, 68508, 68509, 68510, 21502, 21516 and
+ * 21517 are words it keeps as set and answers (the field does not read
+ * the addresses its callers give as 68508 and 68509).  Every set after the
+ * creation goes to the trace (kxobj.h) as "68 <attribute> <value>", the
+ * double as the number, and so do the focus messages 41011 and 41012
+ * ("68 41011"), answered 1.  The user's message carries in p1 what the user
+ * did: KxNFR_ENTERED with the address of the double entered (copied), or
+ * one of the other three; each is reported through KxWidgetDoMap with p1
+ * that reason and the address of the field's double.  Other reasons, and
+ * any while 21502 is 1, are refused (0). */
+#define KxFLOATGADGET_CLID 68
+#define KxNFA_Value 68500
+#define KxNFA_Target 68503
+#define KxNFA_Units 68504
+#define KxNFA_Minimum 68508
+#define KxNFA_Increment 68509
+#define KxNFA_Flag 68510
+#define KxNFM_USER 68099             /* p1 a reason below, arg as it says -> the answer of 41003 */
+#define KxNFM_FOCUS 41011
+#define KxNFM_DONE 41012
+#define KxNFR_ENTERED 42003          /* a value entered: arg the address of a double */
+#define KxNFR_EDITING 42004          /* the user began to edit */
+#define KxNFR_FOCUS 42017            /* the field took the focus */
+#define KxNFR_UNFOCUS 42018          /* the field gave it up */
+
+/* Format-options editor base (1734), a gadget: the base of a scene format's
+ * options editor.  It follows its model (41518) as a dependent updated at
+ * once (the model references it); the model's unreference, which names the
+ * model, clears 41518; deleting the editor leaves the model first. */
+#define KxFMTGADGET_CLID 1734
+
 /* The counts of the value gadgets: class c answers c*1000 + 598 and 599. */
 #define KxVGA_MAPPED(c) ((c) * 1000 + 598)
 #define KxVGA_UNMAPPED(c) ((c) * 1000 + 599)
@@ -121,6 +157,8 @@ KX_EXPORT int KxRegisterCheckBoxClass(KxAPP *app);
 KX_EXPORT int KxRegisterIntSliderGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterChoiceGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterIntFieldGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterFloatGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterFormatGadgetClass(KxAPP *app);
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */
 KX_EXPORT int KxGadSetup(KxAPP *app);

@@ -1,6 +1,7 @@
 // The property window (167) of the gadget-library stand-in and the table
 // that pairs a window class with the class of object it edits.
 #include "kxgad.h"
+#include "kxmodel.h"
 #include "kxpacker.h"
 #include "kxregister.h"
 
@@ -16,18 +17,30 @@ std::vector<std::pair<KxCLID, KxCLID>> windows;
 
 struct PropWindow {
     KxOBJ content; // vertical packer, one reference held
-    KxOBJ model;   // the edited object, no reference held
+    KxOBJ model;   // the edited object, followed; no reference held on it
     KxTAGDATA value, channels;
     KxTAGDATA refreshes;
+    kx::Dependency dependency;
 };
 
 PropWindow *own(KxCLASS *cl, KxOBJ obj) {
     return static_cast<PropWindow *>(KxInstData(cl, obj));
 }
 
-bool set_item(PropWindow *w, KxTAG *t) {
+// The window follows the edited object at once and referenced: the
+// object's changes refresh it as they are made, and the unreference that
+// names the object is how the window hears that it goes.  A new object is
+// followed before the old one is left; one that cannot be followed leaves
+// the old one shown.
+bool show(KxOBJ obj, PropWindow *w, KxOBJ model) {
+    if (!w->dependency.replace(obj, w->model, model, KxMDF_SYNC)) return false;
+    w->model = model;
+    return true;
+}
+
+bool set_item(KxOBJ obj, PropWindow *w, KxTAG *t) {
     switch (t->ident) {
-    case KxWGA_Target: w->model = reinterpret_cast<KxOBJ>(t->value); return true;
+    case KxWGA_Target: show(obj, w, reinterpret_cast<KxOBJ>(t->value)); return true;
     case KxPWA_Value: w->value = t->value; return true;
     case KxPWA_Channels: w->channels = t->value; return true;
     default: return false;
@@ -44,7 +57,20 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, 
         return 0;
     }
     KxSendMsgA(w->content, KxRM_REF, 0, 0, nullptr);
-    for (KxTAG *t : kx::Tags(tags)) set_item(w, t);
+    // A window that cannot follow the object it was made for is not made.
+    bool followed = true;
+    for (KxTAG *t : kx::Tags(tags)) {
+        if (t->ident == KxWGA_Target)
+            followed = show(obj, w, reinterpret_cast<KxOBJ>(t->value));
+        else
+            set_item(obj, w, t);
+    }
+    if (!followed) {
+        w->dependency.begin_delete(obj);
+        KxSendMsgA(w->content, KxRM_UNREF, 0, 0, nullptr);
+        KxInheritA(cl, obj, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
+    }
     return kx::word(obj);
 }
 
@@ -102,21 +128,23 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     PropWindow *w = own(cl, obj);
     switch (msg) {
     case KxRM_DELETE:
+        w->dependency.begin_delete(obj);
+        w->model = nullptr;
         if (w->content) KxSendMsgA(w->content, KxRM_UNREF, 0, 0, nullptr);
         w->content = nullptr;
         break;
     case KxRM_COPY: return 0;
     case KxRM_SET:
-        return kx::walk_attrs(cl, obj, msg, tags, [w](KxTAG *t) { return set_item(w, t); });
+        return kx::walk_attrs(cl, obj, msg, tags,
+                              [obj, w](KxTAG *t) { return set_item(obj, w, t); });
     case KxRM_GET: return get(cl, obj, tags);
     case KxRM_UPDATE: return update(obj, w, tags);
-    // Message 10 with an object is the notice that the object goes: the
-    // window only compares it, and is itself no less referenced.  Without
-    // an argument it is the plain unreference.
+    // The edited object's unreference names it: the window forgets it (the
+    // argument is only compared) and the unreference goes up as any other.
     case KxRM_UNREF:
-        if (!tags) break;
+        if (!w->dependency.unref(tags)) return kx::word(obj);
         if (reinterpret_cast<KxOBJ>(tags) == w->model) w->model = nullptr;
-        return kx::word(obj);
+        break;
     case KxPWM_NEEDSREFRESH: return 0;
     case KxPWM_REFRESH: ++w->refreshes; return 1;
     default: break;

@@ -17,6 +17,7 @@ struct SettingsWindow {
     KxOBJ container; // vertical packer, one reference held
     KxOBJ model;     // 41518, one reference held; this window is its dependent
     KxTAGDATA updates;
+    kx::Dependency dependency;
 };
 
 SettingsWindow *own(KxCLASS *cl, KxOBJ obj) {
@@ -31,16 +32,11 @@ KxTAGDATA send(KxOBJ to, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, const void *ar
 // replaced with itself stays; the window follows the new one at once.
 void show(KxOBJ obj, SettingsWindow *w, KxOBJ model) {
     if (model == w->model) return;
-    if (model) {
-        send(model, KxRM_REF, 0, 0, nullptr);
-        send(model, KxMM_ADDDEPENDENT, KxMDF_SYNC | KxMDF_NOREF, 0, obj);
-    }
+    if (model) send(model, KxRM_REF, 0, 0, nullptr);
     KxOBJ old = w->model;
+    w->dependency.replace(obj, old, model, KxMDF_SYNC | KxMDF_NOREF);
     w->model = model;
-    if (old) {
-        send(old, KxMM_REMOVEDEPENDENT, 0, 0, obj);
-        send(old, KxRM_UNREF, 0, 0, nullptr);
-    }
+    if (old) send(old, KxRM_UNREF, 0, 0, nullptr);
 }
 
 KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
@@ -60,7 +56,9 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, 
 
 KX_HANDLER KxTAGDATA destroy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     SettingsWindow *w = own(cl, obj);
-    show(obj, w, nullptr);
+    w->dependency.begin_delete(obj);
+    if (w->model) send(w->model, KxRM_UNREF, 0, 0, nullptr);
+    w->model = nullptr;
     if (w->container) send(w->container, KxRM_UNREF, 0, 0, nullptr);
     w->container = nullptr;
     return KxInheritA(cl, obj, KxRM_DELETE, p1, p2, tags);
@@ -111,6 +109,9 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     case KxRM_SET: return set(cl, obj, tags);
     case KxRM_GET: return get(cl, obj, tags);
     case KxRM_UPDATE: ++own(cl, obj)->updates; return 1;
+    case KxRM_UNREF:
+        if (!own(cl, obj)->dependency.unref(tags)) return kx::word(obj);
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
     default: return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
 }

@@ -2,6 +2,7 @@
 // kept as set, the change records counted, a user's change reported.
 #include "kxvaluegadget.h"
 #include "kxgadget.h"
+#include "kxobj.h"
 #include "kxroot.h"
 
 namespace kxgad {
@@ -21,6 +22,10 @@ KxTAGDATA *slot(const ValueClass &vc, ValueGadget *g, KxULONG ident) {
 // The label and help text are the gadget's; the base gadget drops the help
 // text, so it is taken here before the tag goes up.
 bool set_item(const ValueClass &vc, ValueGadget *g, const KxTAG *t) {
+    if (vc.number && t->ident == vc.number) {
+        if (t->value) g->number = *reinterpret_cast<const KxFLOAT *>(t->value);
+        return true;
+    }
     if (t->ident == KxGDA_Label) {
         g->label = t->value;
         return true;
@@ -37,6 +42,10 @@ bool set_item(const ValueClass &vc, ValueGadget *g, const KxTAG *t) {
 }
 
 bool get_item(const ValueClass &vc, ValueGadget *g, KxTAG *t) {
+    if (vc.number && t->ident == vc.number) {
+        put(t, kx::word(&g->number));
+        return true;
+    }
     const KxTAGDATA *v = slot(vc, g, t->ident);
     if (t->ident == KxGDA_Label)
         v = &g->label;
@@ -59,6 +68,40 @@ KX_HANDLER KxTAGDATA create(const ValueClass &vc, KxCLASS *cl, KxOBJ rec, KxTAGD
     ValueGadget *g = own(cl, obj);
     for (KxTAG *t : kx::Tags(tags)) set_item(vc, g, t);
     return kx::word(obj);
+}
+
+void trace_set(const ValueClass &vc, const ValueGadget *g, const KxTAG *t) {
+    const auto id = static_cast<unsigned>(vc.id), ident = static_cast<unsigned>(t->ident);
+    if (vc.number && t->ident == vc.number)
+        KxObjTrace("%u %u %.17g", id, ident, static_cast<double>(g->number));
+    else
+        KxObjTrace("%u %u %ld", id, ident, static_cast<long>(static_cast<KxLONG>(t->value)));
+}
+
+KX_HANDLER KxTAGDATA set(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, ValueGadget *g,
+                         KxTAG *tags) {
+    return kx::walk_attrs(cl, obj, KxRM_SET, tags, [&](KxTAG *t) {
+        if (!set_item(vc, g, t)) return false;
+        if (vc.traced) trace_set(vc, g, t);
+        return true;
+    });
+}
+
+// As the user would, on a gadget with a number: a value entered (the
+// address of the double) is copied; every step is reported with the
+// address of the gadget's copy.  A disabled gadget takes no input.
+KX_HANDLER KxTAGDATA user_number(const ValueClass &vc, KxOBJ obj, ValueGadget *g,
+                                 KxTAGDATA reason, KxTAG *arg) {
+    switch (reason) {
+    case KxNFR_ENTERED:
+    case KxNFR_EDITING:
+    case KxNFR_FOCUS:
+    case KxNFR_UNFOCUS: break;
+    default: return 0;
+    }
+    if (const KxTAGDATA *disabled = slot(vc, g, KxGDA_Disabled); disabled && *disabled) return 0;
+    if (reason == KxNFR_ENTERED && arg) g->number = *reinterpret_cast<const KxFLOAT *>(arg);
+    return KxSendMsgA(obj, KxWidgetDoMap, reason, 0, reinterpret_cast<KxTAG *>(&g->number));
 }
 
 // As the user would: the value is taken (or refused), stored and reported.
@@ -85,8 +128,7 @@ KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG m
     if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     ValueGadget *g = own(cl, obj);
     switch (msg) {
-    case KxRM_SET:
-        return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) { return set_item(vc, g, t); });
+    case KxRM_SET: return set(vc, cl, obj, g, tags);
     case KxRM_GET:
         return kx::walk_attrs(cl, obj, msg, tags, [&](KxTAG *t) { return get_item(vc, g, t); });
     case KxWidgetMapChanges: {
@@ -95,7 +137,13 @@ KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG m
         return answer;
     }
     case KxWidgetUnmapChanges: ++g->unmapped; break;
+    case KxNFM_FOCUS:
+    case KxNFM_DONE:
+        if (!vc.traced) break;
+        KxObjTrace("%u %u", static_cast<unsigned>(vc.id), static_cast<unsigned>(msg));
+        return 1;
     default:
+        if (msg == vc.user && vc.number) return user_number(vc, obj, g, p1, tags);
         if (msg == vc.user) return user_change(vc, obj, g, kx::word(tags));
         break;
     }

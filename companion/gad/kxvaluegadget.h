@@ -1,7 +1,9 @@
 // What the value gadgets of the stand-in share: a gadget that keeps a label,
-// a help text and up to four value attributes, counts its change records
-// and reports a user's change.  Each class gives a ValueClass and keeps its
-// own registration; the dispatch is this one.
+// a help text and up to eight word attributes, and a class's number (a
+// double that its attribute gives and answers by address, the gadget
+// keeping its own copy), counts its change records and reports a user's
+// change.  Each class gives a ValueClass and keeps its own registration;
+// the dispatch is this one.
 #ifndef KXVALUEGADGET_H
 #define KXVALUEGADGET_H
 
@@ -13,13 +15,14 @@
 
 namespace kxgad {
 
-inline constexpr int kMaxValues = 4;
+inline constexpr int kMaxValues = 8;
 
 struct ValueGadget {
     KxTAGDATA label; // 21500, not copied
     KxTAGDATA help;  // 21513, not copied
     std::array<KxTAGDATA, kMaxValues> values;
     KxTAGDATA mapped, unmapped;
+    KxFLOAT number; // the copy of the number attribute's double
 };
 
 struct ValueClass {
@@ -32,6 +35,11 @@ struct ValueClass {
     bool (*take)(const ValueGadget &g, KxTAGDATA *value);
     kx::ClassRegistration *registration;
     kxstandin::FailCreation *fail;
+    // The attribute whose value is the address of a double, copied; 0 for
+    // none.  A class with one takes a user's value as a double (below).
+    KxULONG number = 0;
+    // Sets after the creation, and the focus messages, go to the trace.
+    bool traced = false;
 };
 
 KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,

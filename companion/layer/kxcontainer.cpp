@@ -9,9 +9,32 @@ namespace {
 
 kx::ClassRegistration container_reg, layer_reg;
 
+struct Container {
+    KxTAGDATA progress;   // the host's object, not referenced
+    KxTAGDATA refuse;     // the switch that makes NEWIMAGE fail
+    KxOBJ selection;      // made on the first get, referenced
+};
+
 struct Layer {
     KxOBJ current; // the current parent, not referenced
 };
+
+Container *container_of(KxCLASS *cl, KxOBJ obj) {
+    return static_cast<Container *>(KxInstData(cl, obj));
+}
+
+// A new image sequence object, added to the container (which holds its
+// reference) and answered.
+KxTAGDATA new_image(KxOBJ obj, const Container *c) {
+    if (c->refuse) return 0;
+    KxOBJ image = KxObjectCreate(KxIMAGESEQ_CLID, KxTAG_END);
+    if (!image) return 0;
+    if (!KxObjAddChild(obj, image)) {
+        KxObjectDelete(image);
+        return 0;
+    }
+    return kx::word(image);
+}
 
 Layer *layer_of(KxCLASS *cl, KxOBJ obj) { return static_cast<Layer *>(KxInstData(cl, obj)); }
 
@@ -31,7 +54,31 @@ KxTAGDATA KxContainerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
     if (msg == KxRCM_FREECLASS) container_reg.free_class(obj);
     if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
     const auto argument = reinterpret_cast<KxOBJ>(tags);
+    Container *c = container_of(cl, obj);
     switch (msg) {
+    case KxRM_SET:
+    case KxRM_GET:
+        return kx::walk_attrs(cl, obj, msg, tags, [c, msg](KxTAG *t) {
+            if (t->ident == KxCNA_Selection && msg == KxRM_GET) {
+                if (!c->selection && (c->selection = KxObjectCreate(KxSELECTION_CLID, KxTAG_END)))
+                    KxSendMsgA(c->selection, KxRM_REF, 0, 0, nullptr);
+                kx::put(t, kx::word(c->selection));
+                return true;
+            }
+            KxTAGDATA *v = t->ident == KxCNA_Progress       ? &c->progress
+                           : t->ident == KxCNA_RefuseImages ? &c->refuse
+                                                            : nullptr;
+            if (!v) return false;
+            if (msg == KxRM_SET)
+                *v = t->value;
+            else
+                kx::put(t, *v);
+            return true;
+        });
+    case KxCNM_NEWIMAGE: {
+        trace(msg, obj);
+        return new_image(obj, c);
+    }
     case KxCNM_BEGINCHANGE:
     case KxCNM_ENDCHANGE:
     case KxCNM_BEGINBATCH:
@@ -41,6 +88,16 @@ KxTAGDATA KxContainerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
         KxObjClearChildren(obj);
         return 1;
     case KxCNM_ADD: trace(msg, obj, argument); return KxObjAddChild(obj, argument);
+    case KxRM_DELETE:
+        if (KxOBJ sel = container_of(cl, obj)->selection)
+            KxSendMsgA(sel, KxRM_UNREF, 0, 0, nullptr);
+        container_of(cl, obj)->selection = nullptr;
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
+    case KxRM_COPY: {
+        auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+        if (copy) container_of(cl, copy)->selection = nullptr;
+        return kx::word(copy);
+    }
     case KxCNM_REMOVE: trace(msg, obj, argument); return KxObjRemoveChild(obj, argument);
     default: return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
@@ -88,9 +145,11 @@ KxTAGDATA KxLayerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
 
 extern "C" int KxRegisterContainerClass(KxAPP *app) {
     if (container_reg.registered()) return 1;
-    if (!KxRegisterObjectClass(app)) return 0;
+    if (!KxRegisterObjectClass(app) || !KxRegisterImageSequenceClass(app) ||
+        !KxRegisterSelectionClass(app))
+        return 0;
     return container_reg.create(app, [](KxLOCALESTR *) {
-        return KxClassCreate(KxOBJECT_CLID, KxCONTAINER_CLID, KxContainerDispatch, 0,
+        return KxClassCreate(KxOBJECT_CLID, KxCONTAINER_CLID, KxContainerDispatch, sizeof(Container),
                              KxRCA_Name, "kxcontainer", KxTAG_END);
     }) ? 1 : 0;
 }

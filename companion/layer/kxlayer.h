@@ -26,6 +26,33 @@ KX_BEGIN_DECLS
 #define KxCNM_BEGINBATCH 75028
 #define KxCNM_ENDBATCH 75029
 #define KxCNM_CLEAR 75052        /* releases every object */
+/* NEWIMAGE adds a new image sequence object (538) and answers it, or null
+ * while the stand-in's switch KxCNA_RefuseImages is set. */
+#define KxCNM_NEWIMAGE 75006
+#define KxCNA_Progress 75505     /* the host's progress object: kept and answered */
+#define KxCNA_RefuseImages 75598 /* the stand-in's own */
+
+/* The container's selection (75500, get only): made on the first get,
+ * held by the container until it is deleted; a copy has its own. */
+#define KxCNA_Selection 75500
+
+/* Selection (66): entries, each an object (referenced) or none, in the
+ * order a test added them (KxSelectionAdd); 66004 and 66005 bracket their
+ * reading and are counted. */
+#define KxSELECTION_CLID 66
+#define KxSLM_BEGIN 66004
+#define KxSLM_END 66005
+#define KxSLA_Entries 66500  /* get only: the KxLIST of KxSELENTRY */
+#define KxSLA_Begins 66598   /* the stand-in's own: 66004 received */
+#define KxSLA_Ends 66599     /* the stand-in's own: 66005 received */
+typedef struct KxSELENTRY {
+    KxNODE node;
+    KxOBJ object; /* or null */
+} KxSELENTRY;
+KX_EXPORT int KxRegisterSelectionClass(KxAPP *app);
+/* Appends an entry for obj (may be null); 1, or 0 without memory. */
+KX_EXPORT int KxSelectionAdd(KxOBJ selection, KxOBJ obj);
+KX_EXPORT void KxSelectionClear(KxOBJ selection);
 
 /* Layer (73), a container of scene objects: ADDOBJECT adds the argument
  * under the current parent, or to the layer itself while that is null.  The
@@ -34,11 +61,31 @@ KX_BEGIN_DECLS
 #define KxLYA_CurrentParent 73501
 
 /* Scene (63): made with its objects target (a layer named "objects"), its
- * materials target (a container named "materials") and its time (named
- * "time"), which it holds until it is deleted. */
+ * materials target (a container named "materials"), its images target (a
+ * container named "images") and its time (named "time"), which it holds
+ * until it is deleted. */
+#define KxSCA_Images 63506
 #define KxSCA_Time 63508
+/* 63000 (p1, p2) starts an interactor of class p2 when that is non-zero,
+ * else p1, made with KxIAA_Target the objects layer and KxIAA_Feedback the
+ * scene's feedback layer; the interactor running (63510) is first sent
+ * KxIAM_CANCEL and let go.  Answers the new one, or null (none runs). */
+#define KxSCM_STARTINTERACTOR 63000
+#define KxSCA_Interactor 63510    /* get only */
+#define KxSCA_Feedback 63597      /* the stand-in's own: get only */
+#define KxIAA_Target 126503
+#define KxIAA_Feedback 126504
+#define KxIAM_CANCEL 126006
 #define KxSCA_Objects 63598   /* the stand-in's own: get only */
 #define KxSCA_Materials 63599 /* the stand-in's own: get only */
+
+/* Time (87), a recorded object: its frames, frames per second and flag
+ * are words, its length a double (get: its address); a length never set
+ * answers the frames over the frames per second (0 without them). */
+#define KxTMA_Frames 87504
+#define KxTMA_Fps 87523
+#define KxTMA_Length 87528
+#define KxTMA_Flag 87544
 
 /* Information object (604): receives KxAppInfo lines once the host made it
  * the application's (KxAppSetInfo).  p1 the level, the line in the place of

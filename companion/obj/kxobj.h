@@ -36,15 +36,80 @@ KX_BEGIN_DECLS
 #define KxPOLYHEDRON_CLID 1654
 #define KxPOLYMID_CLID 1658
 
-/* Primitive (140). */
+/* Object base (70): every scene object and the models under it.
+ * 70010 (address of the previous time, 0, address of the new time) moves
+ * the object's time: each attribute with keys takes its value there
+ * (doubles and vectors linear between the keys around it, held beyond the
+ * first and last; every other kind the value of the key at or before it).
+ * While KxOBA_Keying is 1 a set records a key at the object's time, as well
+ * as the value.  The notices answer 1 and are traced. */
+#define KxOBM_REMOVEID 70001     /* (0, 0, integer typed tag): removes it -> 1 */
+#define KxOBM_CHANGED 70006      /* argument: the attribute changed */
+#define KxOBM_TIME 70010
+/* Identities.  70021 answers the object's own id, drawn when first asked
+ * for (never one a live object holds as own id or integer typed tag), kept
+ * for its life and stored with it; a copy has none until asked.  70020
+ * (tag, value, 0) answers the live object other than the receiver whose own
+ * id is value, else the earliest holding value under that integer typed
+ * tag, else null; the receiver then follows the object found (once, as a
+ * dependent without reference), so that it hears of its renaming: an object
+ * renamed announces KxMM_CHANGED {KxRA_Name: itself}.  70022 (tag, 0,
+ * value) sets an integer typed tag; 70023 (tag, 0, any) is traced. */
+#define KxOBM_FIND 70020
+#define KxOBM_OWNID 70021
+#define KxOBM_SETID 70022
+#define KxOBM_RECONNECTED 70023
+#define KxOBM_BEFORECHANGE 70032 /* tags KxOBA_ChangeAttr, KxOBA_ChangeType */
+#define KxOBM_BEFORECOPY 70045
+#define KxOBM_BEGIN 70046        /* brackets a recording of keys */
+#define KxOBM_END 70047
+#define KxOBM_LINKTAG 70053      /* class message (0, 0, typed tag), traced -> 1 */
+#define KxOBA_ChangeAttr 70002
+#define KxOBA_ChangeType 70003
+#define KxOBA_Keying 70007       /* 1: sets record keys */
+#define KxOBA_KeyMode 70014      /* kept and answered */
+
+/* Primitive (140).  Its children messages and 143000, 143004 and 143500 are
+ * answered for every object of the object base. */
 #define KxPRM_ADDCHILD 140148    /* argument: the child, referenced -> 1 or 0 */
 #define KxPRM_REMOVECHILD 140149 /* argument: the child, released -> 1 or 0 */
 #define KxPRM_PLACEMENT 140081   /* as a changed tag: the primitive was moved */
+#define KxPRM_CREATED 140055     /* after creation: traced -> 1 */
+#define KxPRA_Parent 140501      /* get only: the parent, or null */
+/* The local matrix: get the address of the object's 16 doubles, null while
+ * unset; set copies 16 doubles, null clears.  Position and angles (heading,
+ * pitch, bank) are vectors: a get answers the address of a copy; a set, or
+ * a time move that changes them, builds the matrix again from them. */
+#define KxPRA_Matrix 140502
+#define KxPRA_Position 140787
+#define KxPRA_Angles 140789
 #define KxPRA_Flags 140509       /* the flag word */
+#define KxPRA_Guide 140760       /* kept and answered */
+/* Geometric messages a primitive answers with 1, traced: 140009, 140016,
+ * 140017, 140042, 140050 to 140053, 140135, 140150, and the enumeration of
+ * controlled objects 140159. */
+#define KxPRM_MAPPOINT 140050
+#define KxPRM_MAPVECTOR 140052
+#define KxPRM_ENUMCONTROLLED 140159
+/* Channel sampling: 140109 (0, 0, object) begins and answers a fresh
+ * non-zero context (0 while refused); 140176 (0, 0, object) selects the
+ * object for the samples that follow; 140110 (scratch, address of the
+ * point, items {KxPRA_ChannelSample, address of a KxCHANNELSAMPLE} ... END)
+ * fills the result of each sample whose channel name was given a function
+ * with KxStandInSetChannel, and no other; 140111 (0, 0, object) ends. */
+#define KxPRM_BEGINSAMPLE 140109
+#define KxPRM_SAMPLE 140110
+#define KxPRM_ENDSAMPLE 140111
+#define KxPRM_SELECTSAMPLE 140176
+#define KxPRA_ChannelSample 140610
 #define KxPRA_KeepAngles 140553
 #define KxPRA_Color 140555       /* as a typed tag: KxTYPEDTAG('C', KxPRA_Color) */
+#define KxPRA_CoordSys 140503    /* a KxCOORDSYS by address */
+#define KxPRA_Frame 140505       /* as a changed attribute: the coordinate system */
 /* Level (143). */
 #define KxLVM_ADDCHILD 143000    /* argument: the child, referenced -> 1 or 0 */
+#define KxLVM_CHILDAT 143004     /* argument: an index from 0 -> that child, or null */
+#define KxLVA_Children 143500    /* get only: the KxLIST whose nodes are the children */
 #define KxLVA_Kind 143501
 /* Primitive with a material class (514). */
 #define KxMPA_MaterialText 514500
@@ -56,6 +121,20 @@ KX_BEGIN_DECLS
 #define KxPGA_Count 1648501
 #define KxPHA_Apex 1654500
 #define KxPMA_Apex 1658500
+
+/* Point (131) and camera (332), under the primitive; the image sequence
+ * (538) under the object base: the objects camera-track readers make. */
+#define KxPOINT_CLID 131
+#define KxPTA_Position 131501    /* a KxVECTOR by address */
+#define KxPTA_Size 131505        /* a double by address */
+#define KxCAMERA_CLID 332
+#define KxCMA_Aspect 332503      /* doubles by address */
+#define KxCMA_CoordSys 332504    /* a KxCOORDSYS by address */
+#define KxCMA_Fov 332507         /* field of view in radians */
+#define KxCMA_Kind 332508
+#define KxIMAGESEQ_CLID 538
+#define KxIMA_Pattern 538501     /* the file-name pattern, a text */
+#define KxIMA_Frame 538503       /* the frame of the sequence shown */
 
 /* Curve (130), under the primitive: a curve of count points, each four
  * doubles (x, y, z, weight).  It copies the points it is given, at
@@ -112,7 +191,6 @@ KX_BEGIN_DECLS
 #define KxSPA_OrderU 128503
 #define KxSPA_OrderV 128504
 #define KxSPA_Points 128508     /* 128501 x 128502 vectors */
-#define KxCOORD_CLID 131
 #define KxRECTANGLE_CLID 151
 #define KxCUBE_CLID 152
 #define KxCUTPYRAMID_CLID 156
@@ -123,7 +201,6 @@ KX_BEGIN_DECLS
 #define KxCUTCONE_CLID 175
 #define KxHYPERBOL_CLID 177
 #define KxELLIPSEG_CLID 179
-#define KxCAMERA_CLID 332
 #define KxOFFSET_CLID 501
 #define KxWRAPLEVEL_CLID 512    /* under the level (143) */
 #define KxALTRECTANGLE_CLID 515 /* 515 to 530 under 514 */
@@ -136,9 +213,67 @@ KX_BEGIN_DECLS
 #define KxTSA_FaceCount 532502
 #define KxTSA_Faces 532503      /* 532502 records; the first three 32-bit words are vertex indices */
 #define KxTRISET_FACESIZE 88
+/* The update registry (83): class message KxURM_ADDATTRS (0, 0, zero-ended
+ * array of 32-bit attribute numbers) records them in the trace, as "83011
+ * <number> ...", and answers 1. */
+#define KxUPDATEREGISTRY_CLID 83
+#define KxURM_ADDATTRS 83011
 
 /* A typed tag: the letter in the top byte, the attribute number below. */
 #define KxTYPEDTAG(letter, attr) (((KxULONG)(KxUBYTE)(letter) << 24) | ((KxULONG)(attr) & 0xFFFFFFu))
+
+typedef struct KxCHANNELSAMPLE {
+    const char *name;
+    KxVECTOR *result;
+} KxCHANNELSAMPLE;
+/* A channel's value at point, for the object selected (or null). */
+typedef void (*KxCHANNELFN)(const char *name, const KxVECTOR *point, KxOBJ selected,
+                            KxVECTOR *result);
+/* Gives channel name its function (copied name); a null function forgets it. */
+KX_EXPORT void KxStandInSetChannel(const char *name, KxCHANNELFN fn);
+/* While on, 140109 answers 0.  Answers the previous state. */
+KX_EXPORT int KxStandInRefuseChannels(int on);
+
+/* Kinds of recorded attributes. */
+#define KxRK_WORD 1    /* the word itself */
+#define KxRK_DOUBLE 2  /* by address: one double */
+#define KxRK_VECTOR 3  /* three doubles */
+#define KxRK_COLOR 4   /* a KxCOLOR, four doubles */
+#define KxRK_TEXT 5    /* a zero-ended text */
+#define KxRK_MATRIX 6  /* sixteen doubles */
+#define KxRK_COORDSYS 7 /* a KxCOORDSYS, twelve doubles */
+#define KxRK_ARRAY 8   /* counted elements (the recorder's own table says how:
+                        * 1648500, 128508, 532501, 532503); not stored */
+
+typedef struct KxRECORDERKIND {
+    KxULONG ident;
+    KxULONG kind; /* KxRK_* */
+} KxRECORDERKIND;
+
+/* A class of recorded objects: its attributes (ident and kind) are kept in
+ * the object's record, every other item goes up.  proc, when given, is the
+ * class's dispatcher, which passes what it does not answer itself to
+ * KxRecorderDispatch; size is the class's own instance part; registration
+ * points at the kx::ClassRegistration that guards the class. */
+typedef struct KxRECORDERROW {
+    KxCLID id;
+    KxCLID super;
+    const char *name;
+    const KxRECORDERKIND *kinds;
+    int nkinds;
+    int (*base)(KxAPP *app); /* registers the superclass */
+    KxDISPATCHER proc;
+    KxULONG size;
+    void *registration;
+} KxRECORDERROW;
+
+/* Registers the class of row once (the row is kept, not copied); 1 when it
+ * exists afterwards. */
+KX_EXPORT int KxRegisterRecorderRow(KxAPP *app, const KxRECORDERROW *row);
+KX_EXPORT KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+                                       KxTAGDATA p2, KxTAG *tags);
+/* 1 when obj, of the object base, holds an attribute of that ident. */
+KX_EXPORT int KxObjHasAttr(KxOBJ obj, KxULONG ident);
 
 /* Register functions: each registers its class and its bases once; 1 when
  * the class exists afterwards; a failure is tried again by the next call. */
@@ -151,21 +286,30 @@ KX_EXPORT int KxRegisterPolygonClass(KxAPP *app);
 KX_EXPORT int KxRegisterPolyhedronClass(KxAPP *app);
 KX_EXPORT int KxRegisterPolymidClass(KxAPP *app);
 KX_EXPORT int KxRegisterCurveClass(KxAPP *app);
+KX_EXPORT int KxRegisterPointClass(KxAPP *app);
+KX_EXPORT int KxRegisterCameraClass(KxAPP *app);
+KX_EXPORT int KxRegisterImageSequenceClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutlineClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutlineKindsClass(KxAPP *app);
 /* The scene shapes above and the polygons. */
 KX_EXPORT int KxRegisterSceneShapeClasses(KxAPP *app);
 
+KX_EXPORT int KxRegisterUpdateRegistryClass(KxAPP *app);
+
 /* The library's set-up, made by the host before it loads the plug-ins:
  * registers the object base, primitive, level, 514, 815, the scene shapes
- * and polygons, the curve and the outline registry (the outline is left to
- * whoever needs it).  1 when every class is registered. */
+ * and polygons, the curve, the point, the camera, the image sequence and
+ * the outline and update registries (the outline is left to whoever needs
+ * it).  1 when every class is registered. */
 KX_EXPORT int KxObjSetup(KxAPP *app);
 
-/* Children of an object of the object base, in the order added.  Adding
- * references the child, removing releases it; a child is not added to
- * itself or to one of its own descendants.  Deleting an object releases its
- * children, however deep the tree, without recursion. */
+/* Children of an object of the object base, in the order added.  Children
+ * are objects of the object base with one parent: adding references the
+ * child and takes it from its former parent first, removing releases it; a
+ * child is not added to itself or to one of its own descendants.  Deleting
+ * an object releases its children, copying or assigning one copies them,
+ * and saving and loading one stores them (at most 1000 levels), however
+ * deep the tree, without recursion. */
 KX_EXPORT int KxObjAddChild(KxOBJ parent, KxOBJ child);
 KX_EXPORT int KxObjRemoveChild(KxOBJ parent, KxOBJ child);
 KX_EXPORT void KxObjClearChildren(KxOBJ parent);
@@ -176,7 +320,9 @@ KX_EXPORT KxOBJ KxObjChildAt(KxOBJ parent, int index);
  *   <two spaces per depth><class id> "<name>" {<tag>=<value>, ...}
  * attributes in the order first set; tags in decimal, typed tags in
  * hexadecimal; integers in decimal, doubles with %.17g, vectors and colours
- * in parentheses, texts quoted (bytes outside printable ASCII as \xNN).
+ * in parentheses, texts quoted (bytes outside printable ASCII as \xNN);
+ * an attribute with keys is followed by them, " keys{<time>: <value>, ...}".
+ * A curve adds " curve{count=<n>, order=<n>, closed=<0|1>, (x, y, z, w) ...}".
  * An object that is not of the object base shows its id and name only. */
 typedef void (*KxOBJDUMPLINE)(const char *line, void *data);
 KX_EXPORT void KxObjDump(KxOBJ obj, int depth, KxOBJDUMPLINE line, void *data);

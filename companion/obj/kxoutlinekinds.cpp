@@ -1,11 +1,26 @@
-// The outline registry (1388) of the object-library stand-in: it records
-// each kind of text outline it is told of in the trace.
+// The registries of the object-library stand-in: the outline registry
+// (1388) records each kind of text outline it is told of in the trace, the
+// update registry (83) each list of attributes whose change needs an update.
 #include "kxobj.h"
 #include "kxregister.h"
 
+#include <string>
+
 namespace {
 
-kx::ClassRegistration registration;
+kx::ClassRegistration registration, updates_reg;
+
+KxTAGDATA updates(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (msg == KxRCM_FREECLASS) updates_reg.free_class(obj);
+    if (msg == KxURM_ADDATTRS && KxIsClassRecord(obj)) {
+        std::string line = std::to_string(msg);
+        for (auto *a = reinterpret_cast<const KxULONG *>(tags); a && *a; ++a)
+            line += ' ' + std::to_string(*a);
+        KxObjTrace("%s", line.c_str());
+        return 1;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
 
 KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     if (msg == KxRCM_FREECLASS) registration.free_class(obj);
@@ -30,4 +45,11 @@ extern "C" int KxRegisterOutlineKindsClass(KxAPP *app) {
                                })
                ? 1
                : 0;
+}
+
+extern "C" int KxRegisterUpdateRegistryClass(KxAPP *app) {
+    return updates_reg.define(app, {}, {}, [](KxLOCALESTR *) {
+        return KxClassCreate(KxROOT_CLID, KxUPDATEREGISTRY_CLID, updates, 0, KxRCA_Name,
+                             "kxupdateregistry", KxTAG_END);
+    });
 }

@@ -1,24 +1,139 @@
 // The scene object classes of the object-library stand-in: one table of
 // rows and one dispatcher for all of them.  The object base (70) holds the
-// record of an object: its attributes, each a copy of its own, in the order
-// first set, and its children.  Every row above it answers the attributes
-// of its kinds into that record and passes everything else up.
-#include "kxobj.h"
+// record of an object: its attributes, each a copy of its own with its keys,
+// in the order first set, its time and its children.  Every row above it
+// answers the attributes of its kinds into that record and passes
+// everything else up.
+#include "kxmatrix.h"
 #include "kxmodel.h"
-#include "kxregister.h"
+#include "kxrecorder_p.h"
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+namespace kxrec {
 namespace {
 
-enum Kind : KxULONG { kNone = 0, kWord, kDouble, kVector, kColor, kText, kArray };
+kx::ClassRegistration object_reg, primitive_reg, level_reg, matprim_reg, attrprim_reg,
+    polygon_reg, polyhedron_reg, polymid_reg, point_reg, camera_reg, image_reg;
+
+const KxRECORDERKIND object_kinds[] = {{KxOBA_Keying, KxRK_WORD}, {KxOBA_KeyMode, KxRK_WORD}};
+const KxRECORDERKIND primitive_kinds[] = {
+    {KxPRA_Flags, KxRK_WORD},       {KxPRA_KeepAngles, KxRK_WORD}, {KxPRA_Matrix, KxRK_MATRIX},
+    {KxPRA_Position, KxRK_VECTOR}, {KxPRA_Angles, KxRK_VECTOR}, {KxPRA_Guide, KxRK_WORD},
+    {KxPRA_CoordSys, KxRK_COORDSYS}};
+const KxRECORDERKIND point_kinds[] = {{KxPTA_Position, KxRK_VECTOR},
+                                      {131502, KxRK_VECTOR},
+                                      {131503, KxRK_VECTOR},
+                                      {131504, KxRK_VECTOR},
+                                      {KxPTA_Size, KxRK_DOUBLE}};
+const KxRECORDERKIND camera_kinds[] = {{332500, KxRK_VECTOR},
+                                       {332501, KxRK_VECTOR},
+                                       {332502, KxRK_VECTOR},
+                                       {KxCMA_Aspect, KxRK_DOUBLE},
+                                       {KxCMA_CoordSys, KxRK_COORDSYS},
+                                       {KxCMA_Fov, KxRK_DOUBLE},
+                                       {KxCMA_Kind, KxRK_WORD}};
+const KxRECORDERKIND image_kinds[] = {{KxIMA_Pattern, KxRK_TEXT}, {KxIMA_Frame, KxRK_WORD}};
+const KxRECORDERKIND level_kinds[] = {{KxLVA_Kind, KxRK_WORD}};
+const KxRECORDERKIND matprim_kinds[] = {{KxMPA_MaterialText, KxRK_TEXT},
+                                        {KxMPA_MaterialClass, KxRK_WORD}};
+const KxRECORDERKIND attrprim_kinds[] = {{KxAPA_Value, KxRK_WORD}};
+const KxRECORDERKIND polygon_kinds[] = {{KxPGA_Count, KxRK_WORD}, {KxPGA_Points, KxRK_ARRAY}};
+const KxRECORDERKIND polyhedron_kinds[] = {{KxPHA_Apex, KxRK_VECTOR}};
+const KxRECORDERKIND polymid_kinds[] = {{KxPMA_Apex, KxRK_VECTOR}};
+
+template <size_t N> constexpr int count(const KxRECORDERKIND (&)[N]) {
+    return static_cast<int>(N);
+}
+
+constexpr KxRECORDERROW row(KxCLID id, KxCLID super, const char *name, const KxRECORDERKIND *kinds,
+                            int nkinds, int (*base)(KxAPP *), kx::ClassRegistration &reg) {
+    return KxRECORDERROW{id, super, name, kinds, nkinds, base, nullptr, 0, &reg};
+}
+
+const KxRECORDERROW object_row = row(KxOBJECT_CLID, KxMODEL_CLID, "KxObject", object_kinds,
+                                     count(object_kinds), KxRegisterModelClass, object_reg);
+const KxRECORDERROW primitive_row =
+    row(KxPRIMITIVE_CLID, KxOBJECT_CLID, "KxPrimitive", primitive_kinds, count(primitive_kinds),
+        KxRegisterObjectClass, primitive_reg);
+const KxRECORDERROW level_row = row(KxLEVEL_CLID, KxPRIMITIVE_CLID, "KxLevel", level_kinds,
+                                    count(level_kinds), KxRegisterPrimitiveClass, level_reg);
+const KxRECORDERROW matprim_row =
+    row(KxMATPRIM_CLID, KxPRIMITIVE_CLID, "kxmatprim", matprim_kinds, count(matprim_kinds),
+        KxRegisterPrimitiveClass, matprim_reg);
+const KxRECORDERROW attrprim_row =
+    row(KxATTRPRIM_CLID, KxMATPRIM_CLID, "kxattrprim", attrprim_kinds, count(attrprim_kinds),
+        KxRegisterMatPrimClass, attrprim_reg);
+const KxRECORDERROW polygon_row =
+    row(KxPOLYGON_CLID, KxPRIMITIVE_CLID, "kxpolygon", polygon_kinds, count(polygon_kinds),
+        KxRegisterPrimitiveClass, polygon_reg);
+const KxRECORDERROW polyhedron_row =
+    row(KxPOLYHEDRON_CLID, KxPOLYGON_CLID, "kxpolyhedron", polyhedron_kinds,
+        count(polyhedron_kinds), KxRegisterPolygonClass, polyhedron_reg);
+const KxRECORDERROW polymid_row =
+    row(KxPOLYMID_CLID, KxPOLYGON_CLID, "kxpolymid", polymid_kinds, count(polymid_kinds),
+        KxRegisterPolygonClass, polymid_reg);
+const KxRECORDERROW point_row = row(KxPOINT_CLID, KxPRIMITIVE_CLID, "kxpoint", point_kinds,
+                                    count(point_kinds), KxRegisterPrimitiveClass, point_reg);
+const KxRECORDERROW camera_row = row(KxCAMERA_CLID, KxPRIMITIVE_CLID, "kxcamera", camera_kinds,
+                                     count(camera_kinds), KxRegisterPrimitiveClass, camera_reg);
+const KxRECORDERROW image_row = row(KxIMAGESEQ_CLID, KxOBJECT_CLID, "kximageseq", image_kinds,
+                                    count(image_kinds), KxRegisterObjectClass, image_reg);
+
+// The rows registered so far: a class is a recorder when its data is one.
+constexpr int kMaxRows = 64;
+const KxRECORDERROW *rows[kMaxRows];
+int nrows = 0;
+
+const KxRECORDERROW *row_of(const KxCLASS *cl) {
+    if (!cl) return nullptr;
+    auto r = reinterpret_cast<const KxRECORDERROW *>(cl->data);
+    for (int i = 0; i < nrows; ++i)
+        if (rows[i] == r && r->id == cl->object.clid) return r;
+    return nullptr;
+}
+
+KxCLASS *base_class() { return object_reg.record(); }
+
+Kind typed_kind(KxULONG ident) {
+    switch (ident >> 24) {
+    case 'I': return kWord;
+    case 'F': return kDouble;
+    case 'V':
+    case 'D':
+    case 'P':
+    case ']': return kVector;
+    case 'C': return kColor;
+    case 'S': return kText;
+    default: return kNone;
+    }
+}
+
+Kind kind_in_row(const KxRECORDERROW *r, KxULONG ident) {
+    if (r->id == KxOBJECT_CLID)
+        if (Kind k = typed_kind(ident)) return k;
+    for (int i = 0; i < r->nkinds; ++i)
+        if (r->kinds[i].ident == ident) return static_cast<Kind>(r->kinds[i].kind);
+    return kNone;
+}
+
+// The kind that some recorder level from cl down answers ident with.  Every
+// tag of a creation asks, so a typed tag goes to the base at once.
+Kind kind_in_chain(const KxCLASS *cl, KxULONG ident) {
+    if (Kind k = typed_kind(ident)) return k;
+    for (; cl; cl = cl->super)
+        if (const KxRECORDERROW *r = row_of(cl))
+            if (Kind k = kind_in_row(r, ident)) return k;
+    return kNone;
+}
+
+KxNODE *node(void *n) { return static_cast<KxNODE *>(n); }
 
 // An array attribute: its elements are counted by one or two word
 // attributes of the same object (their product), and it is copied once the
@@ -44,212 +159,7 @@ const ArrayKind *array_kind(KxULONG ident) {
     return nullptr;
 }
 
-struct AttrKind {
-    KxULONG ident;
-    Kind kind;
-};
-
-struct Row {
-    KxCLID id;
-    KxCLID super;
-    const char *name;
-    const AttrKind *kinds;
-    int nkinds;
-    KxULONG add_child;    // the row's message that adds a child, or 0
-    KxULONG remove_child; // the one that removes a child, or 0
-    int (*base)(KxAPP *); // registers the superclass
-    kx::ClassRegistration *registration;
-    // A class message of the row's own, answered by this function, or 0.
-    KxULONG class_msg;
-    KxTAGDATA (*class_call)(KxTAGDATA p1, KxTAGDATA p2, KxTAG *argument);
-};
-
-// One attribute of an object: the value itself (kWord) or the address of a
-// block of size bytes that the record owns.
-struct Attr {
-    KxMINNODE node;
-    KxULONG ident;
-    Kind kind;
-    KxTAGDATA value;
-    KxULONG size;
-    bool pending; // an array whose caller's address waits for its counts
-};
-
-struct Child {
-    KxMINNODE node;
-    KxOBJ obj;
-};
-
-// The object base's part of an instance.
-struct Store {
-    KxLIST attrs;
-    KxLIST children;
-};
-
-KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                             KxTAG *tags);
-
-kx::ClassRegistration object_reg, primitive_reg, level_reg, matprim_reg, attrprim_reg,
-    polygon_reg, polyhedron_reg, polymid_reg;
-
-const AttrKind primitive_kinds[] = {{KxPRA_Flags, kWord}, {KxPRA_KeepAngles, kWord}};
-const AttrKind level_kinds[] = {{KxLVA_Kind, kWord}};
-const AttrKind matprim_kinds[] = {{KxMPA_MaterialText, kText}, {KxMPA_MaterialClass, kWord}};
-const AttrKind attrprim_kinds[] = {{KxAPA_Value, kWord}};
-const AttrKind polygon_kinds[] = {{KxPGA_Count, kWord}, {KxPGA_Points, kArray}};
-const AttrKind polyhedron_kinds[] = {{KxPHA_Apex, kVector}};
-const AttrKind polymid_kinds[] = {{KxPMA_Apex, kVector}};
-
-template <size_t N> constexpr int count(const AttrKind (&)[N]) { return static_cast<int>(N); }
-
-// Vectors idents first..last, then doubles.
-#define KX_VECTORS2(a, b) {a, kVector}, {b, kVector}
-#define KX_VECTORS4(a) {a, kVector}, {a + 1, kVector}, {a + 2, kVector}, {a + 3, kVector}
-#define KX_VECTORS10(a) KX_VECTORS4(a), KX_VECTORS4(a + 4), KX_VECTORS2(a + 8, a + 9)
-
-const AttrKind rectangle_kinds[] = {KX_VECTORS4(151501), {151506, kWord}};
-const AttrKind cube_kinds[] = {KX_VECTORS4(152501)};
-const AttrKind cutpyramid_kinds[] = {KX_VECTORS4(156501), KX_VECTORS2(156505, 156506)};
-const AttrKind ellipse_kinds[] = {KX_VECTORS2(159501, 159502), {159503, kVector},
-                                  {159504, kDouble}, {159505, kDouble}};
-const AttrKind cylinder_kinds[] = {KX_VECTORS10(172500), {172510, kDouble}, {172511, kDouble},
-                                   {KxQDA_KeepAngles, kWord}};
-const AttrKind cone_kinds[] = {KX_VECTORS4(173501), KX_VECTORS2(173505, 173506),
-                               {173507, kVector}, {173508, kDouble}, {173509, kDouble}};
-const AttrKind cutcone_kinds[] = {KX_VECTORS10(175501), {175511, kDouble}, {175512, kDouble}};
-const AttrKind hyperbol_kinds[] = {KX_VECTORS10(177501), {177511, kDouble}, {177512, kDouble}};
-const AttrKind ellipseg_kinds[] = {KX_VECTORS10(179501), {179511, kDouble}, {179512, kDouble}};
-const AttrKind coord_kinds[] = {KX_VECTORS4(131501)};
-const AttrKind offset_kinds[] = {{501500, kVector}, {501502, kWord}, {301502, kWord}};
-const AttrKind triset_kinds[] = {{KxTSA_VertexCount, kWord}, {KxTSA_Vertices, kArray},
-                                 {KxTSA_FaceCount, kWord}, {KxTSA_Faces, kArray}};
-const AttrKind spline_kinds[] = {{KxSPA_CountU, kWord}, {KxSPA_CountV, kWord},
-                                 {KxSPA_OrderU, kWord}, {KxSPA_OrderV, kWord},
-                                 {KxSPA_Points, kArray}, {128512, kWord}, {128513, kWord}};
-const AttrKind camera_kinds[] = {KX_VECTORS2(332500, 332501), {332502, kVector},
-                                 {332503, kDouble}, {332508, kWord}};
-const AttrKind altrect_kinds[] = {KX_VECTORS4(515500)};
-const AttrKind altcylinder_kinds[] = {KX_VECTORS10(520500), {520510, kDouble}, {520511, kDouble},
-                                      {KxQDA_KeepAngles, kWord}};
-const AttrKind altellipse_kinds[] = {KX_VECTORS2(524500, 524501), {524502, kVector},
-                                     {524510, kDouble}, {524511, kDouble},
-                                     {KxQDA_KeepAngles, kWord}};
-const AttrKind altcoord_kinds[] = {KX_VECTORS4(131501)};
-
-#undef KX_VECTORS2
-#undef KX_VECTORS4
-#undef KX_VECTORS10
-
-const Row object_row{KxOBJECT_CLID, KxMODEL_CLID, "KxObject", nullptr, 0, 0, 0,
-                     KxRegisterModelClass, &object_reg, 0, nullptr};
-const Row primitive_row{KxPRIMITIVE_CLID, KxOBJECT_CLID, "KxPrimitive", primitive_kinds,
-                        count(primitive_kinds), KxPRM_ADDCHILD, KxPRM_REMOVECHILD,
-                        KxRegisterObjectClass, &primitive_reg, 0, nullptr};
-const Row level_row{KxLEVEL_CLID, KxPRIMITIVE_CLID, "KxLevel", level_kinds, count(level_kinds),
-                    KxLVM_ADDCHILD, 0, KxRegisterPrimitiveClass, &level_reg, 0, nullptr};
-const Row matprim_row{KxMATPRIM_CLID, KxPRIMITIVE_CLID, "kxmatprim", matprim_kinds,
-                      count(matprim_kinds), 0, 0, KxRegisterPrimitiveClass, &matprim_reg, 0, nullptr};
-const Row attrprim_row{KxATTRPRIM_CLID, KxMATPRIM_CLID, "kxattrprim", attrprim_kinds,
-                       count(attrprim_kinds), 0, 0, KxRegisterMatPrimClass, &attrprim_reg, 0, nullptr};
-const Row polygon_row{KxPOLYGON_CLID, KxPRIMITIVE_CLID, "kxpolygon", polygon_kinds,
-                      count(polygon_kinds), 0, 0, KxRegisterPrimitiveClass, &polygon_reg, 0, nullptr};
-const Row polyhedron_row{KxPOLYHEDRON_CLID, KxPOLYGON_CLID, "kxpolyhedron", polyhedron_kinds,
-                         count(polyhedron_kinds), 0, 0, KxRegisterPolygonClass, &polyhedron_reg, 0, nullptr};
-const Row polymid_row{KxPOLYMID_CLID, KxPOLYGON_CLID, "kxpolymid", polymid_kinds,
-                      count(polymid_kinds), 0, 0, KxRegisterPolygonClass, &polymid_reg, 0, nullptr};
-
-KxTAGDATA spline_from_points(KxTAGDATA n, KxTAGDATA order, KxTAG *points);
-
-kx::ClassRegistration scene_regs[19];
-
-// The scene shapes: one row each, in the order registered.
-const Row scene_rows[] = {
-    {KxRECTANGLE_CLID, KxPRIMITIVE_CLID, "kxrectangle", rectangle_kinds, count(rectangle_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[0], 0, nullptr},
-    {KxCUBE_CLID, KxPRIMITIVE_CLID, "kxcube", cube_kinds, count(cube_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[1], 0, nullptr},
-    {KxCUTPYRAMID_CLID, KxPRIMITIVE_CLID, "kxcutpyramid", cutpyramid_kinds, count(cutpyramid_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[2], 0, nullptr},
-    {KxELLIPSE_CLID, KxPRIMITIVE_CLID, "kxellipse", ellipse_kinds, count(ellipse_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[3], 0, nullptr},
-    {KxCYLINDER_CLID, KxPRIMITIVE_CLID, "kxcylinder", cylinder_kinds, count(cylinder_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[4], 0, nullptr},
-    {KxCONE_CLID, KxPRIMITIVE_CLID, "kxcone", cone_kinds, count(cone_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[5], 0, nullptr},
-    {KxCUTCONE_CLID, KxPRIMITIVE_CLID, "kxcutcone", cutcone_kinds, count(cutcone_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[6], 0, nullptr},
-    {KxHYPERBOL_CLID, KxPRIMITIVE_CLID, "kxhyperbol", hyperbol_kinds, count(hyperbol_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[7], 0, nullptr},
-    {KxELLIPSEG_CLID, KxPRIMITIVE_CLID, "kxellipseg", ellipseg_kinds, count(ellipseg_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[8], 0, nullptr},
-    {KxCOORD_CLID, KxPRIMITIVE_CLID, "kxcoord", coord_kinds, count(coord_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[9], 0, nullptr},
-    {KxOFFSET_CLID, KxPRIMITIVE_CLID, "kxoffset", offset_kinds, count(offset_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[10], 0, nullptr},
-    {KxTRISET_CLID, KxPRIMITIVE_CLID, "kxtriset", triset_kinds, count(triset_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[11], 0, nullptr},
-    {KxSPLINE_CLID, KxPRIMITIVE_CLID, "kxspline", spline_kinds, count(spline_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[12], KxSPM_FROMPOINTS, spline_from_points},
-    {KxCAMERA_CLID, KxPRIMITIVE_CLID, "kxcamera", camera_kinds, count(camera_kinds), 0, 0, KxRegisterPrimitiveClass, &scene_regs[13], 0, nullptr},
-    {KxWRAPLEVEL_CLID, KxLEVEL_CLID, "kxwraplevel", nullptr, 0, 0, 0, KxRegisterLevelClass, &scene_regs[14], 0, nullptr},
-    {KxALTRECTANGLE_CLID, KxMATPRIM_CLID, "kxaltrectangle", altrect_kinds, count(altrect_kinds), 0, 0, KxRegisterMatPrimClass, &scene_regs[15], 0, nullptr},
-    {KxALTCYLINDER_CLID, KxMATPRIM_CLID, "kxaltcylinder", altcylinder_kinds, count(altcylinder_kinds), 0, 0, KxRegisterMatPrimClass, &scene_regs[16], 0, nullptr},
-    {KxALTELLIPSE_CLID, KxMATPRIM_CLID, "kxaltellipse", altellipse_kinds, count(altellipse_kinds), 0, 0, KxRegisterMatPrimClass, &scene_regs[17], 0, nullptr},
-    {KxALTCOORD_CLID, KxMATPRIM_CLID, "kxaltcoord", altcoord_kinds, count(altcoord_kinds), 0, 0, KxRegisterMatPrimClass, &scene_regs[18], 0, nullptr},
-};
-
-const Row *row_of(const KxCLASS *cl) { return reinterpret_cast<const Row *>(cl->data); }
-bool is_recorder(const KxCLASS *cl) { return cl && cl->object.proc == KxRecorderDispatch; }
-
-KxCLASS *base_class() { return object_reg.record(); }
-
-bool is_recorded(KxOBJ obj) {
-    return obj && !KxIsClassRecord(obj) && base_class() && KxObjectIsOfKind(obj, KxOBJECT_CLID);
-}
-
-Store *store_of(KxOBJ obj) { return static_cast<Store *>(KxInstData(base_class(), obj)); }
-
-Attr *attr_of(KxMINNODE *n) { return reinterpret_cast<Attr *>(n); }
-Child *child_of(KxMINNODE *n) { return reinterpret_cast<Child *>(n); }
-KxNODE *node(void *n) { return static_cast<KxNODE *>(n); }
-KxMINNODE *first(KxLIST *l) { return reinterpret_cast<KxMINNODE *>(l->head); }
-
-// The kind of a typed tag, from its top byte.
-Kind typed_kind(KxULONG ident) {
-    switch (ident >> 24) {
-    case 'I': return kWord;
-    case 'F': return kDouble;
-    case 'V':
-    case 'D':
-    case 'P':
-    case ']': return kVector;
-    case 'C': return kColor;
-    case 'S': return kText;
-    default: return kNone;
-    }
-}
-
-Kind kind_in_row(const Row *row, KxULONG ident) {
-    if (row->id == KxOBJECT_CLID) return typed_kind(ident);
-    for (int i = 0; i < row->nkinds; ++i)
-        if (row->kinds[i].ident == ident) return row->kinds[i].kind;
-    return kNone;
-}
-
-// The kind that some recorder level from cl, a recorder, down answers ident
-// with.  Every chain of recorders ends in the object base, the only level
-// that takes typed tags; the rows above it list plain ones.  Every tag of a
-// creation asks, so a typed tag goes to the base at once.
-Kind kind_in_chain(const KxCLASS *cl, KxULONG ident) {
-    if (Kind k = typed_kind(ident)) return k;
-    for (; is_recorder(cl) && row_of(cl)->id != KxOBJECT_CLID; cl = cl->super)
-        if (Kind k = kind_in_row(row_of(cl), ident)) return k;
-    return kNone;
-}
-
-KxULONG block_size(Kind kind, KxTAGDATA value) {
-    switch (kind) {
-    case kDouble: return sizeof(KxFLOAT);
-    case kVector: return sizeof(KxVECTOR);
-    case kColor: return sizeof(KxCOLOR);
-    case kText: return static_cast<KxULONG>(std::strlen(reinterpret_cast<const char *>(value)) + 1);
-    default: return 0;
-    }
-}
-
-void free_value(Attr *a) {
-    if (a->kind != kWord && a->value && !a->pending)
-        KxFreeMem(reinterpret_cast<void *>(a->value), a->size);
-    a->value = 0;
-    a->pending = false;
-}
+bool waiting(const Attr *a) { return a->kind == kArray && a->value && !a->size; }
 
 // A copy of the value that the record owns: the word itself, or a block with
 // what the address points to (null stays null).  False when memory is short.
@@ -257,7 +167,7 @@ bool copy_value(Kind kind, KxTAGDATA value, KxTAGDATA *copy, KxULONG *size) {
     *copy = value;
     *size = 0;
     if (kind == kWord || kind == kArray || !value) return true;
-    *size = block_size(kind, value);
+    *size = value_size(kind, value);
     void *block = KxAllocMem(*size, 0);
     if (!block) return false;
     std::memcpy(block, reinterpret_cast<const void *>(value), *size);
@@ -265,60 +175,121 @@ bool copy_value(Kind kind, KxTAGDATA value, KxTAGDATA *copy, KxULONG *size) {
     return true;
 }
 
-Attr *find_attr(Store *s, KxULONG ident) {
-    for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next)
-        if (attr_of(n)->ident == ident) return attr_of(n);
-    return nullptr;
+void free_keys(Attr *a) {
+    for (KxULONG i = 0; i < a->nkeys; ++i) free_block(a->kind, a->keys[i].value, a->keys[i].size);
+    if (a->keys) KxFreeMem(a->keys, static_cast<long>(a->capacity * sizeof(Key)));
+    a->keys = nullptr;
+    a->nkeys = a->capacity = 0;
 }
 
-// Sets ident: a new attribute goes last, a known one keeps its place.  On a
-// shortage of memory the record is left as it was.
-bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
-    KxTAGDATA copy;
-    KxULONG size;
-    if (!copy_value(kind, value, &copy, &size)) return false;
-    Attr *a = find_attr(s, ident);
-    if (!a) {
-        a = static_cast<Attr *>(KxAllocMem(sizeof(Attr), KxMEMF_CLEAR));
-        if (!a) {
-            Attr tmp{{}, ident, kind, copy, size, kind == kArray};
-            free_value(&tmp);
-            return false;
-        }
-        a->ident = ident;
-        KxAddTail(&s->attrs, node(a));
-    } else {
-        free_value(a);
+void free_attr(Attr *a) {
+    free_block(a->kind, a->value, a->size);
+    free_keys(a);
+    KxFreeMem(a, sizeof(Attr));
+}
+
+void drop_attr(Store *s, Attr *a) {
+    KxRemove(node(a));
+    index_attr(s, a, false);
+    free_attr(a);
+}
+
+// The key at time t takes the value (a copy, which it then owns): it
+// replaces a key of the same time or is put in time order.
+bool put_key(Attr *a, KxFLOAT t, KxTAGDATA value, KxULONG size) {
+    KxULONG i = 0;
+    while (i < a->nkeys && a->keys[i].time < t) ++i;
+    if (i < a->nkeys && a->keys[i].time == t) {
+        free_block(a->kind, a->keys[i].value, a->keys[i].size);
+        a->keys[i] = Key{t, value, size};
+        return true;
     }
-    a->kind = kind;
-    a->value = copy;
-    a->size = size;
-    a->pending = kind == kArray && copy;
+    if (a->nkeys == a->capacity) {
+        const KxULONG capacity = a->capacity ? 2 * a->capacity : 4;
+        auto *keys = static_cast<Key *>(KxAllocMem(static_cast<long>(capacity * sizeof(Key)), 0));
+        if (!keys) return false;
+        if (a->nkeys) std::memcpy(keys, a->keys, a->nkeys * sizeof(Key));
+        if (a->keys) KxFreeMem(a->keys, static_cast<long>(a->capacity * sizeof(Key)));
+        a->keys = keys;
+        a->capacity = capacity;
+    }
+    std::memmove(a->keys + i + 1, a->keys + i, (a->nkeys - i) * sizeof(Key));
+    a->keys[i] = Key{t, value, size};
+    ++a->nkeys;
     return true;
 }
 
-KxTAGDATA word_of(Store *s, KxULONG ident) {
+bool keying(Store *s) {
+    const Attr *a = find_attr(s, KxOBA_Keying);
+    return a && a->value == 1;
+}
+
+// Sets ident: a new attribute goes last, a known one keeps its place; while
+// keys are recorded (and the value is an address or a word) a key at the
+// object's time takes a copy too.  On a shortage of memory the record is
+// left as it was.
+bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
+    KxTAGDATA copy, key_copy = 0;
+    KxULONG size, key_size = 0;
+    // The switches themselves are never keyed.
+    const bool key = ident != KxOBA_Keying && ident != KxOBA_KeyMode && kind != kArray &&
+                     keying(s) && (kind == kWord || value);
+    if (!copy_value(kind, value, &copy, &size)) return false;
+    if (key && !copy_value(kind, value, &key_copy, &key_size)) {
+        free_block(kind, copy, size);
+        return false;
+    }
+    Attr *a = find_attr(s, ident);
+    if (!a) {
+        if (!(a = append_attr(s, ident, kind, copy, size))) {
+            free_block(kind, copy, size);
+            free_block(kind, key_copy, key_size);
+            return false;
+        }
+        if (key && !put_key(a, s->time, key_copy, key_size)) {
+            drop_attr(s, a);
+            free_block(kind, key_copy, key_size);
+            return false;
+        }
+        return true;
+    }
+    if (key && !put_key(a, s->time, key_copy, key_size)) {
+        free_block(kind, copy, size);
+        free_block(kind, key_copy, key_size);
+        return false;
+    }
+    index_attr(s, a, false);
+    free_block(a->kind, a->value, a->size);
+    a->kind = kind;
+    a->value = copy;
+    a->size = size;
+    index_attr(s, a, true);
+    return true;
+}
+
+void remove_attr(Store *s, KxULONG ident) {
+    if (Attr *a = find_attr(s, ident)) drop_attr(s, a);
+}
+
+KxULONG word_of(Store *s, KxULONG ident) {
     const Attr *a = ident ? find_attr(s, ident) : nullptr;
-    return a && a->kind == kWord ? a->value : 0;
+    return a && a->kind == kWord ? static_cast<KxULONG>(a->value) : 0;
 }
 
 // Copies every array still at its caller's address, as many elements as
 // its counts say (none: null).  False when memory is short; the arrays not
 // copied then read as null.
-bool copy_arrays(Store *s, bool any = true) {
+bool copy_arrays(Store *s) {
     bool ok = true;
-    if (!any) return true;
     for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next) {
         Attr *a = attr_of(n);
-        if (!a->pending) continue;
+        if (!waiting(a)) continue;
         const ArrayKind *k = array_kind(a->ident);
-        std::uint64_t count = static_cast<KxULONG>(word_of(s, k->count1));
-        if (k->count2) count *= static_cast<KxULONG>(word_of(s, k->count2));
-        const std::uint64_t bytes = count * k->element;
+        std::uint64_t count = k ? word_of(s, k->count1) : 0;
+        if (k && k->count2) count *= word_of(s, k->count2);
+        const std::uint64_t bytes = k ? count * k->element : 0;
         const void *from = reinterpret_cast<const void *>(a->value);
         a->value = 0;
-        a->size = 0;
-        a->pending = false;
         if (bytes == 0) continue;
         void *block = bytes <= 0x7fffffff ? KxAllocMem(static_cast<long>(bytes), 0) : nullptr;
         if (!block) {
@@ -332,7 +303,105 @@ bool copy_arrays(Store *s, bool any = true) {
     return ok;
 }
 
-// Children being released: nodes taken from the objects being deleted wait
+// ---------------------------------------------------------------------------
+// Time
+
+const KxFLOAT *doubles(KxTAGDATA v) { return reinterpret_cast<const KxFLOAT *>(v); }
+
+// The value of a at time t into its value.  False when memory is short (the
+// value stays as it was).
+bool value_at(Store *s, Attr *a, KxFLOAT t) {
+    if (!a->nkeys) return true;
+    KxULONG i = 0;
+    while (i + 1 < a->nkeys && a->keys[i + 1].time <= t) ++i;
+    const Key &k = a->keys[i];
+    if (a->kind == kWord) {
+        index_attr(s, a, false);
+        a->value = t < k.time ? a->keys[0].value : k.value;
+        index_attr(s, a, true);
+        return true;
+    }
+    const Key &from = t < k.time ? a->keys[0] : k;
+    if (a->size != from.size || !a->value) {
+        KxTAGDATA copy;
+        KxULONG size;
+        if (!copy_value(a->kind, from.value, &copy, &size)) return false;
+        free_block(a->kind, a->value, a->size);
+        a->value = copy;
+        a->size = size;
+    } else {
+        std::memcpy(reinterpret_cast<void *>(a->value), doubles(from.value), from.size);
+    }
+    const bool linear = a->kind == kDouble || a->kind == kVector;
+    if (linear && t > k.time && i + 1 < a->nkeys) {
+        const Key &to = a->keys[i + 1];
+        const KxFLOAT f = (t - k.time) / (to.time - k.time);
+        auto *out = reinterpret_cast<KxFLOAT *>(a->value);
+        const KxFLOAT *x = doubles(k.value), *y = doubles(to.value);
+        for (KxULONG n = 0; n < a->size / sizeof(KxFLOAT); ++n) out[n] = x[n] + (y[n] - x[n]) * f;
+    }
+    return true;
+}
+
+// The matrix again from the position and angles, keeping the scale and skew
+// of the matrix there was.
+bool rebuild_matrix(Store *s) {
+    KxMXINTUI form{};
+    form.scale = KxVECTOR4{1, 1, 1, 0};
+    if (const Attr *m = find_attr(s, KxPRA_Matrix); m && m->value)
+        KxMxToIntui(&form, reinterpret_cast<const KxMATRIX *>(m->value), nullptr);
+    if (const Attr *p = find_attr(s, KxPRA_Position); p && p->value)
+        std::memcpy(&form.pos, doubles(p->value), sizeof(KxVECTOR));
+    if (const Attr *r = find_attr(s, KxPRA_Angles); r && r->value)
+        std::memcpy(&form.hpb, doubles(r->value), sizeof(KxVECTOR));
+    KxMATRIX m;
+    KxMxFromIntui(&m, &form);
+    Attr *a = find_attr(s, KxPRA_Matrix);
+    if (a && a->value) {
+        std::memcpy(reinterpret_cast<void *>(a->value), &m, sizeof m);
+        return true;
+    }
+    KxTAGDATA copy;
+    KxULONG size;
+    if (!copy_value(kMatrix, kx::word(&m), &copy, &size)) return false;
+    if (!a && !(a = append_attr(s, KxPRA_Matrix, kMatrix, 0, 0))) {
+        free_block(kMatrix, copy, size);
+        return false;
+    }
+    a->value = copy;
+    a->size = size;
+    return true;
+}
+
+// The position and angles from a matrix given whole.
+void take_matrix(Store *s) {
+    const Attr *m = find_attr(s, KxPRA_Matrix);
+    if (!m || !m->value) return;
+    KxMXINTUI form;
+    KxMxToIntui(&form, reinterpret_cast<const KxMATRIX *>(m->value), nullptr);
+    for (auto [ident, v] : {std::pair{KxPRA_Position, &form.pos}, std::pair{KxPRA_Angles, &form.hpb}})
+        if (Attr *a = find_attr(s, ident); a && a->value)
+            std::memcpy(reinterpret_cast<void *>(a->value), v, sizeof(KxVECTOR));
+}
+
+KxTAGDATA move_time(Store *s, const KxFLOAT *t) {
+    if (!t) return 0;
+    s->time = *t;
+    bool placed = false, ok = true;
+    for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next) {
+        Attr *a = attr_of(n);
+        if (!a->nkeys) continue;
+        ok &= value_at(s, a, s->time);
+        placed |= a->ident == KxPRA_Position || a->ident == KxPRA_Angles;
+    }
+    if (placed) ok &= rebuild_matrix(s);
+    return ok ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Children
+
+// Children being released: objects taken from the objects being deleted wait
 // here, so that a deep tree is released by one loop, not by a recursion as
 // deep as the tree.
 KxLIST pending;
@@ -343,102 +412,165 @@ void release_pending() {
     if (draining) return;
     draining = true;
     while (KxNODE *n = KxRemHead(&pending)) {
-        KxOBJ obj = reinterpret_cast<Child *>(n)->obj;
-        KxFreeMem(n, sizeof(Child));
+        auto obj = reinterpret_cast<KxOBJ>(n);
+        store_of(obj)->parent = nullptr;
         KxSendMsgA(obj, KxRM_UNREF, 0, 0, nullptr);
     }
     draining = false;
 }
 
-void release_store(Store *s) {
-    while (KxNODE *n = KxRemHead(&s->attrs)) {
-        free_value(reinterpret_cast<Attr *>(n));
-        KxFreeMem(n, sizeof(Attr));
-    }
-    // Most objects are leaves: nothing for the pending list.
-    if (KxIsListEmpty(&s->children)) return;
-    if (!pending_ready) {
-        KxNewList(&pending);
-        pending_ready = true;
-    }
-    while (KxNODE *n = KxRemHead(&s->children)) KxAddTail(&pending, n);
-    release_pending();
-}
-
-// Copies the attributes and the children (referenced again) of from into the
-// empty store to; on a shortage of memory to is left empty.
-bool copy_store(Store *from, Store *to) {
-    for (KxMINNODE *n = first(&from->attrs); n->next; n = n->next) {
-        const Attr *a = attr_of(n);
-        if (!set_attr(to, a->ident, a->kind, a->value)) {
-            release_store(to);
-            return false;
-        }
-    }
-    if (!copy_arrays(to)) {
-        release_store(to);
-        return false;
-    }
-    for (KxMINNODE *n = first(&from->children); n->next; n = n->next) {
-        auto *c = static_cast<Child *>(KxAllocMem(sizeof(Child), KxMEMF_CLEAR));
-        if (!c) {
-            release_store(to);
-            return false;
-        }
-        c->obj = child_of(n)->obj;
-        KxSendMsgA(c->obj, KxRM_REF, 0, 0, nullptr);
-        KxAddTail(&to->children, node(c));
-    }
-    return true;
-}
-
-// Moves the nodes of from into the empty store to (a list header cannot be
-// copied: its nodes point at it).
-void move_store(Store *from, Store *to) {
-    KxNewList(&to->attrs);
-    KxNewList(&to->children);
-    while (KxNODE *n = KxRemHead(&from->attrs)) KxAddTail(&to->attrs, n);
-    while (KxNODE *n = KxRemHead(&from->children)) KxAddTail(&to->children, n);
+// Takes child from its parent's list.  Whoever moved its node meanwhile
+// (the root's list messages) has taken it out already.
+void unlink_child(KxOBJ child) {
+    auto *n = reinterpret_cast<KxNODE *>(child);
+    if (n->next && n->prev) KxRemove(n);
+    store_of(child)->parent = nullptr;
 }
 
 // True when obj is root or lies below it.
 bool in_subtree(KxOBJ root, KxOBJ obj) {
-    if (root == obj) return true;
     // Most objects are added before anything is added below them.
-    if (!is_recorded(root) || KxIsListEmpty(&store_of(root)->children)) return false;
-    std::vector<KxOBJ> todo{root};
-    while (!todo.empty()) {
-        KxOBJ o = todo.back();
-        todo.pop_back();
-        if (o == obj) return true;
-        if (!is_recorded(o)) continue;
-        for (KxMINNODE *n = first(&store_of(o)->children); n->next; n = n->next)
-            todo.push_back(child_of(n)->obj);
-    }
+    if (KxIsListEmpty(&store_of(root)->children)) return root == obj;
+    for (; obj; obj = store_of(obj)->parent)
+        if (obj == root) return true;
     return false;
 }
 
 int add_child(KxOBJ parent, KxOBJ child) {
-    if (!is_recorded(parent) || !child || KxIsClassRecord(child) || in_subtree(child, parent))
-        return 0;
-    auto *c = static_cast<Child *>(KxAllocMem(sizeof(Child), KxMEMF_CLEAR));
-    if (!c) return 0;
-    c->obj = child;
+    if (!is_recorded(parent) || !is_recorded(child) || in_subtree(child, parent)) return 0;
     KxSendMsgA(child, KxRM_REF, 0, 0, nullptr);
-    KxAddTail(&store_of(parent)->children, node(c));
+    Store *c = store_of(child);
+    if (c->parent) {
+        unlink_child(child);
+        KxSendMsgA(child, KxRM_UNREF, 0, 0, nullptr);
+    }
+    KxAddTail(&store_of(parent)->children, reinterpret_cast<KxNODE *>(child));
+    c->parent = parent;
     return 1;
 }
 
 int remove_child(KxOBJ parent, KxOBJ child) {
-    if (!is_recorded(parent)) return 0;
-    for (KxMINNODE *n = first(&store_of(parent)->children); n->next; n = n->next) {
-        if (child_of(n)->obj != child) continue;
-        KxRemove(node(n));
-        KxFreeMem(n, sizeof(Child));
-        KxSendMsgA(child, KxRM_UNREF, 0, 0, nullptr);
-        return 1;
+    if (!is_recorded(parent) || !is_recorded(child) || store_of(child)->parent != parent) return 0;
+    unlink_child(child);
+    KxSendMsgA(child, KxRM_UNREF, 0, 0, nullptr);
+    return 1;
+}
+
+KxOBJ child_at(KxOBJ parent, KxTAGDATA index) {
+    if (!is_recorded(parent)) return nullptr;
+    for (KxMINNODE *n = first(&store_of(parent)->children); n->next; n = n->next)
+        if (index-- == 0) return child_obj(n);
+    return nullptr;
+}
+
+void init_store(Store *s, KxOBJ self) {
+    *s = Store{};
+    s->self = self;
+    KxNewList(&s->attrs);
+    KxNewList(&s->children);
+}
+
+// Copies the attributes of from into the empty store to; on a shortage of
+// memory to is left empty.
+bool copy_attrs(Store *from, Store *to) {
+    // A copy has its own identity, drawn when asked for.
+    to->time = from->time;
+    for (KxMINNODE *n = first(&from->attrs); n->next; n = n->next) {
+        const Attr *a = attr_of(n);
+        KxTAGDATA copy;
+        KxULONG size;
+        Attr *c;
+        if (a->kind == kArray) {
+            copy = 0;
+            size = a->size;
+            void *block = size ? KxAllocMem(size, 0) : nullptr;
+            if (size && !block) {
+                release_store(to);
+                return false;
+            }
+            if (block) std::memcpy(block, reinterpret_cast<const void *>(a->value), size);
+            copy = reinterpret_cast<KxTAGDATA>(block);
+        } else if (!copy_value(a->kind, a->value, &copy, &size)) {
+            release_store(to);
+            return false;
+        }
+        if (!(c = append_attr(to, a->ident, a->kind, copy, size))) {
+            free_block(a->kind, copy, size);
+            release_store(to);
+            return false;
+        }
+        for (KxULONG i = 0; i < a->nkeys; ++i) {
+            if (!copy_value(a->kind, a->keys[i].value, &copy, &size)) {
+                release_store(to);
+                return false;
+            }
+            if (!append_key(c, a->keys[i].time, copy, size)) {
+                free_block(a->kind, copy, size);
+                release_store(to);
+                return false;
+            }
+        }
     }
-    return 0;
+    return true;
+}
+
+// While a tree is copied, the copies of the objects inside it take their
+// attributes only: the copy of the top adds their children, one loop for
+// the whole tree.
+bool copying_tree = false;
+
+// Copies of the children of each source under its copy, the whole tree
+// below.  False when a copy could not be made; what was added stays with
+// the copies.
+bool copy_children(KxOBJ from, KxOBJ to) {
+    const bool outer = !copying_tree;
+    copying_tree = true;
+    std::vector<std::pair<KxOBJ, KxOBJ>> todo{{from, to}};
+    bool ok = true;
+    while (ok && !todo.empty()) {
+        auto [s, d] = todo.back();
+        todo.pop_back();
+        for (KxMINNODE *n = first(&store_of(s)->children); n->next; n = n->next) {
+            auto c = reinterpret_cast<KxOBJ>(KxSendMsgA(child_obj(n), KxRM_COPY, 0, 0, nullptr));
+            if (!c) {
+                ok = false;
+                break;
+            }
+            link_child(d, c);
+            if (!KxIsListEmpty(&store_of(child_obj(n))->children)) todo.emplace_back(child_obj(n), c);
+        }
+    }
+    if (outer) copying_tree = false;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Notices
+
+void trace(KxULONG msg, KxOBJ obj, const char *format = nullptr, KxTAGDATA a = 0,
+           KxTAGDATA b = 0) {
+    if (!KxObjTracing()) return;
+    char self[KxOBJTRACE_LINESIZE / 2], rest[64] = "";
+    KxObjDescribe(obj, self, sizeof self);
+    if (format) std::snprintf(rest, sizeof rest, format, a, b);
+    KxObjTrace("%u %s%s", static_cast<unsigned>(msg), self, rest);
+}
+
+KxTAGDATA notice(KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG *tags) {
+    switch (msg) {
+    case KxOBM_RECONNECTED:
+        trace(msg, obj, " 0x%08" PRIxPTR " %" PRIuPTR, p1, kx::word(tags));
+        break;
+    case KxOBM_CHANGED: trace(msg, obj, " %" PRIuPTR, kx::word(tags)); break;
+    case KxOBM_BEFORECHANGE: {
+        KxTAGDATA attr = 0, type = 0;
+        if (tags) KxTagGet(tags, KxOBA_ChangeAttr, &attr, KxOBA_ChangeType, &type, KxTAG_END);
+        trace(msg, obj, " %" PRIuPTR " %" PRIuPTR, attr, type);
+        break;
+    }
+    default: trace(msg, obj); break;
+    }
+    return 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -448,32 +580,30 @@ int remove_child(KxOBJ parent, KxOBJ child) {
 // class being made, so that they are stored once, in the order given.
 const KxCLASS *highest_recorder(KxOBJ rec) {
     auto *c = reinterpret_cast<const KxCLASS *>(rec);
-    while (c && !is_recorder(c)) c = c->super;
+    while (c && !row_of(c)) c = c->super;
     return c;
 }
 
-KX_HANDLER KxTAGDATA create(KxCLASS *cl, const Row *row, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2,
-                            KxTAG *tags) {
+bool set_one(Store *s, KxULONG ident, Kind kind, KxTAGDATA value);
+
+KX_HANDLER KxTAGDATA create(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTAGDATA p1,
+                            KxTAGDATA p2, KxTAG *tags) {
     auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
     if (!o) return 0;
-    if (row->id == KxOBJECT_CLID) {
-        Store *s = store_of(o);
-        KxNewList(&s->attrs);
-        KxNewList(&s->children);
-    }
+    if (r->id == KxOBJECT_CLID) init_store(store_of(o), o);
     if (highest_recorder(rec) != cl) return kx::word(o);
     Store *s = store_of(o);
     bool arrays = false;
     for (KxTAG *t : kx::Tags(tags)) {
         Kind k = kind_in_chain(cl, t->ident);
-        arrays |= k == kArray;
-        if (k && !set_attr(s, t->ident, k, t->value)) {
+        if (k && !set_one(s, t->ident, k, t->value)) {
             release_store(s);
             KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
             return 0;
         }
+        arrays |= k == kArray;
     }
-    if (!copy_arrays(s, arrays)) {
+    if (arrays && !copy_arrays(s)) {
         release_store(s);
         KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
         return 0;
@@ -485,9 +615,9 @@ KX_HANDLER KxTAGDATA copy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, Kx
     auto c = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
     if (!c) return 0;
     Store *s = store_of(c);
-    KxNewList(&s->attrs);
-    KxNewList(&s->children);
-    if (!copy_store(store_of(obj), s)) {
+    init_store(s, c);
+    if (!copy_attrs(store_of(obj), s) || (!copying_tree && !copy_children(obj, c))) {
+        release_store(s);
         KxInheritA(cl, c, KxRM_DELETE, p1, 0, nullptr);
         return 0;
     }
@@ -497,90 +627,304 @@ KX_HANDLER KxTAGDATA copy(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, Kx
 KX_HANDLER KxTAGDATA assign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     KxTAGDATA same = KxInheritA(cl, obj, KxRM_ASSIGN, p1, p2, tags);
     if (same != 1) return same;
+    auto from = reinterpret_cast<KxOBJ>(tags);
+    if (from == obj) return 1;
+    // The copies are made before anything of obj goes: the source may lie
+    // below it.
     Store fresh;
-    KxNewList(&fresh.attrs);
-    KxNewList(&fresh.children);
-    if (!copy_store(store_of(reinterpret_cast<KxOBJ>(tags)), &fresh)) return 0;
-    release_store(store_of(obj));
-    move_store(&fresh, store_of(obj));
+    init_store(&fresh, nullptr);
+    if (!copy_attrs(store_of(from), &fresh)) return 0;
+    std::vector<KxOBJ> copies;
+    for (KxMINNODE *n = first(&store_of(from)->children); n->next; n = n->next) {
+        auto c = reinterpret_cast<KxOBJ>(KxSendMsgA(child_obj(n), KxRM_COPY, 0, 0, nullptr));
+        if (!c) {
+            for (KxOBJ done : copies) KxObjectDelete(done);
+            release_store(&fresh);
+            return 0;
+        }
+        copies.push_back(c);
+    }
+    Store *s = store_of(obj);
+    KxOBJ parent = s->parent;
+    const KxULONG pending_children = s->pending;
+    release_store(s);
+    while (KxNODE *n = KxRemHead(&fresh.attrs)) {
+        KxAddTail(&s->attrs, n);
+        index_attr(s, reinterpret_cast<Attr *>(n), true);
+    }
+    s->time = fresh.time;
+    s->parent = parent;
+    s->pending = pending_children;
+    for (KxOBJ c : copies) link_child(obj, c);
     return 1;
 }
 
+// One attribute set into the record, with what the placement needs.
+bool set_one(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
+    if (ident == KxPRA_Matrix && !value) {
+        remove_attr(s, ident);
+        return true;
+    }
+    if (!set_attr(s, ident, kind, value)) return false;
+    if (ident == KxPRA_Matrix) take_matrix(s);
+    if (ident == KxPRA_Position || ident == KxPRA_Angles) return rebuild_matrix(s);
+    return true;
+}
+
+// The answer of a get of ident, which has that kind: handled (true) or not.
+bool get_one(Store *s, KxULONG ident, KxTAGDATA *answer) {
+    const Attr *a = find_attr(s, ident);
+    if (ident == KxPRA_Position || ident == KxPRA_Angles) {
+        KxVECTOR &v = s->answer[ident == KxPRA_Angles];
+        v = KxVECTOR{0, 0, 0};
+        if (a && a->value) {
+            std::memcpy(&v, doubles(a->value), sizeof v);
+        } else if (const Attr *m = find_attr(s, KxPRA_Matrix); m && m->value) {
+            KxMXINTUI form;
+            KxMxToIntui(&form, reinterpret_cast<const KxMATRIX *>(m->value), nullptr);
+            std::memcpy(&v, ident == KxPRA_Angles ? &form.hpb : &form.pos, sizeof v);
+        }
+        *answer = kx::word(&v);
+        return true;
+    }
+    if (!a) {
+        *answer = 0;
+        return !typed_kind(ident);
+    }
+    *answer = a->value;
+    return true;
+}
+
 // Set and get: the row's own attributes into the record, every other item
-// up alone.  A set that finds no memory answers its item as not handled.
-KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const Row *row, KxOBJ obj, KxULONG msg, KxTAG *tags) {
+// up alone.  A set that finds no memory answers its item as not handled; a
+// get of a typed tag never set too, with nothing stored.
+KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ obj, KxULONG msg,
+                             KxTAG *tags) {
     KxTAG *last = nullptr;
-    Store *s = store_of(obj);
     bool arrays = false;
+    Store *s = store_of(obj);
     for (KxTAG *t : kx::Tags(tags)) {
-        Kind k = kind_in_row(row, t->ident);
-        arrays |= k == kArray;
-        if (!k) {
+        Kind k = kind_in_row(r, t->ident);
+        KxTAGDATA answer;
+        if (!k && r->id == KxOBJECT_CLID && msg == KxRM_GET &&
+            (t->ident == KxPRA_Parent || t->ident == KxLVA_Children)) {
+            kx::put(t, t->ident == KxPRA_Parent ? kx::word(s->parent) : kx::word(&s->children));
+        } else if (!k) {
             if (KxInheritTag(cl, obj, msg, t)) last = t;
+            // Whoever found this object by its identity hears of its new name.
+            else if (t->ident == KxRA_Name && msg == KxRM_SET && r->id == KxOBJECT_CLID)
+                KxSendMsg(obj, KxMM_CHANGED, KxRA_Name, obj, KxTAG_END);
         } else if (msg == KxRM_SET) {
-            if (!set_attr(s, t->ident, k, t->value)) last = t;
-        } else if (t->value) {
-            const Attr *a = find_attr(s, t->ident);
-            *reinterpret_cast<KxTAGDATA *>(t->value) = a ? a->value : 0;
+            if (!set_one(s, t->ident, k, t->value)) last = t;
+            arrays |= k == kArray;
+        } else if (get_one(s, t->ident, &answer)) {
+            kx::put(t, answer);
+        } else {
+            last = t;
         }
     }
-    if (msg == KxRM_SET && !copy_arrays(s, arrays)) last = tags;
+    if (arrays && !copy_arrays(s)) last = tags;
     return kx::word(last);
 }
 
-KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                             KxTAG *tags) {
-    const Row *row = row_of(cl);
+// The object base's own messages, for every recorded object.
+KX_HANDLER bool base_message(KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags,
+                             KxTAGDATA *answer) {
+    const auto argument = reinterpret_cast<KxOBJ>(tags);
     switch (msg) {
-    case KxRM_CREATE: return create(cl, row, obj, p1, p2, tags);
-    case KxRCM_FREECLASS: row->registration->free_class(obj); break;
+    case KxRM_DELETE:
+        forget_object(obj);
+        release_store(store_of(obj));
+        return false;
+    case KxRM_UPDATE: *answer = 1; return true;
+    case KxOBM_OWNID: *answer = own_id(obj); return true;
+    case KxOBM_FIND:
+        *answer = kx::word(find_identity(obj, static_cast<KxULONG>(p1), p2));
+        return true;
+    case KxOBM_SETID:
+        *answer = typed_kind(static_cast<KxULONG>(p1)) == kWord &&
+                  set_one(store_of(obj), static_cast<KxULONG>(p1), kWord, kx::word(tags));
+        return true;
+    case KxOBM_REMOVEID:
+        remove_attr(store_of(obj), static_cast<KxULONG>(kx::word(tags)));
+        *answer = 1;
+        return true;
+    case KxOBM_RECONNECTED: *answer = notice(obj, msg, p1, tags); return true;
+    case KxPRM_ADDCHILD:
+    case KxLVM_ADDCHILD: *answer = static_cast<KxTAGDATA>(add_child(obj, argument)); return true;
+    case KxPRM_REMOVECHILD:
+        *answer = static_cast<KxTAGDATA>(remove_child(obj, argument));
+        return true;
+    case KxLVM_CHILDAT: *answer = kx::word(child_at(obj, kx::word(tags))); return true;
+    case KxOBM_TIME:
+        *answer = move_time(store_of(obj), reinterpret_cast<const KxFLOAT *>(tags));
+        return true;
+    case KxOBM_CHANGED:
+    case KxOBM_BEFORECHANGE:
+    case KxOBM_BEFORECOPY:
+    case KxOBM_BEGIN:
+    case KxOBM_END:
+    case KxPRM_CREATED: *answer = notice(obj, msg, p1, tags); return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Shared with the store
+
+bool is_recorded(KxOBJ obj) {
+    return obj && !KxIsClassRecord(obj) && base_class() && KxObjectIsOfKind(obj, KxOBJECT_CLID);
+}
+
+Store *store_of(KxOBJ obj) { return static_cast<Store *>(KxInstData(base_class(), obj)); }
+Attr *attr_of(KxMINNODE *n) { return reinterpret_cast<Attr *>(n); }
+KxMINNODE *first(KxLIST *l) { return reinterpret_cast<KxMINNODE *>(l->head); }
+
+KxULONG value_size(Kind kind, KxTAGDATA value) {
+    switch (kind) {
+    case kDouble: return sizeof(KxFLOAT);
+    case kVector: return sizeof(KxVECTOR);
+    case kColor: return sizeof(KxCOLOR);
+    case kMatrix: return sizeof(KxMATRIX);
+    case kCoordSys: return 4 * sizeof(KxVECTOR);
+    case kText: return static_cast<KxULONG>(std::strlen(reinterpret_cast<const char *>(value)) + 1);
+    default: return 0;
+    }
+}
+
+void free_block(Kind kind, KxTAGDATA value, KxULONG size) {
+    // An array still at its caller's address is not the record's.
+    if (kind == kArray && !size) return;
+    if (kind != kWord && value) KxFreeMem(reinterpret_cast<void *>(value), size);
+}
+
+Attr *find_attr(Store *s, KxULONG ident) {
+    for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next)
+        if (attr_of(n)->ident == ident) return attr_of(n);
+    return nullptr;
+}
+
+Attr *append_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULONG size) {
+    auto *a = static_cast<Attr *>(KxAllocMem(sizeof(Attr), KxMEMF_CLEAR));
+    if (!a) return nullptr;
+    a->ident = ident;
+    a->kind = kind;
+    a->value = value;
+    a->size = size;
+    KxAddTail(&s->attrs, node(a));
+    index_attr(s, a, true);
+    return a;
+}
+
+bool append_key(Attr *a, KxFLOAT time, KxTAGDATA value, KxULONG size) {
+    return put_key(a, time, value, size);
+}
+
+Kind kind_of_stored(KxULONG ident) { return typed_kind(ident); }
+
+void link_child(KxOBJ parent, KxOBJ child) {
+    KxSendMsgA(child, KxRM_REF, 0, 0, nullptr);
+    KxAddTail(&store_of(parent)->children, reinterpret_cast<KxNODE *>(child));
+    store_of(child)->parent = parent;
+}
+
+void clear_attrs(Store *s) {
+    while (KxNODE *n = KxRemHead(&s->attrs)) {
+        index_attr(s, reinterpret_cast<Attr *>(n), false);
+        free_attr(reinterpret_cast<Attr *>(n));
+    }
+}
+
+void release_store(Store *s) {
+    clear_attrs(s);
+    // Most objects are leaves: nothing for the pending list.
+    if (KxIsListEmpty(&s->children)) return;
+    if (!pending_ready) {
+        KxNewList(&pending);
+        pending_ready = true;
+    }
+    while (KxNODE *n = KxRemHead(&s->children)) KxAddTail(&pending, n);
+    release_pending();
+}
+
+} // namespace kxrec
+
+using namespace kxrec;
+
+extern "C" KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+                                        KxTAGDATA p2, KxTAG *tags) {
+    const KxRECORDERROW *r = row_of(cl);
+    if (!r) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    switch (msg) {
+    case KxRM_CREATE: return create(cl, r, obj, p1, p2, tags);
+    case KxRCM_FREECLASS:
+        static_cast<kx::ClassRegistration *>(r->registration)->free_class(obj);
+        break;
+    case KxOBM_LINKTAG:
+        if (r->id == KxOBJECT_CLID && KxIsClassRecord(obj)) {
+            KxObjTrace("%u 0x%08" PRIxPTR, static_cast<unsigned>(msg), kx::word(tags));
+            return 1;
+        }
+        break;
     default: break;
     }
-    if (KxIsClassRecord(obj)) {
-        if (row && row->class_msg && msg == row->class_msg) return row->class_call(p1, p2, tags);
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
-    }
+    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxRM_SET:
-    case KxRM_GET: return set_get(cl, row, obj, msg, tags);
-    case KxRM_DELETE:
-        if (row->id == KxOBJECT_CLID) release_store(store_of(obj));
-        break;
+    case KxRM_GET: return set_get(cl, r, obj, msg, tags);
     case KxRM_COPY:
-        if (row->id == KxOBJECT_CLID) return copy(cl, obj, p1, p2, tags);
+        if (r->id == KxOBJECT_CLID) return copy(cl, obj, p1, p2, tags);
         break;
     case KxRM_ASSIGN:
-        if (row->id == KxOBJECT_CLID) return assign(cl, obj, p1, p2, tags);
+        if (r->id == KxOBJECT_CLID) return assign(cl, obj, p1, p2, tags);
         break;
-    default:
-        if (row->add_child && msg == row->add_child)
-            return add_child(obj, reinterpret_cast<KxOBJ>(tags));
-        if (row->remove_child && msg == row->remove_child)
-            return remove_child(obj, reinterpret_cast<KxOBJ>(tags));
+    case KxRM_WRITE:
+        if (r->id == KxOBJECT_CLID)
+            return KxInheritA(cl, obj, msg, p1, p2, tags) ? write_part(obj, tags) : 0;
         break;
+    case KxRM_READ:
+        if (r->id == KxOBJECT_CLID)
+            return KxInheritA(cl, obj, msg, p1, p2, tags) ? read_part(obj, tags) : 0;
+        break;
+    default: {
+        KxTAGDATA answer = 0;
+        if (r->id == KxOBJECT_CLID && base_message(obj, msg, p1, p2, tags, &answer)) return answer;
+        if (r->id == KxPRIMITIVE_CLID && primitive_message(obj, msg, p2, tags, &answer))
+            return answer;
+        break;
+    }
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
-// A spline surface of one row of n points of the given order, from the
-// caller's vectors (copied); null when there are fewer points than the
-// order asks.
-KxTAGDATA spline_from_points(KxTAGDATA n, KxTAGDATA order, KxTAG *points) {
-    if (n < order || order == 0) return 0;
-    return kx::word(KxObjectCreate(KxSPLINE_CLID, KxSPA_CountU, n, KxSPA_CountV, 1, KxSPA_OrderU,
-                                   order, KxSPA_OrderV, order, KxSPA_Points, points, KxTAG_END));
+extern "C" int KxRegisterRecorderRow(KxAPP *app, const KxRECORDERROW *r) {
+    auto *reg = r ? static_cast<kx::ClassRegistration *>(r->registration) : nullptr;
+    if (!reg) return 0;
+    if (reg->registered()) return 1;
+    int i = 0;
+    while (i < nrows && rows[i] != r) ++i;
+    if (i == nrows) {
+        if (nrows == kMaxRows) return 0;
+        rows[nrows++] = r;
+    }
+    return reg->define(app, {r->base}, {}, [&](KxLOCALESTR *) {
+        return KxClassCreate(r->super, r->id, r->proc ? r->proc : KxRecorderDispatch,
+                             r->id == KxOBJECT_CLID ? sizeof(Store) : r->size, KxRCA_Name,
+                             r->name, KxRCA_Data, r, KxRCA_Version,
+                             r->id == KxOBJECT_CLID ? kVersion : 0, KxTAG_END);
+    });
 }
 
-int register_row(KxAPP *app, const Row &row) {
-    return row.registration->define(app, {row.base}, {}, [&](KxLOCALESTR *) {
-        return KxClassCreate(row.super, row.id, KxRecorderDispatch,
-                             row.id == KxOBJECT_CLID ? sizeof(Store) : 0, KxRCA_Name, row.name,
-                             KxRCA_Data, &row, KxTAG_END);
-    });
+extern "C" int KxObjHasAttr(KxOBJ obj, KxULONG ident) {
+    return is_recorded(obj) && find_attr(store_of(obj), ident) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
 // The dump
+
+namespace {
 
 void put_text(std::string &out, const char *text) {
     out += '"';
@@ -599,14 +943,58 @@ void put_text(std::string &out, const char *text) {
     out += '"';
 }
 
-void put_doubles(std::string &out, const KxFLOAT *d, int n) {
+void put_double(std::string &out, KxFLOAT d) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.17g", d);
+    out += b;
+}
+
+void put_doubles(std::string &out, const KxFLOAT *d, size_t n) {
     out += '(';
-    for (int i = 0; i < n; ++i) {
-        char b[32];
-        std::snprintf(b, sizeof b, i ? ", %.17g" : "%.17g", d[i]);
-        out += b;
+    for (size_t i = 0; i < n; ++i) {
+        if (i) out += ", ";
+        put_double(out, d[i]);
     }
     out += ')';
+}
+
+void put_value(std::string &out, Kind kind, KxTAGDATA value) {
+    if (kind != kWord && !value) {
+        out += "null";
+        return;
+    }
+    switch (kind) {
+    case kWord: out += std::to_string(static_cast<intptr_t>(value)); break;
+    case kDouble: put_double(out, *doubles(value)); break;
+    case kVector: put_doubles(out, doubles(value), 3); break;
+    case kColor: put_doubles(out, doubles(value), 4); break;
+    case kMatrix: put_doubles(out, doubles(value), 16); break;
+    case kCoordSys: put_doubles(out, doubles(value), 12); break;
+    case kText: put_text(out, reinterpret_cast<const char *>(value)); break;
+    default: break;
+    }
+}
+
+void put_array(std::string &out, const Attr *a) {
+    const ArrayKind *k = array_kind(a->ident);
+    const KxULONG n = k ? a->size / k->element : 0;
+    out += '[';
+    for (KxULONG i = 0; i < n; ++i) {
+        if (i) out += ", ";
+        const auto *e = reinterpret_cast<const KxUBYTE *>(a->value) + i * k->element;
+        if (k->faces) {
+            KxULONG f[3];
+            std::memcpy(f, e, sizeof f);
+            char b[48];
+            std::snprintf(b, sizeof b, "(%" PRIu32 ", %" PRIu32 ", %" PRIu32 ")", f[0], f[1], f[2]);
+            out += b;
+        } else {
+            KxFLOAT v[3];
+            std::memcpy(v, e, sizeof v);
+            put_doubles(out, v, 3);
+        }
+    }
+    out += ']';
 }
 
 void put_attr(std::string &out, const Attr *a) {
@@ -614,63 +1002,62 @@ void put_attr(std::string &out, const Attr *a) {
     std::snprintf(b, sizeof b, typed_kind(a->ident) ? "0x%08" PRIx32 "=" : "%" PRIu32 "=",
                   a->ident);
     out += b;
-    if (a->kind != kWord && !a->value) {
-        out += "null";
+    if (a->kind == kArray && a->value) {
+        put_array(out, a);
         return;
     }
-    const auto *p = reinterpret_cast<const KxFLOAT *>(a->value);
-    switch (a->kind) {
-    case kWord:
-        std::snprintf(b, sizeof b, "%" PRIdPTR, static_cast<intptr_t>(a->value));
-        out += b;
-        break;
-    case kDouble:
-        std::snprintf(b, sizeof b, "%.17g", *p);
-        out += b;
-        break;
-    case kVector: put_doubles(out, p, 3); break;
-    case kColor: put_doubles(out, p, 4); break;
-    case kText: put_text(out, reinterpret_cast<const char *>(a->value)); break;
-    case kArray: {
-        const ArrayKind *k = array_kind(a->ident);
-        const KxULONG n = a->size / k->element;
-        out += '[';
-        for (KxULONG i = 0; i < n; ++i) {
-            if (i) out += ", ";
-            const auto *e = reinterpret_cast<const KxUBYTE *>(a->value) + i * k->element;
-            if (k->faces) {
-                KxULONG f[3];
-                std::memcpy(f, e, sizeof f);
-                std::snprintf(b, sizeof b, "(%" PRIu32 ", %" PRIu32 ", %" PRIu32 ")", f[0], f[1], f[2]);
-                out += b;
-            } else {
-                KxFLOAT v[3];
-                std::memcpy(v, e, sizeof v);
-                put_doubles(out, v, 3);
-            }
-        }
-        out += ']';
-        break;
+    put_value(out, a->kind, a->value);
+    if (!a->nkeys) return;
+    out += " keys{";
+    for (KxULONG i = 0; i < a->nkeys; ++i) {
+        if (i) out += ", ";
+        put_double(out, a->keys[i].time);
+        out += ": ";
+        put_value(out, a->kind, a->keys[i].value);
     }
-    default: break;
+    out += '}';
+}
+
+void put_curve(std::string &out, KxOBJ o) {
+    KxTAGDATA n = 0, order = 0, closed = 0, points = 0;
+    KxGetAttrs(o, KxCVA_Count, &n, KxCVA_Order, &order, KxCVA_Closed, &closed, KxCVA_Points,
+               &points, KxTAG_END);
+    out += " curve{count=" + std::to_string(n) + ", order=" + std::to_string(order) +
+           ", closed=" + std::to_string(closed);
+    for (KxTAGDATA i = 0; points && i < n; ++i) {
+        out += ", ";
+        put_doubles(out, doubles(points) + 4 * i, 4);
     }
+    out += '}';
 }
 
 } // namespace
 
-extern "C" int KxRegisterObjectClass(KxAPP *app) { return register_row(app, object_row); }
-extern "C" int KxRegisterPrimitiveClass(KxAPP *app) { return register_row(app, primitive_row); }
-extern "C" int KxRegisterLevelClass(KxAPP *app) { return register_row(app, level_row); }
-extern "C" int KxRegisterMatPrimClass(KxAPP *app) { return register_row(app, matprim_row); }
-extern "C" int KxRegisterAttrPrimClass(KxAPP *app) { return register_row(app, attrprim_row); }
-extern "C" int KxRegisterPolygonClass(KxAPP *app) { return register_row(app, polygon_row); }
-extern "C" int KxRegisterPolyhedronClass(KxAPP *app) { return register_row(app, polyhedron_row); }
-extern "C" int KxRegisterPolymidClass(KxAPP *app) { return register_row(app, polymid_row); }
+extern "C" int KxRegisterObjectClass(KxAPP *app) { return KxRegisterRecorderRow(app, &object_row); }
+extern "C" int KxRegisterPrimitiveClass(KxAPP *app) {
+    return KxRegisterRecorderRow(app, &primitive_row);
+}
+extern "C" int KxRegisterLevelClass(KxAPP *app) { return KxRegisterRecorderRow(app, &level_row); }
+extern "C" int KxRegisterMatPrimClass(KxAPP *app) {
+    return KxRegisterRecorderRow(app, &matprim_row);
+}
+extern "C" int KxRegisterAttrPrimClass(KxAPP *app) {
+    return KxRegisterRecorderRow(app, &attrprim_row);
+}
+extern "C" int KxRegisterPolygonClass(KxAPP *app) {
+    return KxRegisterRecorderRow(app, &polygon_row);
+}
+extern "C" int KxRegisterPolyhedronClass(KxAPP *app) {
+    return KxRegisterRecorderRow(app, &polyhedron_row);
+}
+extern "C" int KxRegisterPolymidClass(KxAPP *app) {
+    return KxRegisterRecorderRow(app, &polymid_row);
+}
 
-extern "C" int KxRegisterSceneShapeClasses(KxAPP *app) {
-    int ok = KxRegisterPolyhedronClass(app) & KxRegisterPolymidClass(app);
-    for (const Row &row : scene_rows) ok &= register_row(app, row);
-    return ok;
+extern "C" int KxRegisterPointClass(KxAPP *app) { return KxRegisterRecorderRow(app, &point_row); }
+extern "C" int KxRegisterCameraClass(KxAPP *app) { return KxRegisterRecorderRow(app, &camera_row); }
+extern "C" int KxRegisterImageSequenceClass(KxAPP *app) {
+    return KxRegisterRecorderRow(app, &image_row);
 }
 
 extern "C" int KxObjSetup(KxAPP *app) {
@@ -679,6 +1066,10 @@ extern "C" int KxObjSetup(KxAPP *app) {
     ok &= KxRegisterAttrPrimClass(app);
     ok &= KxRegisterCurveClass(app);
     ok &= KxRegisterOutlineKindsClass(app);
+    ok &= KxRegisterUpdateRegistryClass(app);
+    ok &= KxRegisterPointClass(app);
+    ok &= KxRegisterCameraClass(app);
+    ok &= KxRegisterImageSequenceClass(app);
     return ok;
 }
 
@@ -689,8 +1080,7 @@ extern "C" void KxObjClearChildren(KxOBJ parent) {
     if (!is_recorded(parent)) return;
     Store *s = store_of(parent);
     Store none;
-    KxNewList(&none.attrs);
-    KxNewList(&none.children);
+    init_store(&none, nullptr);
     while (KxNODE *n = KxRemHead(&s->children)) KxAddTail(&none.children, n);
     release_store(&none);
 }
@@ -700,10 +1090,7 @@ extern "C" int KxObjChildCount(KxOBJ parent) {
 }
 
 extern "C" KxOBJ KxObjChildAt(KxOBJ parent, int index) {
-    if (!is_recorded(parent) || index < 0) return nullptr;
-    for (KxMINNODE *n = first(&store_of(parent)->children); n->next; n = n->next)
-        if (index-- == 0) return child_of(n)->obj;
-    return nullptr;
+    return index < 0 ? nullptr : child_at(parent, static_cast<KxTAGDATA>(index));
 }
 
 extern "C" const char *KxObjDescribe(KxOBJ obj, char *buffer, size_t size) {
@@ -736,9 +1123,10 @@ extern "C" void KxObjDump(KxOBJ obj, int depth, KxOBJDUMPLINE line, void *data) 
                 put_attr(out, attr_of(n));
             }
             out += '}';
+            if (KxObjectIsOfKind(o, KxCURVE_CLID)) put_curve(out, o);
             const size_t at = todo.size();
             for (KxMINNODE *n = first(&s->children); n->next; n = n->next)
-                todo.emplace_back(child_of(n)->obj, d + 1);
+                todo.emplace_back(child_obj(n), d + 1);
             std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(at), todo.end());
         }
         line(out.c_str(), data);

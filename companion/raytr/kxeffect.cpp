@@ -177,7 +177,8 @@ extern "C" int KxRaytrSetup(KxAPP *app) {
     return KxRegisterProgressClass(app) && KxRegisterPostProcessorClass(app) &&
                    KxRegisterRenderContextClass(app) && KxRegisterPhaseSystemClass(app) &&
                    KxRegisterPhaseImageProcessingClass(app) && KxRegisterRaySampleClass(app) &&
-                   KxRegisterAttrTransferClass(app) && KxRegisterEffectListClass(app)
+                   KxRegisterAttrTransferClass(app) && KxRegisterEffectListClass(app) &&
+                   KxRegisterRaytrProbeClass(app)
                ? 1
                : 0;
 }

@@ -54,6 +54,10 @@ KX_EXPORT void KxProgressSetHook(KxPROGRESSHOOK hook, void *data);
 #define KxPOA_FactorY 251518
 /* Render tags. */
 #define KxPOT_Progress 251526 /* the progress object (247) to report to */
+#define KxPOT_Camera 251501   /* the camera matrix (KxMATRIX *) */
+#define KxPOT_Measure 251504  /* address of a double: the unit of the radius bound */
+#define KxPOT_Extent 251508   /* address of a double: the extent of the radius bound */
+#define KxPOT_Flat 251512     /* non-zero: sizes do not shrink with depth */
 
 /* The render context (404): one rendering's image.  404501 is taken at
  * creation and read with get; 404502 is a double, read and set by address,
@@ -153,6 +157,35 @@ KX_EXPORT int KxRegisterPhaseFilterClass(KxAPP *app);
 KX_EXPORT int KxRegisterRaySampleClass(KxAPP *app);
 KX_EXPORT int KxRegisterAttrTransferClass(KxAPP *app);
 KX_EXPORT int KxRegisterEffectListClass(KxAPP *app);
+
+/* The render material base (791), under the root: what the renderer makes
+ * per material for one rendering and sends, per ray sample and phase, the
+ * messages below.  The base holds nothing: 761000 and 761001 to one of its
+ * objects answer 0. */
+#define KxFRMATBASE_CLID 791
+/* p1 the phase number, argument the address of two ray-sample record
+ * addresses (the surface's, then the light's) -> 1. */
+#define KxEvaluate 705000
+/* p1 a receiver, p2 a mask of phase bits, argument a message number: the
+ * receiver is sent that message once per channel the material writes
+ * (705001) or reads (705002) in those phases, with p1 the phase's bit and
+ * argument the channel's name -> 1, or 0 when the receiver answered 0. */
+#define KxEnumOC 705001
+#define KxEnumIC 705002
+/* Argument the address of a 32-bit phase mask: the material ors in the
+ * bits of the phases it takes part in -> 1. */
+#define KxPhaseQuery 705003
+#define KxReadTag KxAXM_READTAG
+#define KxWriteTag KxAXM_WRITETAG
+KX_EXPORT int KxRegisterFRMatBaseClass(KxAPP *app);
+
+/* A bare class whose presence says the renderer is there (213). */
+#define KxRAYTRPROBE_CLID 213
+KX_EXPORT int KxRegisterRaytrProbeClass(KxAPP *app);
+
+/* Stand-in only: the last (message, p1, p2) the attribute transfer was sent
+ * (a null pointer is skipped). */
+KX_EXPORT void KxAttrTransferLast(KxULONG *msg, KxTAGDATA *p1, KxTAGDATA *p2);
 
 /* The library's set-up, made by the host before it loads the plug-ins.
  * 1 when every class is registered. */

@@ -12,6 +12,8 @@
 namespace {
 
 bool refusing = false;
+KxULONG last_msg = 0;
+KxTAGDATA last_p1 = 0, last_p2 = 0;
 
 struct Kept {
     KxULONG type; // the write message
@@ -91,6 +93,11 @@ KxTAGDATA read(KxULONG msg, const KxTAG *item) {
 
 KxTAGDATA KxTransferDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                              KxTAG *tags) {
+    if (msg >= KxAXM_WRITETAG && msg < KxMSGNUM(KxATTRXFER_CLID, 500)) {
+        last_msg = msg;
+        last_p1 = p1;
+        last_p2 = p2;
+    }
     switch (msg) {
     case KxRCM_FREECLASS: transfer_reg.free_class(obj); break;
     case KxAXM_WRITESTRING:
@@ -138,3 +145,9 @@ extern "C" int KxRegisterEffectListClass(KxAPP *app) {
 }
 
 extern "C" void KxEffectListRefuse(int refuse) { refusing = refuse != 0; }
+
+extern "C" void KxAttrTransferLast(KxULONG *msg, KxTAGDATA *p1, KxTAGDATA *p2) {
+    if (msg) *msg = last_msg;
+    if (p1) *p1 = last_p1;
+    if (p2) *p2 = last_p2;
+}

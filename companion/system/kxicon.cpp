@@ -1,10 +1,14 @@
-// The image (icon) class 80: made from a name and three parameters, which it
-// keeps (the name as a copy) and answers.  There is no image data here: a
-// creation without a name fails, as one whose image cannot be had would.
+// The image (icon) class 80: made from its picture and three parameters,
+// which it keeps and answers.  The picture (80500) is the caller's word, an
+// image name or the array of a picture's XPM text lines: it is kept as it
+// is, never read nor copied, and the caller keeps it alive while the icon
+// lives; a copy shares it.  There is no image data here: a creation without
+// a picture fails, as one whose image cannot be had would.
 #include "kxfailhook.h"
 #include "kxlists.h"
 #include "kxregister.h"
 #include "kxroot.h"
+#include "kxwindow.h"
 
 namespace {
 
@@ -12,7 +16,7 @@ constexpr KxULONG kName = 80500;
 constexpr KxULONG kParams = 80501; // 80501 to 80503
 
 struct Icon {
-    char *name;
+    KxTAGDATA picture; // the caller's
     KxTAGDATA params[3];
 };
 
@@ -23,22 +27,13 @@ Icon *own(KxCLASS *cl, KxOBJ obj) {
     return static_cast<Icon *>(KxInstData(cl, obj));
 }
 
-void free_name(Icon *icon) {
-    KxStrFree(icon->name);
-    icon->name = nullptr;
-}
-
 KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     const KxTAG *name = KxTagFind(kName, tags);
     if (!name || !name->value || fail.fails()) return 0;
     auto obj = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
     if (!obj) return 0;
     Icon *icon = own(cl, obj);
-    icon->name = KxStrDup(reinterpret_cast<const char *>(name->value));
-    if (!icon->name) {
-        KxInheritA(cl, obj, KxRM_DELETE, p1, 0, nullptr);
-        return 0;
-    }
+    icon->picture = name->value;
     for (KxTAG *t : kx::Tags(tags))
         if (t->ident >= kParams && t->ident < kParams + 3) icon->params[t->ident - kParams] = t->value;
     return reinterpret_cast<KxTAGDATA>(obj);
@@ -60,23 +55,11 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
     Icon *icon = own(cl, obj);
     switch (msg) {
-    case KxRM_DELETE:
-        free_name(icon);
-        break;
-    case KxRM_COPY: {
-        auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
-        if (!copy || !icon->name) return reinterpret_cast<KxTAGDATA>(copy);
-        Icon *c = own(cl, copy);
-        c->name = KxStrDup(icon->name);
-        if (c->name) return reinterpret_cast<KxTAGDATA>(copy);
-        KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
-        return 0;
-    }
     case KxRM_GET:
         return kx::walk_attrs(cl, obj, msg, tags, [icon](KxTAG *t) {
             KxTAGDATA v;
             if (t->ident == kName)
-                v = reinterpret_cast<KxTAGDATA>(icon->name);
+                v = icon->picture;
             else if (t->ident >= kParams && t->ident < kParams + 3)
                 v = icon->params[t->ident - kParams];
             else

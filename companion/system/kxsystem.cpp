@@ -44,6 +44,7 @@ extern "C" int KxGetChoice(const char *buttons, const char *text, int) {
             shown += static_cast<char>(c);
         }
     }
+    // The stand-in's documented output without a display (kxsysapi.h).
     std::fprintf(stderr, "%s\n[%s]\n", shown.c_str(), buttons ? buttons : "");
     return 1;
 }

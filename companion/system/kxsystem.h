@@ -8,6 +8,37 @@
 
 KX_BEGIN_DECLS
 
+/* The system classes that the kernel registers but never names (the task
+ * and the icon are declared with the kernel's headers that use them). */
+#define KxSEMAPHORE_CLID 2
+#define KxCURSOR_CLID 3 /* this stand-in's choice */
+#define KxMSGPORT_CLID 4
+#define KxTIMER_CLID 7  /* this stand-in's choice */
+
+/* Semaphore (class 2), used as a wake-up signal of the thread that made it. */
+#define KxSMM_SET 2000
+
+/* Message port (class 4): a queue of messages with the signal that its
+ * owner waits on. */
+#define KxMPM_PUT 4001          /* p1 receiver, tag-list slot the message; sets the signal */
+#define KxMPM_GET 4003          /* tag-list slot: address of an object variable -> message or 0 */
+#define KxMPM_REPLY 4004        /* tag-list slot: the message */
+#define KxMPA_Signal 4501       /* the port's semaphore object */
+#define KxMPA_Replies 4502      /* number of replies so far */
+
+/* The process-wide critical section, nestable. */
+KX_EXPORT void KxForbid(void);
+KX_EXPORT void KxPermit(void);
+
+/* Start logo. */
+KX_EXPORT void KxAboutCreate(void);
+KX_EXPORT void KxAboutDelete(void);
+
+/* A registry value read as a double; nonzero when it exists and reads as
+ * one. */
+KX_EXPORT int KxAppReadRegistryFloat(struct KxAPP *app, void *handle, const char *name,
+                                     double *value);
+
 /* Turns a label array into texts: each of the first n words holds the number
  * of an entry of the catalogue behind handle and is replaced by a pointer to
  * that entry's text, so that the array (ended by a 0 word) becomes a

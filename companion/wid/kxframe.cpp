@@ -1,7 +1,9 @@
 // The frame (37) of the window-library stand-in: a window drawn around a
 // manager's slaves.  It answers its insets, the offsets of its origin and
 // the minimum width it was created with (the room of its title), whatever
-// size the manager gives it later.
+// size the manager gives it later, and keeps its title and help text as
+// its caller's words.
+#include "kxgadget.h"
 #include "kxwidlog.h"
 #include "kxwindow.h"
 
@@ -13,6 +15,7 @@ struct Frame {
     KxLONG insets[4]; // left, top, right, bottom: 41522 to 41525
     KxLONG offset_x, offset_y; // 41509, 41510
     KxLONG title_width;        // 41505 as created
+    KxTAGDATA label, help;     // 21500, 21513: the caller's, not copied
 };
 
 Frame *own(KxCLASS *cl, KxOBJ obj) {
@@ -35,6 +38,10 @@ KxLONG *field(Frame *f, KxULONG ident) {
     }
 }
 
+KxTAGDATA *text(Frame *f, KxULONG ident) {
+    return ident == KxGDA_Label ? &f->label : ident == KxGDA_Help ? &f->help : nullptr;
+}
+
 KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     switch (msg) {
     case KxRM_CREATE: {
@@ -43,6 +50,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         Frame *f = own(cl, o);
         for (KxTAG *t : kx::Tags(tags)) {
             if (KxLONG *v = field(f, t->ident)) *v = static_cast<KxLONG>(t->value);
+            if (KxTAGDATA *v = text(f, t->ident)) *v = t->value;
             if (t->ident == KxWGA_MinWidth) f->title_width = static_cast<KxLONG>(t->value);
         }
         return reinterpret_cast<KxTAGDATA>(o);
@@ -57,12 +65,20 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     Frame *f = own(cl, obj);
     if (msg == KxRM_SET)
         return kx::walk_attrs(cl, obj, msg, tags, [f](KxTAG *t) {
+            if (KxTAGDATA *s = text(f, t->ident)) {
+                *s = t->value;
+                return true;
+            }
             KxLONG *v = field(f, t->ident);
             if (v) *v = static_cast<KxLONG>(t->value);
             return v != nullptr;
         });
     if (msg == KxRM_GET)
         return kx::walk_attrs(cl, obj, msg, tags, [f](KxTAG *t) {
+            if (const KxTAGDATA *s = text(f, t->ident)) {
+                kx::put(t, *s);
+                return true;
+            }
             const KxLONG *v = t->ident == KxWGA_MinWidth ? &f->title_width : field(f, t->ident);
             if (v && t->value) *reinterpret_cast<KxTAGDATA *>(t->value) = kx::word(*v);
             return v != nullptr;

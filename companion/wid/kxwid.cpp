@@ -16,15 +16,21 @@
 #include "kxorvo.h"
 #include "kxplugins.h"
 #include "kxregister.h"
+#include "kxsystem.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/StringDefs.h>
 #include <X11/Shell.h>
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -79,6 +85,8 @@ void watch_signals(KxTAGDATA) {
         if (select(signal_pipe[0] + 1, &fds, nullptr, nullptr, nullptr) > 0) {
             char byte;
             if (read(signal_pipe[0], &byte, 1) == 1) {
+                // The stand-in's documented output, which the launcher's
+                // tests read.
                 std::fprintf(stderr, "%s: interrupted, shutting down\n", program_name());
                 KxAppDoWhenIdle(app, quit, 0);
             }
@@ -114,37 +122,117 @@ void open_window(Tarnwell *tw) {
     XMutexUnlock();
 }
 
+// What the stand-in reports of a start on standard output, which the
+// launcher's tests read: its documented output, all through here.
+[[gnu::format(printf, 1, 2)]] void say(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::vprintf(format, ap); // documented output
+    va_end(ap);
+}
+
+// The tool list's base, whose subclasses are the tool buttons.
+constexpr KxCLID kToolBase = 187;
+
+// The file of the library that holds a class's dispatcher, or "".
+std::string library_of(KxCLID id) {
+    Dl_info info{};
+    const KxCLASS *cl = KxClassFind(id);
+    if (cl && dladdr(reinterpret_cast<void *>(cl->object.proc), &info) && info.dli_fname)
+        return info.dli_fname;
+    return "";
+}
+
+// A class's name: its own, or else the plug-in library that holds its
+// dispatcher ("kxiff" for libkxiff.so), or else its number.
+std::string class_name(KxCLID id) {
+    const char *name = nullptr;
+    if (KxGetClassAttrs(id, KxRCA_Name, &name, KxTAG_END) && name && *name) return name;
+    std::string file = library_of(id);
+    file = file.substr(file.find_last_of('/') + 1);
+    if (file.rfind("lib", 0) == 0) file.erase(0, 3);
+    if (const size_t dot = file.find(".so"); dot != std::string::npos) file.erase(dot);
+    return file.empty() ? "class " + std::to_string(id) : file;
+}
+
+void print_list(const char *title, const std::vector<std::string> &items) {
+    say("%s:", title);
+    const char *separator = " ";
+    for (const std::string &item : items) {
+        say("%s%s", separator, item.c_str());
+        separator = ", ";
+    }
+    say("\n");
+}
+
+// The image formats: the output formats the catalogue was told of (in the
+// order announced), each read too when a loader of the loader list lives in
+// the library of its settings class; then the other loaders, named after
+// their class.
+void report_image_formats() {
+    std::vector<KxCLID> loaders;
+    KxDTRECORD r;
+    for (int i = 0; KxDtRecordAt(KxIMAGELOADER_CLID, i, &r); ++i)
+        if (r.msg == KxILM_ADDLOADER) loaders.push_back(static_cast<KxCLID>(r.argument));
+    std::vector<std::string> formats;
+    std::vector<KxCLID> named;
+    for (int i = 0; KxDtRecordAt(KxCLASSCATALOGUE_CLID, i, &r); ++i) {
+        if (r.msg != KxCCM_ADDOUTPUTFORMAT) continue;
+        const std::string library = library_of(static_cast<KxCLID>(r.p1));
+        bool reads = false;
+        for (KxCLID id : loaders) {
+            if (library.empty() || library_of(id) != library) continue;
+            named.push_back(id);
+            reads = true;
+        }
+        formats.push_back(std::string(r.text) + (reads ? " (read, write)" : " (write)"));
+    }
+    for (KxCLID id : loaders)
+        if (std::find(named.begin(), named.end(), id) == named.end())
+            formats.push_back(class_name(id) + " (read)");
+    print_list("image formats", formats);
+}
+
+// The registered classes below base (base itself not), by name, in the
+// order of their ids.
+void report_classes_under(const char *title, KxCLID base) {
+    std::vector<std::string> names;
+    const KxCLASS *root = KxClassFind(base);
+    for (KxULONG id = 0; root && id < app->lookupsize; ++id) {
+        const KxCLASS *cl = app->lookup[id];
+        if (!cl || cl == root) continue;
+        const KxCLASS *up = cl->super;
+        while (up && up != root) up = up->super;
+        if (up) names.push_back(class_name(static_cast<KxCLID>(id)));
+    }
+    print_list(title, names);
+}
+
 void report_loaded(const Tarnwell *tw) {
     int libraries = KxNodeCount(&app->extclasses);
     int classes = 0;
     for (KxULONG id = 0; id < app->lookupsize; ++id) classes += app->lookup[id] != nullptr;
-    std::printf("orvo %s: %d plug-in librar%s loaded from \"%s\", %d classes registered\n",
+    say("orvo %s: %d plug-in librar%s loaded from \"%s\", %d classes registered\n",
                 app->version_string, libraries, libraries == 1 ? "y" : "ies",
                 tw->options && tw->options->plugins_dir ? tw->options->plugins_dir : "", classes);
     for (KxNODE *n = app->extclasses.head; n->next; n = n->next)
-        std::printf("  %s\n", n->name);
-    // The output formats the image plug-ins announced, in load order.
-    std::printf("image formats:");
-    const char *separator = " ";
-    KxDTRECORD r;
-    for (int i = 0; KxDtRecordAt(KxCLASSCATALOGUE_CLID, i, &r); ++i) {
-        if (r.msg != KxCCM_ADDOUTPUTFORMAT) continue;
-        std::printf("%s%s", separator, r.text);
-        separator = ", ";
-    }
-    std::printf("\n");
+        say("  %s\n", n->name);
+    report_image_formats();
+    report_classes_under("effects", KxPOSTPROC_CLID);
+    report_classes_under("text outlines", KxOUTLINE_CLID);
+    report_classes_under("tools", kToolBase);
     // The scene formats of the format list, likewise.
-    std::printf("scene formats:");
-    separator = " ";
+    say("scene formats:");
+    const char *separator = " ";
     KxFILERROW row;
     for (int i = 0; KxFilerRowAt(i, &row); ++i) {
-        std::printf("%s%s (%s)", separator, row.name, row.readable ? "read" : "write");
+        say("%s%s (%s)", separator, row.name, row.readable ? "read" : "write");
         separator = ", ";
     }
-    std::printf("\n");
+    say("\n");
     if (const KxORVOOPTIONS *o = tw->options) {
         auto text = [](const char *s) { return s ? s : "(null)"; };
-        std::printf("options: tpaths=%s file=%s ccol=%s waitcursor=%s plugins=%s lang=%s "
+        say("options: tpaths=%s file=%s ccol=%s waitcursor=%s plugins=%s lang=%s "
                     "service=%s btree=%ld noguiload=%ld render=%ld play=%ld firstframe=%ld "
                     "lastframe=%ld forcetoscreen=%ld\n",
                     text(o->texture_paths), text(o->startup_file), text(o->conflict_color),
@@ -154,7 +242,7 @@ void report_loaded(const Tarnwell *tw) {
                     static_cast<long>(o->auto_play), static_cast<long>(o->first_frame),
                     static_cast<long>(o->last_frame), static_cast<long>(o->force_to_screen));
     }
-    std::printf("language: %s\n", app->language);
+    say("language: %s\n", app->language);
     std::fflush(stdout);
 }
 

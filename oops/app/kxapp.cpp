@@ -150,7 +150,8 @@ struct ToolkitOptions {
             case KxOPT_STICKYARG: o.argKind = XrmoptionStickyArg; break;
             case KxOPT_SEPARG: o.argKind = XrmoptionSepArg; break;
             default:
-                // The row stays a resource, but not a command-line option.
+                // The row stays a resource, but not a command-line option;
+                // the line is the documented output.
                 std::fprintf(stderr, "option type KxOPT_ARRAY not implemented\n");
                 continue;
             }
@@ -284,6 +285,7 @@ XrmDatabase load_resource_files(int argc, char **argv) {
             if (db) XrmDestroyDatabase(db);
             db = loaded;
         } else {
+            // The documented output; the scan goes on.
             std::fprintf(stderr, "Could not load resource database: %s\n", file);
         }
     }
@@ -349,7 +351,7 @@ extern "C" int QxSystemDependInitP1(KxAPP *app, int gui, const KxOPTIONDESC *tab
                           static_cast<Cardinal>(opts.options.size()), &app->argc, app->argv);
         if (!display) {
             // A program that cannot show itself has failed: say so where
-            // errors go, and end with a failure status.
+            // errors go (documented output), with a failure status.
             std::fprintf(stderr, "%s: can't open display, exiting...\n", name.c_str());
             std::exit(1);
         }
@@ -544,7 +546,7 @@ int present_error(bool console, const char *source, int line, const char *format
                   source ? source : "", line);
     // A terminal is driven by what it is sent: bytes from outside data (a
     // name read from a file) are shown escaped.
-    if (console)
+    if (console) // the console error hook's documented output
         std::fprintf(stderr, "%s\n", kx::printable(text, true).c_str());
     else
         KxGetChoice(KxAppStr(KxSTR_OK), text, 0);

@@ -182,7 +182,7 @@ extern "C" int KxReadRegistry(KxCLASS *cl) {
     KxAPP *app = KxApplicationContext;
     char path[KxCLASSPATH_SIZE];
     if (!KxMakeClassName(path, cl->object.clid)) return 0;
-    void *key = KxAppOpenRegistry(app, KxREGISTRY_CLASS, path);
+    void *key = KxAppOpenRegistry(app, KxREGISTRY_CLASSES, path);
     if (!key) return 0;
     for (const KxTAGNAME *e = cl->publicattrs; e->name; ++e) read_entry(app, key, cl, *e, path);
     KxAppCloseRegistry(app, key);
@@ -201,12 +201,12 @@ extern "C" int KxWriteRegistry(KxCLASS *cl) {
         Setting v;
         if (answered(cl, *e, &v)) settings.push_back(std::move(v));
     }
-    void *stored = KxAppOpenRegistry(app, KxREGISTRY_CLASS, path);
+    void *stored = KxAppOpenRegistry(app, KxREGISTRY_CLASSES, path);
     bool same = stored != nullptr;
     for (const Setting &v : settings) same = same && stored_as_is(app, stored, v);
     if (stored) KxAppCloseRegistry(app, stored);
     if (same) return 0;
-    void *key = KxAppCreateRegistry(app, KxREGISTRY_CLASS, path);
+    void *key = KxAppCreateRegistry(app, KxREGISTRY_CLASSES, path);
     if (!key) return 0;
     for (const Setting &v : settings) write_setting(app, key, v);
     KxAppCloseRegistry(app, key);

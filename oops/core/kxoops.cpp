@@ -213,7 +213,7 @@ extern "C" KxCLASS *KxClassCreateA(KxCLID superid, KxCLID id, KxDISPATCHER dispa
             return old;
         KxAppInfo(app, KxAPP_ERROR, "%s: %u", KxAppStr(KxSTR_CONFLICTINGCLASSID),
                   static_cast<unsigned>(id));
-        std::printf("Duplicate class id %u\n", static_cast<unsigned>(id));
+        std::printf("Duplicate class id %u\n", static_cast<unsigned>(id)); // documented output
         return nullptr;
     }
 

@@ -48,8 +48,13 @@ void free_head(KxLIST *list) {
 }
 
 // Own-table part of the protocol.  Answers true with *answer set when the
-// message ends at this level.
+// message ends at this level.  A message without its list or buffer ends
+// here with 0, touching nothing; a null table is an empty one.
 bool own_table(const KxTAGNAME *table, KxULONG msg, KxTAGDATA p1, KxTAG *arg, KxTAGDATA *answer) {
+    if (!arg) {
+        *answer = 0;
+        return true;
+    }
     switch (msg) {
     case KxRM_MAKETAGLIST: add_node(reinterpret_cast<KxLIST *>(arg), table); return false;
     case KxRM_FREETAGLIST: free_head(reinterpret_cast<KxLIST *>(arg)); return false;
@@ -78,6 +83,7 @@ bool own_table(const KxTAGNAME *table, KxULONG msg, KxTAGDATA p1, KxTAG *arg, Kx
 // the first entry that match accepts, copied whole into out.
 template <class Match>
 KxTAGDATA search(KxOBJ obj, KxLIST *given, KxTAGNAME *out, Match match) {
+    if (!out) return 0;
     KxLIST made;
     KxLIST *list = given;
     if (!list) {
@@ -118,14 +124,14 @@ KX_ROOT_HANDLER(KxMakeTagList) {
     (void)cl, (void)obj, (void)p1, (void)p2;
     KxTAGDATA answer = 0;
     own_table(root_table, msg, 0, tags, &answer);
-    return 1;
+    return tags ? 1 : 0;
 }
 
 KX_ROOT_HANDLER(KxFreeTagList) {
     (void)cl, (void)obj, (void)p1, (void)p2;
     KxTAGDATA answer = 0;
     own_table(root_table, msg, 0, tags, &answer);
-    return 1;
+    return tags ? 1 : 0;
 }
 
 KX_ROOT_HANDLER(KxNameForTag) {

@@ -134,6 +134,21 @@ KX_EXPORT void QxSystemDependFree(KxAPP *app);
  * environment variable KX_TASK_WAIT_MS may set another (0 to 600000). */
 #define KxAPP_TASK_WAIT_MS 5000
 
+/* The task (class 1, a class of the system library, kxsysapi.h): a thread of
+ * the runtime.  Created with KxTKA_Entry, it runs entry(KxTKA_Argument) on a
+ * new thread, which deleting the object ends; without an entry it stands
+ * for the calling thread.  The application makes its main thread's. */
+#define KxTASK_CLID 1
+#define KxTKA_StackSize 1500
+#define KxTKA_Entry 1501
+#define KxTKA_Argument 1504
+#define KxTKA_Kind 1505
+#define KxTKA_Signal 1506       /* item of KxTKM_WAIT: a semaphore object */
+#define KxTKM_WAIT 1000         /* tags: KxTKA_Signal items; blocks until one is set */
+#define KxTKCM_FINDTASK 1001    /* class message: the calling thread's task, or null */
+#define KxTKM_LASTSIGNAL 1004   /* the last signal delivered to the task (13: broken pipe) */
+typedef void (*KxTASKENTRY)(KxTAGDATA argument);
+
 KX_END_DECLS
 
 #endif

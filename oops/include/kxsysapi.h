@@ -1,8 +1,9 @@
-/* What the kernel, the launcher and the plug-ins call of the companion system
- * library libkxsystem, which the kernel binds to at load time: locale tables,
- * locks, the critical section, sleeping, date and time texts, the modal
- * requester, the start logo, the registry, directory scans, library loading,
- * the system classes and the object system's start and end hooks. */
+/* What the kernel calls of the companion system library libkxsystem, which
+ * it binds to at load time: locale tables, locks, sleeping, date and time
+ * texts, the modal requester, the registry, directory scans, library
+ * loading, the system classes and the object system's start and end hooks.
+ * What others call of it besides is declared in its own header
+ * (companion/system/kxsystem.h). */
 #ifndef KXSYSAPI_H
 #define KXSYSAPI_H
 
@@ -27,9 +28,6 @@ KX_EXPORT void *KxLockAlloc(void);
 KX_EXPORT void KxLock(void *lock);
 KX_EXPORT void KxUnlock(void *lock);
 KX_EXPORT void KxLockFree(void *lock);
-/* The process-wide critical section, nestable. */
-KX_EXPORT void KxForbid(void);
-KX_EXPORT void KxPermit(void);
 /* Sleeps and lets other threads run. */
 KX_EXPORT void KxSleepMs(int ms);
 
@@ -45,24 +43,19 @@ KX_EXPORT void KxChoiceInit(struct KxAPP *app, void *shell);
 /* The gadgets' toolkit actions, once the top-level shell exists. */
 KX_EXPORT void KxGadgetAddXActions(void *toolkit_context);
 
-/* Start logo. */
-KX_EXPORT void KxAboutCreate(void);
-KX_EXPORT void KxAboutDelete(void);
-
 /* The registry.  Scope 0 is application-wide ("App Paths"), scope 1 holds
  * one key per class path.  Open answers null when nothing is stored under
  * the key; create makes the key when it is missing.  Reads answer nonzero
  * when the value exists (and, for numbers, reads as one).  Writes are
  * committed atomically when the handle is closed. */
 #define KxREGISTRY_APP 0
-#define KxREGISTRY_CLASS 1
+#define KxREGISTRY_CLASSES 1
+#define KxREGISTRY_CLASS KxREGISTRY_CLASSES /* its earlier name, for callers not yet renamed */
 #define KxREGISTRY_TEXTSIZE 256
 KX_EXPORT void *KxAppOpenRegistry(struct KxAPP *app, int scope, const char *path);
 KX_EXPORT void *KxAppCreateRegistry(struct KxAPP *app, int scope, const char *path);
 KX_EXPORT int KxAppReadRegistry(struct KxAPP *app, void *handle, const char *name, char *buffer);
 KX_EXPORT int KxAppReadRegistryInt(struct KxAPP *app, void *handle, const char *name, int *value);
-KX_EXPORT int KxAppReadRegistryFloat(struct KxAPP *app, void *handle, const char *name,
-                                     double *value);
 KX_EXPORT int KxAppWriteRegistryInt(struct KxAPP *app, void *handle, const char *name, int value);
 KX_EXPORT int KxAppWriteRegistryString(struct KxAPP *app, void *handle, const char *name,
                                        const char *text);
@@ -84,39 +77,11 @@ typedef struct KxLIBNODE {
 KX_EXPORT KxLIBNODE *KxLibraryOpen(struct KxAPP *app, const char *file, int flags, void *data);
 KX_EXPORT void KxLibraryClose(struct KxAPP *app, KxLIBNODE *node, int call_free);
 
-/* System classes.  Each register function is repeatable and answers nonzero
- * when its class exists afterwards. */
-#define KxTASK_CLID 1
-#define KxSEMAPHORE_CLID 2
-#define KxCURSOR_CLID 3 /* this stand-in's choice */
-#define KxMSGPORT_CLID 4
-#define KxTIMER_CLID 7  /* this stand-in's choice */
-#define KxICON_CLID 80
-
-/* Task (class 1): a thread of the runtime.  Created with KxTKA_Entry, it runs
- * entry(KxTKA_Argument) on a new thread, which deleting the object ends;
- * without an entry it stands for the calling thread. */
-#define KxTKA_StackSize 1500
-#define KxTKA_Entry 1501
-#define KxTKA_Argument 1504
-#define KxTKA_Kind 1505
-#define KxTKA_Signal 1506       /* item of KxTKM_WAIT: a semaphore object */
-#define KxTKM_WAIT 1000         /* tags: KxTKA_Signal items; blocks until one is set */
-#define KxTKCM_FINDTASK 1001    /* class message: the calling thread's task, or null */
-#define KxTKM_LASTSIGNAL 1004   /* the last signal delivered to the task (13: broken pipe) */
-typedef void (*KxTASKENTRY)(KxTAGDATA argument);
-
-/* Semaphore (class 2), used as a wake-up signal of the thread that made it. */
-#define KxSMM_SET 2000
-
-/* Message port (class 4): a queue of messages with the signal that its
- * owner waits on. */
-#define KxMPM_PUT 4001          /* p1 receiver, tag-list slot the message; sets the signal */
-#define KxMPM_GET 4003          /* tag-list slot: address of an object variable -> message or 0 */
-#define KxMPM_REPLY 4004        /* tag-list slot: the message */
-#define KxMPA_Signal 4501       /* the port's semaphore object */
-#define KxMPA_Replies 4502      /* number of replies so far */
-
+/* System classes, which the application registers as it starts.  Each
+ * register function is repeatable and answers nonzero when its class exists
+ * afterwards.  The task and the icon are declared with the kernel's headers
+ * that use them (kxapp.h, kxwindow.h); the semaphore, the cursor, the message
+ * port and the timer with the system library's own (kxsystem.h). */
 KX_EXPORT int KxRegisterTaskClass(struct KxAPP *app);
 KX_EXPORT int KxRegisterSemaphoreClass(struct KxAPP *app);
 KX_EXPORT int KxRegisterMsgPortClass(struct KxAPP *app);

@@ -58,7 +58,9 @@ typedef struct KxWNSIZE {
 
 /* The frame (37): a window drawn around a manager's slaves.  It answers its
  * insets (41522 to 41525), the offsets of its origin (41509, 41510) and the
- * minimum width it was created with (41505, the room its title needs). */
+ * minimum width it was created with (41505, the room its title needs), and
+ * keeps and answers its title (21500) and help text (21513) as the caller's
+ * words, not copied. */
 #define KxFRAME_CLID 37
 
 /* The splitter (284): a thin window between two slaves of a placer.  A drag
@@ -88,7 +90,11 @@ KX_EXPORT int KxRegisterSplitterClass(struct KxAPP *app);
 #define KxLBA_Style 30500
 
 /* The image (80, the system library's icon class, kxsysapi.h): made from a
- * name; its creation fails when the image cannot be had. */
+ * picture, 80500, an image name or an array of XPM text lines.  The icon
+ * keeps that word as given and answers it, never reading nor copying it:
+ * the caller keeps it alive while the icon lives, and a copy shares it.
+ * Its creation fails without one, or when the image cannot be had. */
+#define KxICON_CLID 80
 #define KxIMA_Name 80500
 #define KxIMA_Width 80501
 #define KxIMA_Height 80502

@@ -369,9 +369,12 @@ KxTAGDATA KxIffCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG 
         }
         if (ok) return w(obj);
         // A FORM whose length the file cannot hold is a damaged IFF file,
-        // not a file of another kind.
-        if (errword) *errword = error_of(obj) == KxIFFERR_CORRUPTED ? KxIFFERR_CORRUPTED
-                                                                    : KxIFFERR_NOTIFF;
+        // not a file of another kind; its type still tells whose it is.
+        const bool damaged = error_of(obj) == KxIFFERR_CORRUPTED;
+        if (damaged && type && (*id == KxIFF_FORM || *id == KxIFF_LIST) &&
+            read_bytes(obj, b, sizeof b))
+            *type = get_be32(b);
+        if (errword) *errword = damaged ? KxIFFERR_CORRUPTED : KxIFFERR_NOTIFF;
     } else if (mode[0] == 'w') {
         bool ok = KxSendMsgA(obj, KxIFFM_BEGINWRITE, 0, 0,
                              reinterpret_cast<KxTAG *>(KxTAGDATA{*id})) != 0;

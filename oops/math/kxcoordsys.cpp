@@ -350,9 +350,10 @@ extern "C" void KxCsPrint(const KxCOORDSYS *s) {
         const char *label;
         const KxVECTOR *v;
     } rows[] = {{"orig ", &s->orig}, {"hor  ", &s->hor}, {"vert ", &s->vert}, {"norm ", &s->norm}};
+    // The debug print's documented output.
     for (const auto &row : rows) {
-        std::fputs(row.label, stdout);
+        std::fputs(row.label, stdout); // documented output
         KxVPrint(row.v);
-        std::fputs("\n", stdout);
+        std::fputs("\n", stdout); // documented output
     }
 }

@@ -260,8 +260,8 @@ extern "C" void KxMxNormal(KxMATRIX *d, const KxMATRIX *m) {
 extern "C" KxBOOL KxMxPrint(const KxMATRIX *m) {
     for (const auto &row : m->m) {
         for (KxFLOAT e : row)
-            std::printf("%.2f ", e);
-        std::printf("\n");
+            std::printf("%.2f ", e); // the debug print's documented output
+        std::printf("\n");          // documented output
     }
     return TRUE;
 }

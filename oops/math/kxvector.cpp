@@ -330,5 +330,5 @@ extern "C" int KxFindVecType(const KxVECTOR *v) {
 }
 
 extern "C" void KxVPrint(const KxVECTOR *v) {
-    std::printf("%f %f %f", v->x, v->y, v->z);
+    std::printf("%f %f %f", v->x, v->y, v->z); // the debug print's documented output
 }

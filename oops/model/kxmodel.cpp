@@ -59,9 +59,6 @@ struct Atomary {
 
 constexpr KxULONG kFirstCapacity = 64;
 
-// The UNREF that a model sends at removal and deletion carries no tags.
-KxTAG no_tags[] = {{KxTAG_END, 0}};
-
 ModelPart *part_of(KxCLASS *cl, KxOBJ obj) { return static_cast<ModelPart *>(KxInstData(cl, obj)); }
 
 Atomary *atomary_of(ModelPart *m) { return reinterpret_cast<Atomary *>(m->pub.atomary); }
@@ -215,7 +212,14 @@ void sweep(ModelPart *m) {
     }
 }
 
-void unref(KxOBJ o) { KxSendMsgA(o, KxRM_UNREF, 0, 0, no_tags); }
+// The unreference a model sends at removal and deletion carries the model in
+// the place of the tag list: a dependent that follows several objects tells
+// by it which one let go.  It is still an unreference, passed up by every
+// class, and the one that deletes hands the model to the deletion, where it
+// is not read.
+void unref(KxOBJ o, KxOBJ model) {
+    KxSendMsgA(o, KxRM_UNREF, 0, 0, reinterpret_cast<KxTAG *>(model));
+}
 
 KX_HANDLER KxTAGDATA KxModelCreate(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
                                    KxTAG *tags) {
@@ -231,7 +235,7 @@ KX_HANDLER KxTAGDATA KxModelDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDA
     ModelPart *m = part_of(cl, obj);
     while (KxNODE *n = KxRemHead(&m->pub.dependents)) {
         KxDEPENDENTNODE *d = dependent(n);
-        if (d->object && !(d->flags & KxMDF_NOREF)) unref(d->object);
+        if (d->object && !(d->flags & KxMDF_NOREF)) unref(d->object, obj);
         KxFreeMem(d, sizeof *d);
     }
     m->removed = 0;
@@ -279,7 +283,7 @@ KX_HANDLER KxTAGDATA KxModelRemoveDependent(KxCLASS *cl, KxOBJ obj, KxOBJ o) {
         if (d->object != o) continue;
         d->object = nullptr;
         ++m->removed;
-        if (!(d->flags & KxMDF_NOREF)) unref(o);
+        if (!(d->flags & KxMDF_NOREF)) unref(o, obj);
         break;
     }
     return kx::word(obj);

@@ -1,10 +1,10 @@
 // The abstract draw context kxdc (267): the numbering of the drawing
 // protocol, the answers every draw context gives where its concrete class
 // does not override them, and the task that made it.
+#include "kxapp.h"
 #include "kxdc.h"
 #include "kxregister.h"
 #include "kxroot.h"
-#include "kxsysapi.h"
 
 namespace {
 

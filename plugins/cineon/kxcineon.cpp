@@ -809,8 +809,11 @@ KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, void *ou
         if (!stored) return 0;
         // The unpacked row is not kept then: another group of this row
         // reads it again.
-        if (packed_to_words(c, g, stored, static_cast<KxUWORD *>(out))) return kx::word(obj);
+        // A file cut while it is read gives no row from then on.
+        if (packed_to_words(c, g, stored, static_cast<KxUWORD *>(out)))
+            return c->in.intact() ? kx::word(obj) : 0;
         unpack_row(c, stored);
+        if (!c->in.intact()) return 0;
         c->current_row = r;
     }
     switch (g.type) {
@@ -919,7 +922,7 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterCineonClass(KxAPP *app) {
     return kx::plugin::register_image_file_class(
-        registration, app, KxCINEON_CLID, error_texts,
+        registration, app, KxCINEON_CLID, KxCINERR_NOTCINEON, error_texts,
         [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxCINEON_CLID, KxDispatch, sizeof(Cineon), KxTAG_END);
         },

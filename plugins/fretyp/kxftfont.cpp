@@ -352,6 +352,7 @@ KX_HANDLER KxTAGDATA begin(FtFont *f) {
     if (f->error) {
         f->face = nullptr;
         report_refused(refused, path);
+        // The documented output of a face that cannot be opened.
         std::fprintf(stderr, "FT_New_Face: Font %s could not be loaded\n", path);
         return 0;
     }

@@ -20,7 +20,7 @@ using namespace kx::plugin;
 // initialisation, which still reports success.
 template <int (*Fn)(KxAPP *), const char *Line> int registered(KxAPP *app, Library &) {
     if (!KxClassFind(KxPRIMITIVE_CLID) || Fn(app)) return kGoOn;
-    std::fputs(Line, stdout);
+    std::fputs(Line, stdout); // documented output
     return 1;
 }
 constexpr char kFontFailed[] = "KxRegisterFreetypeFontClass failed\n";

@@ -210,6 +210,13 @@ KX_HANDLER KxTAGDATA KxGet(const RenderClass &rc, KxCLASS *cl, KxOBJ obj, KxTAG 
             if (!rc.border) return false;
             put(kx::word(rc.border(own)));
             return true;
+        case KxPOA_FactorX:
+        case KxPOA_FactorY: {
+            double f = 0;
+            if (!rc.factor || !rc.factor(own, &f)) return false;
+            if (t->value) *reinterpret_cast<double *>(t->value) = f;
+            return true;
+        }
         default: break;
         }
         const Attr *a = attr_of(rc, t->ident);
@@ -267,11 +274,14 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     case KxPOM_RENDER: {
         if (!own->abort) own->abort = &canceled;
         Render r(rc, own, reinterpret_cast<KxOBJ>(p1), tags);
+        r.set_matrix(reinterpret_cast<const KxMATRIX *>(p2));
         return rc.render ? rc.render(own, r) : 0;
     }
     case KxAXM_WRITETAG:
     case KxAXM_READTAG: return KxTransfer(rc, cl, obj, msg, p1, p2, tags);
-    default: return KxInheritA(cl, obj, msg, p1, p2, tags);
+    default:
+        if (rc.on_message && msg == rc.message) return rc.on_message(own, obj, p1, p2, tags);
+        return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
 }
 
@@ -282,23 +292,45 @@ int register_render_class(RenderClass &rc, KxAPP *app) {
     for (plugin::RegisterFn base : rc.bases)
         if (!base(app)) return 0;
     if (rc.prepare && !rc.prepare(app)) return 0;
-    return rc.registration.define(app, {}, {}, [&rc](KxLOCALESTR *) {
-        return KxClassCreate(KxPOSTPROC_CLID, rc.id, dispatch, static_cast<KxULONG>(rc.size),
-                             KxRCA_Data, &rc, KxTAG_END);
-    });
+    if (rc.channels.size() >= rc.channel_names.size()) return 0;
+    return rc.registration.define(
+        app, {}, {},
+        [&rc](KxLOCALESTR *) {
+            return KxClassCreate(KxPOSTPROC_CLID, rc.id, dispatch, static_cast<KxULONG>(rc.size),
+                                 KxRCA_Data, &rc, KxTAG_END);
+        },
+        [&rc](KxCLASS *) {
+            std::size_t n = 0;
+            for (KxCLID channel : rc.channels) {
+                const char *name = nullptr;
+                KxGetClassAttrs(channel, KxRCA_Name, &name, KxTAG_END);
+                rc.channel_names[n++] = name;
+            }
+            rc.channel_names[n] = nullptr;
+        });
 }
+
+const char *const *channel_needs(const RenderClass &rc) { return rc.channel_names.data(); }
 
 // ---------------------------------------------------------------------------
 // The image protocol
 
 Render::Render(const RenderClass &rc, Effect *own, KxOBJ context, KxTAG *tags)
     : rc_(rc), own_(own), context_(context) {
+    tags_ = tags;
     KxTAGDATA progress = 0;
     if (tags) KxTagGet(tags, KxPOT_Progress, &progress, KxTAG_END);
     progress_ = reinterpret_cast<KxOBJ>(progress);
 }
 
 Render::~Render() {
+    for (int i = nheld_; i-- > 0;) {
+        auto *a = reinterpret_cast<KxTAG *>(held_[i].accessor);
+        if (held_[i].to_raw_class)
+            KxSendClassMsgA(KxRAWIMAGE_CLID, KxIDM_FREEACCESSOR, 0, 0, a);
+        else
+            KxSendMsgA(image_, KxIDM_FREEACCESSOR, 0, 0, a);
+    }
     for (int i = nblocks_; i-- > 0;) KxFreeMem(blocks_[i].at, blocks_[i].size);
     if (begun_) send(progress_, KxPGM_END, 0);
 }
@@ -366,6 +398,40 @@ bool Render::write(KxLONG row, int n, const double *buffer) {
     KX_ERROR(rc_.module, "Row %ld of channel \"%.64s\" cannot be written", static_cast<long>(row),
              chosen_ ? chosen_ : "");
     return false;
+}
+
+bool Render::pixels(const char *channel, int components, bool write, bool to_raw_class,
+                    Pixels *p) {
+    *p = {};
+    if (!channel || !KxSendMsgA(image_, KxLYM_SELECTBYNAME, 0, 0,
+                                reinterpret_cast<KxTAG *>(const_cast<char *>(channel)))) {
+        KX_ERROR(rc_.module, "No channel \"%.64s\" in the image", channel ? channel : "");
+        return false;
+    }
+    chosen_ = channel;
+    KxTAGDATA n = 0;
+    KxGetAttrs(image_, KxIDA_Components, &n, KxTAG_END);
+    if (n != static_cast<KxTAGDATA>(components)) {
+        KX_ERROR(rc_.module, "Channel \"%.64s\" has %ld components, not %d", channel,
+                 static_cast<long>(n), components);
+        return false;
+    }
+    if (nheld_ == kAccessors) {
+        KX_ERROR(rc_.module, "Cannot hold more than %d pixel accessors", kAccessors);
+        return false;
+    }
+    KxTAGDATA accessor =
+        write ? KxSendMsg3(image_, KxIDM_PIXELACCESSOR, 0, 0, KxIDA_GetPixel, &p->get,
+                           KxIDA_PutPixel, &p->put, KxTAG_END)
+              : KxSendMsg3(image_, KxIDM_PIXELACCESSOR, 0, 0, KxIDA_GetPixel, &p->get, KxTAG_END);
+    if (accessor) held_[nheld_++] = {reinterpret_cast<void *>(accessor), to_raw_class};
+    if (!accessor || !p->get || (write && !p->put)) {
+        KX_ERROR(rc_.module, "No pixel access to channel \"%.64s\"", channel);
+        *p = {};
+        return false;
+    }
+    p->accessor = reinterpret_cast<void *>(accessor);
+    return true;
 }
 
 std::size_t Render::count(std::size_t rows, std::size_t columns, std::size_t per) {

@@ -19,6 +19,7 @@
 #define KXFXFRAME_H
 
 #include "kxdtype.h"
+#include "kxmatrix.h"
 #include "kxplugin.h"
 #include "kxraytr.h"
 
@@ -91,7 +92,24 @@ struct RenderClass {
     // other data a class under the post-processor may keep.
     std::uint32_t signature = kSignature;
     static constexpr std::uint32_t kSignature = 0x6b786678; // "kxfx"
+
+    // The channel classes whose names (class attribute 502), read once the
+    // class is made, fill channel_names, null-ended: the needs of an effect
+    // whose channels are fixed.
+    std::span<const KxCLID> channels{};
+    std::array<const char *, 5> channel_names{};
+    // A message of the class's own (its record never receives it) and its
+    // handler.
+    KxULONG message = 0;
+    KxTAGDATA (*on_message)(Effect *own, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) =
+        nullptr;
+    // The factors it answers for get 251517 and 251518; false leaves the
+    // question to the superclass.
+    bool (*factor)(Effect *own, double *value) = nullptr;
 };
+
+// The needs of a class with fixed channels: its channel names.
+const char *const *channel_needs(const RenderClass &rc);
 
 // The table of a render class, or null when the class is not one of the
 // shell's.
@@ -160,11 +178,38 @@ class Render {
     bool read(KxLONG row, int n, double *buffer);
     bool write(KxLONG row, int n, const double *buffer);
 
+    // A pixel accessor of the layer of a channel, whose component count
+    // must be components: get only, or get and put with write.  Released
+    // when the rendering ends, to the image or, with to_raw_class, as a
+    // class message to the raw-image class.  False (reported) when the
+    // layer is refused, of another count, or the accessor cannot be had.
+    struct Pixels {
+        void *accessor = nullptr;
+        KxPIXELGET get = nullptr;
+        KxPIXELPUT put = nullptr;
+        bool read(double *pixel, KxLONG x, KxLONG y) const { return get(accessor, pixel, x, y) != 0; }
+        bool write(const double *pixel, KxLONG x, KxLONG y) const {
+            return put(accessor, pixel, x, y) != 0;
+        }
+    };
+    bool pixels(const char *channel, int components, bool write, bool to_raw_class, Pixels *p);
+
     bool stopped() const { return *own_->abort != 0; }
     // Progress at every fourth value.
     void progress(KxLONG value) const {
         if (progress_ && value % 4 == 0) send(progress_, KxPGM_SET, kx::word(value));
     }
+    // Progress at every value.
+    void progress_each(KxLONG value) const {
+        if (progress_) send(progress_, KxPGM_SET, kx::word(value));
+    }
+    bool has_progress() const { return progress_ != nullptr; }
+    KxTAG *tags() const { return tags_; }
+    // The matrix that came with the render message (null without one).
+    void set_matrix(const KxMATRIX *m) { matrix_ = m; }
+    const KxMATRIX *matrix() const { return matrix_; }
+    KxOBJ context() const { return context_; }
+    const char *module() const { return rc_.module; }
 
     // count elements of T, freed when the rendering ends; null (reported)
     // when they do not fit in memory.  Cleared ones are all zero bits.
@@ -179,6 +224,15 @@ class Render {
     void *allocate(std::size_t count, std::size_t size, bool cleared);
 
     static constexpr int kBuffers = 12;
+    static constexpr int kAccessors = 4;
+    struct Held {
+        void *accessor;
+        bool to_raw_class;
+    };
+    Held held_[kAccessors] = {};
+    int nheld_ = 0;
+    KxTAG *tags_ = nullptr;
+    const KxMATRIX *matrix_ = nullptr;
     struct Block {
         void *at;
         long size;

@@ -54,14 +54,15 @@ KX_HANDLER KxTAGDATA KxCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2
     if (image.writing) return refuse(cl, obj, p1, error, KxDTIFFERR_WRITE);
     bool loaded = false;
     FILE *stream = stream_of(image.file);
-    if (IsIffFile(stream)) {
+    const bool ilbm = IsIffFile(stream);
+    if (ilbm) {
         loaded =
             LoadIffFile(stream, &d->picture, 0) && ilbm::row_reader_init(&d->rows, &d->picture);
         // Nothing is read from the file after this.
         KxObjectDelete(image.file);
         KxInherit(cl, obj, KxRM_SET, KxDFA_FileObject, nullptr, KxTAG_END);
     }
-    if (!loaded) return refuse(cl, obj, p1, error, KxDTIFFERR_NOTIFF);
+    if (!loaded) return refuse(cl, obj, p1, error, ilbm ? KxDTIFFERR_CORRUPT : KxDTIFFERR_NOTIFF);
     KxInherit(cl, obj, KxRM_SET, KxIDA_Width, d->picture.width, KxIDA_Height, d->picture.height,
               KxIDA_Components, 3, KxTAG_END);
     return kx::word(obj);
@@ -121,7 +122,7 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterDTIFFClass(KxAPP *app) {
     return kx::plugin::register_image_file_class(
-        registration, app, KxDTIFF_CLID, error_texts, [](KxLOCALESTR *) {
+        registration, app, KxDTIFF_CLID, KxDTIFFERR_NOTIFF, error_texts, [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxDTIFF_CLID, KxDispatch, sizeof(DtIff), KxTAG_END);
         });
 }

@@ -16,7 +16,9 @@ KX_BEGIN_DECLS
     /* not a FORM ILBM, or the picture cannot be read */                                           \
     X(KxDTIFFERR_NOTIFF, 585500, "This is not an IFF file: \n %s")                                 \
     /* created in write mode */                                                                    \
-    X(KxDTIFFERR_WRITE, 585501, "IFF doesn't support write method %s")
+    X(KxDTIFFERR_WRITE, 585501, "IFF doesn't support write method %s")                            \
+    /* a FORM ILBM whose picture cannot be read: cut, damaged or not supported */                   \
+    X(KxDTIFFERR_CORRUPT, 585502, "The IFF file seems to be corrupted: \n %s")
 KX_DECLARE_ERRORS(KxDTIFF_ERRORS)
 
 KX_PLUGIN_EXPORT int KxRegisterDTIFFClass(struct KxAPP *app);

@@ -72,12 +72,17 @@ int packed_row_max(int row_bytes) {
 
 // Whether the picture of bmhd is one a load can take, and its BODY (the
 // current chunk of context) holds at least what its rows need: every plane
-// row when stored, two bytes for each 128 bytes of one when packed.
+// row when stored, two bytes for each 128 bytes of one when packed (a
+// packed row never shares a packet with the next).  So the planes a load
+// allocates are at most 64 times the BODY's size.
 IFFP check_picture(const IffBMHD &bmhd, const IFFGroupContext *context) {
     if (bmhd.width < 1 || bmhd.width > ILBM_MAX_WIDTH || bmhd.height < 1 ||
         bmhd.height > ILBM_MAX_HEIGHT || bmhd.planes > ILBM_MAX_PLANES ||
         bmhd.compression > ILBM_BYTERUN1)
         return IFF_CLIENT_ERROR;
+    // A picture of no planes has no pixels to hold, whatever size it
+    // claims: it is damaged.
+    if (bmhd.planes == 0) return IFF_BAD_FORM;
     int64_t row_bytes = row_bytes_of(bmhd.width);
     int64_t plane_rows =
         int64_t(bmhd.height) * (bmhd.planes + (bmhd.masking == ILBM_MASK_PLANE ? 1 : 0));

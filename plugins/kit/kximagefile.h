@@ -33,16 +33,19 @@ inline FileImage file_image(KxCLASS *cl, KxOBJ obj) {
 // file image base, the image loader list and the error database first (and
 // the class's own further base, when it has one), the error texts, the
 // class (make creates it under the file image base), and then the class
-// announced to the loader list.
+// announced to the loader list, with refusal, the error its creation stores
+// for a file that does not begin like one of its own.
 template <class Make>
 int register_image_file_class(kx::ClassRegistration &registration, KxAPP *app, KxCLID id,
-                              std::span<const KxERRORTEXT> errors, Make make,
+                              KxULONG refusal, std::span<const KxERRORTEXT> errors, Make make,
                               RegisterFn further_base = nullptr) {
     return registration.define(app,
                                {KxRegisterDtFileClass, KxRegisterImageLoaderClass,
                                 KxRegisterErrorDatabaseClass, further_base},
-                               errors, make, [id](KxCLASS *) {
+                               errors, make, [id, refusal](KxCLASS *) {
                                    class_message(KxIMAGELOADER_CLID, KxILM_ADDLOADER, 0, 0, id);
+                                   class_message(KxIMAGELOADER_CLID, KxILM_SETREFUSAL, id, 0,
+                                                 refusal);
                                });
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KX_PIXELS_X86 1
@@ -145,6 +146,15 @@ void fourth_bytes(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::si
     }
 #endif
     for (; x < pixels; ++x, in += 4) out[x] = in[3];
+}
+
+bool stream_picture(std::uint64_t bytes) {
+    // The size the system gives, or a fixed guess where it gives none.
+    static const std::uint64_t last_level = [] {
+        const long n = sysconf(_SC_LEVEL3_CACHE_SIZE);
+        return n > 0 ? static_cast<std::uint64_t>(n) : std::uint64_t{32} << 20;
+    }();
+    return bytes > last_level;
 }
 
 void copy_row(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t n, bool stream) {

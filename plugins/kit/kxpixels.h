@@ -8,6 +8,7 @@
 #include "kxoops.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kx::plugin {
 
@@ -17,13 +18,13 @@ void bgra_to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels);
 // Pixels of three bytes with the first and the third swapped (blue, green,
 // red to red, green, blue).
 void bgr_to_rgb(const KxUBYTE *in, KxUBYTE *out, std::size_t pixels);
-// Pictures of at least this many bytes have their rows copied past the
-// caches (copy_row): each row is written once, and a picture this large
-// has left the caches before its caller comes back to its first rows, so
-// fetching the caller's old bytes into the cache only to overwrite them
-// would double the memory traffic.
-constexpr std::size_t kStreamPicture = std::size_t{4} << 20;
-
+// Whether a picture of this many bytes has its rows copied past the caches
+// (copy_row): only one larger than the last-level cache, which has left
+// the caches before its caller comes back to its first rows, so fetching
+// the caller's old bytes into the cache only to overwrite them would
+// double the memory traffic.  A smaller one stays in the cache for its
+// caller to use.
+bool stream_picture(std::uint64_t bytes);
 // n bytes; with stream, stored past the caches, all stores done before it
 // returns.
 void copy_row(const KxUBYTE *in, KxUBYTE *out, std::size_t n, bool stream);

@@ -8,6 +8,13 @@
 // runs several times slower when the two are out of step within a cache
 // line.
 //
+// A regular file is mapped in place of the buffer: its bytes are handed out
+// where the system keeps them, with no copy into a buffer first.  Pipes,
+// sockets and whatever cannot be mapped are read into the buffer.  A
+// mapped file that shrinks while it is read cannot fault the program: the
+// pages past its new end read as zeros and the reader stops being intact,
+// which the caller asks after each row it takes (intact).
+//
 // A Reader is plain data that starts cleared (all zero), so that it can
 // live in an object's instance data; release frees its buffer.
 #ifndef KXREADER_H
@@ -34,18 +41,25 @@ struct Reader {
     KxOBJ file;
     KxUBYTE *buffer;       // file position start is at buffer[0]
     KxUBYTE *storage;      // the allocation buffer lies in
-    std::size_t capacity;  // bytes the buffer holds
+    std::size_t capacity;  // bytes the buffer holds (mapped: the file's size)
+    std::size_t allocated; // bytes the storage was allocated for
     std::size_t fill;      // bytes of the buffer that hold file data
     std::size_t pos;       // next byte within the buffer
     std::uint64_t start;   // file position of buffer[0]
     std::uint64_t size;    // the file's size
+    int guard;             // mapped: its slot in the guarded mappings, plus 1
 
-    // Takes the file from its current position on, with a buffer of
-    // capacity bytes (allocated once, kept across attaches).  False when the
-    // file's size cannot be found or no buffer can be had.
-    bool attach(KxOBJ f, std::size_t capacity = 65536);
-    // Frees the buffer and forgets the file.
+    // Takes the file from its current position on: mapped where it can be
+    // and may_map allows, else with a buffer of capacity bytes (allocated
+    // once, kept across attaches).  False when the file's size cannot be
+    // found or no buffer can be had.
+    bool attach(KxOBJ f, std::size_t capacity = 65536, bool may_map = true);
+    // Frees the buffer (or unmaps the file) and forgets the file.
     void release();
+    // False once bytes handed out may not be the file's: the file shrank
+    // under its mapping.  Bytes read since then are zeros.
+    bool intact() const;
+    bool mapped() const { return guard != 0; }
 
     std::uint64_t tell() const { return start + pos; }
     std::uint64_t remaining() const { return size - tell(); }
@@ -85,6 +99,8 @@ struct Reader {
     }
 
   private:
+    bool map(std::uint64_t here);
+    void unmap();
     // Places buffer for file position start: keeps the bytes in step.
     void place();
     bool refill();

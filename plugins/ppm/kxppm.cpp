@@ -26,6 +26,14 @@ constexpr KxLONG kMaxText = 65535;
 // A sample of a text row takes at most this many characters, its blank
 // included.
 constexpr size_t kTextSample = 6;
+// A header (magic, values, comments, up to the first sample) longer than
+// this is refused where it reaches it, not read on to its end.
+constexpr std::uint64_t kMaxHeader = 65536;
+
+// Characters of a line of the text form, at most.
+constexpr size_t kTextLine = 70;
+
+bool in_header(const Reader &in) { return in.tell() < kMaxHeader; }
 
 const KxERRORTEXT error_texts[] = {KxPPM_ERRORS(KX_ERROR_ENTRY)};
 
@@ -69,9 +77,9 @@ void release_buffers(Ppm *p) {
 bool skip_to_value(Reader &in) {
     for (;;) {
         int c = in.peek();
-        if (c < 0) return false;
+        if (c < 0 || !in_header(in)) return false;
         if (c == '#') {
-            while ((c = in.get()) >= 0 && c != '\n' && c != '\r') {
+            while (in_header(in) && (c = in.get()) >= 0 && c != '\n' && c != '\r') {
             }
         } else if (is_space(c)) {
             in.get();
@@ -88,7 +96,7 @@ bool header_value(Reader &in, KxLONG *value) {
     std::uint64_t n = 0;
     while (is_digit(in.peek())) {
         n = n * 10 + static_cast<unsigned>(in.get() - '0');
-        if (n > INT32_MAX) return false;
+        if (n > INT32_MAX || !in_header(in)) return false;
     }
     const int c = in.peek();
     if (c >= 0 && !is_space(c) && c != '#') return false;
@@ -110,7 +118,7 @@ bool find_data(Reader &in, const Ppm *p) {
         if (in.size - data + 1 < 2 * samples) return false;
     } else {
         if (is_blank(end)) {
-            while (is_blank(in.peek())) in.get();
+            while (is_blank(in.peek()) && in_header(in)) in.get();
             if (in.peek() == '\n') {
                 in.get();
                 if (in.remaining() == samples) data = in.tell();
@@ -195,13 +203,15 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
         // as it stands (the base converts nothing), and a large one past
         // the caches.
         p->stream = !text_form(p) && p->maximum == kMaxBytes &&
-                    bytes * static_cast<std::uint64_t>(p->image.height) >= kx::plugin::kStreamPicture;
+                    kx::plugin::stream_picture(bytes * static_cast<std::uint64_t>(p->image.height));
         const std::size_t capacity = text_form(p) ? 65536 : kx::plugin::kRowsBuffer;
         return p->in.attach(p->image.file, capacity) && p->in.seek(p->data_offset) ? kx::word(obj) : 0;
     }
     if (p->maximum < 1 || p->maximum > (text_form(p) ? kMaxText : kMaxBytes)) return 0;
     if (text_form(p)) {
-        const std::uint64_t size = static_cast<std::uint64_t>(p->image.width) * 3 * kTextSample + 1;
+        // A pixel's numbers and, at most, the line break before them.
+        const std::uint64_t size =
+            static_cast<std::uint64_t>(p->image.width) * (3 * kTextSample + 1) + 1;
         if (size > static_cast<std::uint64_t>(LONG_MAX)) return 0;
         p->text = static_cast<char *>(KxAllocMem(static_cast<long>(size), 0));
         if (!p->text) return 0;
@@ -282,6 +292,8 @@ KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out
             kx::plugin::copy_row(in, static_cast<KxUBYTE *>(out), bytes, p->stream);
         ok = in || (bytes > p->in.capacity && p->in.seek(at) && p->in.read(out, bytes));
     }
+    // A file cut while it is read gives no row from then on.
+    ok = ok && p->in.intact();
     // After a failure the reader's place is unknown: the next row starts
     // from the first sample.
     p->next_row = ok ? row + 1 : p->image.height;
@@ -298,12 +310,27 @@ char *put_decimal(char *out, KxULONG v) {
     return out;
 }
 
+// Each pixel is its three numbers, each followed by a blank, and each row
+// ends its line; a row's line is broken before a pixel that would take it
+// past the 70 characters a line of the text form may hold, so that a short
+// row stays one line.
 template <class T> size_t format_text_row(const Ppm *p, const T *in) {
     char *out = p->text;
-    const size_t samples = static_cast<size_t>(p->image.width) * 3;
-    for (size_t i = 0; i < samples; ++i) {
-        out = put_decimal(out, static_cast<KxULONG>(in[i]));
-        *out++ = ' ';
+    char *line = out;
+    for (KxLONG x = 0; x < p->image.width; ++x) {
+        char pixel[3 * kTextSample];
+        char *end = pixel;
+        for (int c = 0; c < 3; ++c) {
+            end = put_decimal(end, static_cast<KxULONG>(in[3 * x + c]));
+            *end++ = ' ';
+        }
+        const auto n = static_cast<size_t>(end - pixel);
+        if (out != line && static_cast<size_t>(out - line) + n > kTextLine) {
+            *out++ = '\n';
+            line = out;
+        }
+        std::memcpy(out, pixel, n);
+        out += n;
     }
     *out++ = '\n';
     return static_cast<size_t>(out - p->text);
@@ -361,7 +388,7 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMClass(KxAPP *app) {
     return kx::plugin::register_image_file_class(
-        registration, app, KxPPM_CLID, error_texts, [](KxLOCALESTR *) {
+        registration, app, KxPPM_CLID, KxPPMERR_MAGIC, error_texts, [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxPPM_CLID, KxDispatch, sizeof(Ppm), KxRCA_Name,
                                  "kxppm", KxRCA_Description, "PPM file format", KxRCA_Version, 1,
                                  KxTAG_END);

@@ -26,13 +26,10 @@ const KxERRORTEXT error_texts[] = {KxTGA_ERRORS(KX_ERROR_ENTRY)};
 
 kx::ClassRegistration registration;
 
-// The packet being expanded when a row ends: run-length packets carry on
-// into the next row.
-struct Packet {
-    KxLONG left;      // pixels of it still to come
-    KxLONG repeat;    // nonzero: one pixel repeated
-    KxUBYTE pixel[4]; // the repeated pixel
-};
+// Where a file row of run-length data begins: the file position of the
+// packet it begins in times kPacketPixels, plus the pixels of that packet
+// that the rows before took.
+constexpr std::uint64_t kPacketPixels = 128;
 
 struct Tga {
     kx::plugin::FileImage image; // file, mode and size, as the base has them
@@ -45,13 +42,13 @@ struct Tga {
     KxLONG alpha_row;   // writing: last alpha row stored
     KxLONG x_step;      // -1: pixels run right to left in the file
     KxLONG y_step;      // +1: rows run top to bottom in the file
-    KxLONG next_row;    // run-length, top to bottom: the file row decoded next
     KxLONG begun;       // between begin and end
     const KxUBYTE *row; // the row held: in the buffer, or in the reader's
-    KxUBYTE *buffer;    // writing and run-length: one row, or the whole image
-                        // of a bottom-up coded file
+    KxUBYTE *buffer;    // writing and run-length: one row
     size_t buffer_size;
-    Packet packet;
+    std::uint64_t *starts; // run-length: where each file row begins
+    size_t starts_size;
+    KxLONG complete;       // run-length: file rows whose data is all there
     kx::plugin::Reader in;
 };
 
@@ -61,6 +58,9 @@ KxUWORD le16(const KxUBYTE *b) { return static_cast<KxUWORD>(b[0] | b[1] << 8); 
 
 void release_buffers(Tga *t) {
     if (t->buffer) KxFreeMem(t->buffer, static_cast<long>(t->buffer_size));
+    if (t->starts) KxFreeMem(t->starts, static_cast<long>(t->starts_size));
+    t->starts = nullptr;
+    t->starts_size = 0;
     t->buffer = nullptr;
     t->row = nullptr;
     t->buffer_size = 0;
@@ -146,36 +146,70 @@ void fill_pixels(KxUBYTE *out, const KxUBYTE *pixel, KxLONG n, KxLONG bytes) {
     }
 }
 
-// Decodes one file row into out, going on with the packet the last row
-// ended in.  False when the data ends first.
-bool decode_row(Tga *t, KxUBYTE *out) {
-    const KxLONG bytes = t->pixel_bytes;
-    Packet &p = t->packet;
-    for (KxLONG x = 0; x < t->image.width;) {
-        if (p.left == 0) {
-            int header = t->in.get();
-            if (header < 0) return false;
-            p.left = (header & 0x7f) + 1;
-            p.repeat = header & 0x80;
-            if (p.repeat && !t->in.read(p.pixel, static_cast<size_t>(bytes))) return false;
+// One pass over the packets at begin: where each file row begins, and how
+// many rows the data holds whole.  False when the data is damaged: a packet
+// runs on past the last row.  Data that ends early leaves the rows after
+// it without a start; a bottom-up file, whose first row asked for is the
+// last one stored, is then refused at once.
+bool find_row_starts(Tga *t) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(t->pixel_bytes);
+    const KxLONG width = t->image.width, height = t->image.height;
+    std::uint64_t at = kHeaderSize;
+    KxLONG row = 0, x = 0;
+    t->complete = 0;
+    while (row < height) {
+        const KxUBYTE *h = t->in.view_at(at, 1);
+        if (!h) break;
+        const KxLONG n = (*h & 0x7f) + 1;
+        const std::uint64_t length = 1 + (*h & 0x80 ? bytes : static_cast<std::uint64_t>(n) * bytes);
+        if (length > t->in.size - at) break;
+        for (KxLONG used = 0; used < n;) {
+            if (row == height) return false; // past the last row
+            if (x == 0) t->starts[row] = at * kPacketPixels + static_cast<std::uint64_t>(used);
+            const KxLONG take = n - used < width - x ? n - used : width - x;
+            used += take;
+            x += take;
+            if (x == width) {
+                x = 0;
+                ++row;
+            }
         }
-        const KxLONG n = p.left < t->image.width - x ? p.left : t->image.width - x;
-        KxUBYTE *at = out + static_cast<size_t>(x) * bytes;
-        if (p.repeat)
-            fill_pixels(at, p.pixel, n, bytes);
-        else if (!t->in.read(at, static_cast<size_t>(n) * bytes))
-            return false;
-        x += n;
-        p.left -= n;
+        at += length;
     }
-    return true;
+    t->complete = row;
+    return t->in.intact() && (t->y_step > 0 || row == height);
 }
 
-// Back to the first pixel of the file.
-bool restart(Tga *t) {
-    t->packet = Packet{};
-    t->next_row = 0;
-    return t->in.seek(kHeaderSize);
+// Decodes file row `row` into the row buffer from where it begins.  The
+// packets were measured at begin; false when the data ends first.
+bool decode_row(Tga *t, KxLONG row) {
+    if (row >= t->complete) return false;
+    const KxLONG bytes = t->pixel_bytes;
+    std::uint64_t at = t->starts[row] / kPacketPixels;
+    auto used = static_cast<KxLONG>(t->starts[row] % kPacketPixels);
+    for (KxLONG x = 0; x < t->image.width; used = 0) {
+        const KxUBYTE *h = t->in.view_at(at, 1);
+        if (!h) return false;
+        const bool repeat = *h & 0x80;
+        const KxLONG left = (*h & 0x7f) + 1 - used;
+        const KxLONG n = left < t->image.width - x ? left : t->image.width - x;
+        KxUBYTE *out = t->buffer + static_cast<size_t>(x) * static_cast<size_t>(bytes);
+        if (repeat) {
+            const KxUBYTE *pixel = t->in.view_at(at + 1, static_cast<size_t>(bytes));
+            if (!pixel) return false;
+            fill_pixels(out, pixel, n, bytes);
+            at += 1 + static_cast<std::uint64_t>(bytes);
+        } else {
+            const size_t skip = static_cast<size_t>(used) * static_cast<size_t>(bytes);
+            const size_t take = static_cast<size_t>(n) * static_cast<size_t>(bytes);
+            const KxUBYTE *pixels = t->in.view_at(at + 1 + skip, take);
+            if (!pixels) return false;
+            std::memcpy(out, pixels, take);
+            at += 1 + static_cast<std::uint64_t>(left + used) * static_cast<std::uint64_t>(bytes);
+        }
+        x += n;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -193,17 +227,18 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
 
     release_buffers(t);
     // Uncompressed rows are read in place in the reader; others need a row
-    // of their own, or the whole picture of a bottom-up coded file.
-    const bool whole = !t->image.writing && t->rle && t->y_step < 0;
+    // of their own, and run-length rows where each of them begins.
     if (t->image.writing || t->rle) {
-        const std::uint64_t size =
-            whole ? static_cast<std::uint64_t>(t->row_bytes) * static_cast<std::uint64_t>(t->image.height)
-                  : t->row_bytes;
-        if (size > static_cast<std::uint64_t>(LONG_MAX)) return 0;
-        t->buffer = static_cast<KxUBYTE *>(KxAllocMem(static_cast<long>(size), KxMEMF_CLEAR));
+        t->buffer = static_cast<KxUBYTE *>(KxAllocMem(static_cast<long>(t->row_bytes), KxMEMF_CLEAR));
         if (!t->buffer) return 0;
-        t->buffer_size = static_cast<size_t>(size);
+        t->buffer_size = t->row_bytes;
         t->row = t->buffer;
+    }
+    if (!t->image.writing && t->rle) {
+        const size_t size = sizeof *t->starts * static_cast<size_t>(t->image.height);
+        t->starts = static_cast<std::uint64_t *>(KxAllocMem(static_cast<long>(size), 0));
+        if (!t->starts) return 0;
+        t->starts_size = size;
     }
     t->colour_row = t->alpha_row = -1;
 
@@ -223,11 +258,7 @@ KX_HANDLER KxTAGDATA KxBegin(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
     }
     // The buffer holds a whole row, so that rows are read in place.
     const size_t capacity = t->row_bytes > kx::plugin::kRowsBuffer ? t->row_bytes : kx::plugin::kRowsBuffer;
-    if (!t->in.attach(t->image.file, capacity) || !restart(t)) return 0;
-    if (whole) {
-        for (KxLONG r = 0; r < t->image.height; ++r)
-            if (!decode_row(t, t->buffer + static_cast<size_t>(r) * t->row_bytes)) return 0;
-    }
+    if (!t->in.attach(t->image.file, capacity) || (t->rle && !find_row_starts(t))) return 0;
     t->begun = 1;
     return kx::word(obj);
 }
@@ -244,27 +275,13 @@ KX_HANDLER KxTAGDATA KxEnd(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, K
 // Makes file row `row` (numbered from the top) the row held.
 bool fetch_row(Tga *t, KxLONG row) {
     const KxLONG file_row = t->y_step < 0 ? t->image.height - 1 - row : row;
-    if (t->rle && t->y_step < 0) {
-        t->row = t->buffer + static_cast<size_t>(file_row) * t->row_bytes;
-        return true;
+    if (t->rle) {
+        t->row = t->buffer;
+        return decode_row(t, file_row);
     }
-    if (!t->rle) {
-        t->row = t->in.view_at(kHeaderSize + static_cast<std::uint64_t>(file_row) * t->row_bytes,
-                               t->row_bytes);
-        return t->row != nullptr;
-    }
-    // Run-length rows top to bottom: decoded forward, from the top again
-    // for an earlier row.
-    t->row = t->buffer;
-    if (file_row < t->next_row && !restart(t)) return false;
-    while (t->next_row <= file_row) {
-        if (!decode_row(t, t->buffer)) {
-            t->next_row = t->image.height; // where decoding stands is unknown now
-            return false;
-        }
-        ++t->next_row;
-    }
-    return true;
+    t->row = t->in.view_at(kHeaderSize + static_cast<std::uint64_t>(file_row) * t->row_bytes,
+                           t->row_bytes);
+    return t->row != nullptr;
 }
 
 // Rows stored left to right go through the shared vector loops; the rare
@@ -311,6 +328,11 @@ KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out
         colour_from_file(t, static_cast<KxUBYTE *>(out));
     else if (t->group == kAlpha && t->alpha)
         alpha_from_file(t, static_cast<KxUBYTE *>(out));
+    // A file cut while it is read gives no row from then on.
+    if (!t->in.intact()) {
+        t->colour_row = -1;
+        return 0;
+    }
     return kx::word(obj);
 }
 
@@ -394,7 +416,7 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterTGAClass(KxAPP *app) {
     return kx::plugin::register_image_file_class(
-        registration, app, KxTGA_CLID, error_texts, [](KxLOCALESTR *) {
+        registration, app, KxTGA_CLID, KxTGAERR_NOTTARGA, error_texts, [](KxLOCALESTR *) {
             return KxClassCreate(KxDTFILE_CLID, KxTGA_CLID, KxDispatch, sizeof(Tga), KxTAG_END);
         });
 }

@@ -95,11 +95,17 @@ enum class Opened { Yes, Refused, Failed };
 // Opens the file and reads its version chunk, skipping the chunks before
 // it.  A file that is no version-3 scene is refused silently.
 Opened open_file(KxV3IODATA *d) {
-    KxULONG id = 0, type = 0;
+    KxULONG id = 0, type = 0, error = 0;
     d->file = KxObjectCreate(KxIFF_CLID, KxFA_Name, d->name, KxFA_Mode, "rb", KxIFFA_Id, &id,
-                             KxIFFA_Type, &type, KxTAG_END);
-    if (!d->file || type != KxV3_FORMTYPE) return Opened::Refused;
+                             KxIFFA_Type, &type, KxRA_Error, &error, KxTAG_END);
     kx::v3::clear_reported();
+    // A scene cut short: its form is one of ours, its length more than the
+    // file holds.
+    if (!d->file && error == KxIFFERR_CORRUPTED && type == KxV3_FORMTYPE) {
+        report_damaged(d);
+        return Opened::Failed;
+    }
+    if (!d->file || type != KxV3_FORMTYPE) return Opened::Refused;
     for (;;) {
         KxULONG chunk = 0;
         switch (next_chunk(d->file, &chunk)) {

@@ -457,7 +457,7 @@ bool KxReadEllipsoid(const Reading &in, KxOBJ *result) {
         !KxReadF64(unused, 2, in.file) || !wire_if_any(r, in.file))
         return false;
     const bool alternative = r.attributes & kAlternative;
-    *result = createprim(alternative ? KxALTCOORD_CLID : KxCOORD_CLID, r.attributes, r.name,
+    *result = createprim(alternative ? KxALTCOORD_CLID : KxPOINT_CLID, r.attributes, r.name,
                          {alternative ? KxTAG{KxMPA_MaterialClass, kMaterialBase} : KxTAG{KxTAG_IGNORE, 0},
                           vec(131501, v[0]), vec(131502, v[1]), vec(131503, v[2]), vec(131504, v[3]),
                           colour_item(r)});
@@ -468,7 +468,7 @@ bool KxReadCoord(const Reading &in, KxOBJ *result) {
     const Record &r = in.r;
     KxVECTOR v[4];
     if (!vectors(in.file, v, 4) || !wire_if_any(r, in.file)) return false;
-    *result = createprim(KxCOORD_CLID, r.attributes, r.name,
+    *result = createprim(KxPOINT_CLID, r.attributes, r.name,
                          {vec(131501, v[0]), vec(131502, v[1]), vec(131503, v[2]), vec(131504, v[3]),
                           colour_item(r)});
     return *result != nullptr;
@@ -565,7 +565,7 @@ bool KxReadOffset(const Reading &in, KxOBJ *result) {
                              {vec(501500, p), {501502, 0}, {301502, 2}, colour_item(r)});
     } else {
         static const KxVECTOR x{0.001, 0, 0}, y{0, 0.001, 0}, z{0, 0, 0.001};
-        *result = createprim(KxCOORD_CLID, r.attributes, r.name,
+        *result = createprim(KxPOINT_CLID, r.attributes, r.name,
                              {vec(131501, p), vec(131502, x), vec(131503, y), vec(131504, z),
                               colour_item(r)});
     }

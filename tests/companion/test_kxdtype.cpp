@@ -376,26 +376,42 @@ void add_loader(KxCLID id) {
 
 } // namespace
 
-TEST_F(DtypeTest, TheLoaderListTriesItsLoadersInOrderAndKeepsTheLastError) {
+// Loader 9101 stores its own number, 9102 nothing, 9103 its own number, and
+// 9104 takes every file.  A loader that names its refusal has not recognised
+// a file it stores that number for.
+TEST_F(DtypeTest, TheLoaderListTriesItsLoadersInOrderAndKeepsTheFirstRecognisersError) {
     std::memset(attempts, 0, sizeof attempts);
     for (KxCLID id = 9101; id <= 9104; ++id)
         ASSERT_NE(KxClassCreate(KxDTFILE_CLID, id, loader_dispatch, 0, KxTAG_END), nullptr);
     kxtest::write_file("pic.img", "data");
     KxULONG error = 77;
     EXPECT_EQ(load("pic.img", &error), nullptr);
-    EXPECT_EQ(error, 0u) << "no loaders";
+    EXPECT_EQ(error, KxILERR_NOLOADER) << "no loaders";
+    auto text = reinterpret_cast<const char *>(KxSendClassMsgA(
+        KxERRDB_CLID, KxEDM_GETERRORSTRING, 0, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{KxILERR_NOLOADER})));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "No image loader recognises the file %s");
 
     add_loader(9101);
     add_loader(9102);
     add_loader(9101);
     EXPECT_EQ(load("pic.img", &error), nullptr);
-    EXPECT_EQ(error, 9101u) << "9102 stored nothing";
+    EXPECT_EQ(error, 9101u) << "9101 names no refusal: it recognised the file";
+    EXPECT_EQ(KxSendClassMsgA(KxIMAGELOADER_CLID, KxILM_SETREFUSAL, 9101, 0,
+                              reinterpret_cast<KxTAG *>(KxTAGDATA{9101})),
+              1u);
+    EXPECT_EQ(KxSendClassMsgA(KxIMAGELOADER_CLID, KxILM_SETREFUSAL, 9199, 0,
+                              reinterpret_cast<KxTAG *>(KxTAGDATA{1})),
+              0u)
+        << "not a loader";
+    EXPECT_EQ(load("pic.img", &error), nullptr);
+    EXPECT_EQ(error, KxILERR_NOLOADER) << "9101 refused it, 9102 stored nothing";
     add_loader(9103);
     EXPECT_EQ(load("pic.img", &error), nullptr);
-    EXPECT_EQ(error, 9103u);
+    EXPECT_EQ(error, 9103u) << "after a refusal";
     EXPECT_EQ(load("missing.img", &error), nullptr);
-    EXPECT_EQ(error, KxFERR_NOENT) << "the file image's own error";
-    EXPECT_EQ(attempts[1], 3) << "added twice, tried once a load";
+    EXPECT_EQ(error, KxFERR_NOENT) << "the file image's own error, from the first loader";
+    EXPECT_EQ(attempts[1], 4) << "added twice, tried once a load";
 
     add_loader(9104);
     KxOBJ obj = load("pic.img", &error);

@@ -1,14 +1,18 @@
 // The gadget-library stand-in: the value gadgets keep what is set and report
 // only what a user changes; the settings window bases hold a packer and
 // follow the settings object they show.
+#include "alloc_failure.h"
 #include "oops_fixture.h"
+#include "test_support.h"
 #include "kxgad.h"
 #include "kxgadget.h"
 #include "kxmodel.h"
 #include "kxmx.h"
+#include "kxobj.h"
 #include "kxpacker.h"
 #include "kxsystem.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,7 +58,8 @@ class GadTest : public OopsTest {
         for (auto reg : {KxRegisterCheckBoxClass, KxRegisterIntSliderGadgetClass,
                          KxRegisterChoiceGadgetClass, KxRegisterIntFieldGadgetClass,
                          KxRegisterDataTypeGadgetClass, KxRegisterAnimSettingsGadgetClass,
-                         KxRegisterOutputGadgetClass})
+                         KxRegisterOutputGadgetClass, KxRegisterFloatGadgetClass,
+                         KxRegisterPropertyWindowClass})
             ASSERT_EQ(reg(&app), 1);
         ASSERT_NE(KxClassCreate(KxROOT_CLID, kTarget, target_dispatch, 0, KxTAG_END), nullptr);
         target = KxObjectCreate(kTarget, KxTAG_END);
@@ -137,6 +142,150 @@ TEST_F(GadTest, ACreationFailsWhenTheTestAidSaysSo) {
     EXPECT_NE(third, nullptr);
     KxObjectDelete(first);
     KxObjectDelete(third);
+}
+
+std::vector<std::string> trace() {
+    std::vector<std::string> out;
+    for (int i = 0; i < KxObjTraceCount(); ++i) out.emplace_back(KxObjTraceLine(i));
+    return out;
+}
+
+// The number field keeps a copy of the double it is given and answers the
+// copy's address; its words are kept as given; sets after the creation and
+// the focus messages are traced.
+TEST_F(GadTest, TheNumberFieldKeepsACopyOfItsDouble) {
+    double given = 2.5, low = 0.0, step = 0.01;
+    KxOBJ g = KxObjectCreate(KxFLOATGADGET_CLID, KxGDA_Label, "Angle", KxGDA_Help, "Total angle",
+                             KxNFA_Value, &given, KxNFA_Target, kx::word(target), KxNFA_Units, 1,
+                             KxNFA_Minimum, &low, KxNFA_Increment, &step, KxNFA_Flag, 1,
+                             KxGDA_Flag0, 1, KxGDA_Flag1, 1, KxTAG_END);
+    ASSERT_NE(g, nullptr);
+    auto *kept = reinterpret_cast<double *>(attr(g, KxNFA_Value));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, &given);
+    given = 9;
+    EXPECT_EQ(*kept, 2.5) << "the field's own copy";
+    const std::pair<KxULONG, KxTAGDATA> words[] = {
+        {KxGDA_Label, kx::word("Angle")}, {KxNFA_Target, kx::word(target)}, {KxNFA_Units, 1},
+        {KxNFA_Minimum, kx::word(&low)},  {KxNFA_Increment, kx::word(&step)}, {KxNFA_Flag, 1},
+        {KxGDA_Disabled, 0},              {KxGDA_Flag0, 1},                  {KxGDA_Flag1, 1},
+    };
+    for (const auto &[ident, value] : words) {
+        if (ident == KxGDA_Label)
+            EXPECT_STREQ(reinterpret_cast<const char *>(attr(g, ident)), "Angle");
+        else
+            EXPECT_EQ(attr(g, ident), value) << ident;
+    }
+
+    KxObjTraceClear();
+    const double quarter = 0.25;
+    KxSetAttrs(g, KxNFA_Value, &quarter, KxNFA_Target, 0, KxNFA_Value, nullptr, KxTAG_END);
+    EXPECT_EQ(*kept, 0.25) << "null leaves the double";
+    EXPECT_EQ(KxSendMsgA(g, KxNFM_FOCUS, 0, 0, nullptr), 1u);
+    EXPECT_EQ(KxSendMsgA(g, KxNFM_DONE, 0, 0, nullptr), 1u);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"68 68500 0.25", "68 68503 0",
+                                                  "68 68500 0.25", "68 41011", "68 41012"}));
+    EXPECT_TRUE(heard.empty()) << "a plain set is not reported";
+    KxObjectDelete(g);
+}
+
+// What the user does is reported with the address of the field's double;
+// a value entered is copied first.  Other reasons, and anything while the
+// field is disabled, are refused.
+TEST_F(GadTest, TheNumberFieldReportsWhatTheUserDoes) {
+    KxOBJ g = KxObjectCreate(KxFLOATGADGET_CLID, KxTAG_END);
+    ASSERT_NE(g, nullptr);
+    map(g);
+    const KxTAGDATA kept = attr(g, KxNFA_Value);
+    double entered = 1.5, other = 7;
+    const struct {
+        KxTAGDATA reason;
+        double *arg;
+        KxULONG disabled;
+        bool reported;
+        double after;
+    } cases[] = {
+        {KxNFR_ENTERED, &entered, 0, true, 1.5}, {KxNFR_EDITING, &other, 0, true, 1.5},
+        {KxNFR_FOCUS, nullptr, 0, true, 1.5},    {KxNFR_UNFOCUS, nullptr, 0, true, 1.5},
+        {KxNFR_ENTERED, nullptr, 0, true, 1.5},  {42005, &other, 0, false, 1.5},
+        {KxNFR_ENTERED, &other, 1, false, 1.5},  {KxNFR_FOCUS, nullptr, 1, false, 1.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        heard.clear();
+        KxSetAttrs(g, KxGDA_Disabled, c.disabled, KxTAG_END);
+        const KxTAGDATA answer =
+            KxSendMsgA(g, KxNFM_USER, c.reason, 0, reinterpret_cast<KxTAG *>(c.arg));
+        EXPECT_EQ(answer, c.reported ? kx::word(g) : 0u);
+        std::vector<Heard> expected;
+        if (c.reported) expected.push_back({c.reason, kx::word(g), kept});
+        EXPECT_EQ(heard, expected);
+        EXPECT_EQ(*reinterpret_cast<double *>(kept), c.after);
+    }
+    EXPECT_EQ(attr(g, KxVGA_MAPPED(KxFLOATGADGET_CLID)), 1u);
+    KxObjectDelete(g);
+}
+
+// The property window follows the object it edits, a model: its changes
+// refresh it as they are made; a new object is followed before the old one
+// is left; the object's unreference names it and goes up, so that a window
+// that the object alone held goes with it; deleted first, the window leaves
+// the object.
+TEST_F(GadTest, ThePropertyWindowFollowsItsObject) {
+    enum class End { window_deleted, model_deleted, model_removes, last_reference };
+    for (End end : {End::window_deleted, End::model_deleted, End::model_removes,
+                    End::last_reference}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        const KxULONG windows = KxClassFind(KxPROPWINDOW_CLID)->instances;
+        KxOBJ a = KxObjectCreate(KxMODEL_CLID, KxTAG_END);
+        KxOBJ b = KxObjectCreate(KxMODEL_CLID, KxTAG_END);
+        KxOBJ w = KxObjectCreate(KxPROPWINDOW_CLID, KxWGA_Target, a, KxTAG_END);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->ref_count, 1u) << "referenced by its object";
+        KxSendMsg(a, KxMM_CHANGED, 1, 0, KxTAG_END);
+        EXPECT_EQ(attr(w, KxPWA_Refreshes), 0u) << "the base refreshes for nothing";
+        KxSetAttrs(w, KxWGA_Target, b, KxTAG_END);
+        EXPECT_EQ(attr(w, KxWGA_Target), kx::word(b));
+        EXPECT_EQ(w->ref_count, 1u) << "a's reference went, b's came";
+        if (end != End::last_reference) KxSendMsgA(w, KxRM_REF, 0, 0, nullptr); // the host's
+        switch (end) {
+        case End::window_deleted: KxObjectDelete(w); break;
+        case End::model_deleted:
+        case End::last_reference: KxObjectDelete(b); break;
+        case End::model_removes:
+            KxSendMsgA(b, KxMM_REMOVEDEPENDENT, 0, 0, reinterpret_cast<KxTAG *>(w));
+            break;
+        }
+        if (end == End::model_deleted || end == End::model_removes) {
+            EXPECT_EQ(attr(w, KxWGA_Target), 0u);
+            EXPECT_EQ(w->ref_count, 1u) << "the host's";
+            KxObjectDelete(w);
+        }
+        EXPECT_EQ(KxClassFind(KxPROPWINDOW_CLID)->instances, windows);
+        KxSendMsg(a, KxMM_CHANGED, 1, 0, KxTAG_END);
+        if (end != End::model_deleted && end != End::last_reference) {
+            KxSendMsg(b, KxMM_CHANGED, 1, 0, KxTAG_END);
+            KxObjectDelete(b);
+        }
+        KxObjectDelete(a);
+    }
+    EXPECT_TRUE(reports().empty());
+}
+
+// A window made with an object it cannot follow is not made.
+TEST_F(GadTest, APropertyWindowThatCannotFollowIsNotMade) {
+    kxtest::ScratchDir dir;
+    KxOBJ m = KxObjectCreate(KxMODEL_CLID, KxTAG_END);
+    kxtest::each_allocation_failing([&] {
+        KxOBJ w = KxObjectCreate(KxPROPWINDOW_CLID, KxWGA_Target, m, KxTAG_END);
+        KxSendMsg(m, KxMM_CHANGED, KxTAG_END); // sweeps the node of a window gone
+        if (!w) return false;
+        EXPECT_EQ(attr(w, KxWGA_Target), kx::word(m));
+        KxObjectDelete(w);
+        KxSendMsg(m, KxMM_CHANGED, KxTAG_END);
+        return true;
+    });
+    KxObjectDelete(m);
 }
 
 // A settings object: a plain model, which the host holds.

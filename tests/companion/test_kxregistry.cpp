@@ -1,4 +1,5 @@
 // The registry of the system stand-in: one atomically replaced file per key.
+#include "kxsystem.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +42,9 @@ struct RegistryTest : testing::Test {
 } // namespace
 
 TEST_F(RegistryTest, ValuesSurviveCloseAndReopen) {
-    EXPECT_EQ(KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/kxroot/kxfile"), nullptr)
+    EXPECT_EQ(KxAppOpenRegistry(a(), KxREGISTRY_CLASSES, "/kxroot/kxfile"), nullptr)
         << "nothing stored yet";
-    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/kxroot/kxfile");
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/kxroot/kxfile");
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(KxAppWriteRegistryInt(a(), h, "Count", -17), 1);
     EXPECT_EQ(KxAppWriteRegistryString(a(), h, "Name", "two words = one\nline%"), 1);
@@ -51,7 +52,7 @@ TEST_F(RegistryTest, ValuesSurviveCloseAndReopen) {
     EXPECT_EQ(KxAppWriteRegistryString(a(), h, "Empty", nullptr), 1);
     EXPECT_EQ(KxAppCloseRegistry(a(), h), 1);
 
-    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/kxroot/kxfile");
+    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASSES, "/kxroot/kxfile");
     ASSERT_NE(h, nullptr);
     int n = 0;
     double d = 0;
@@ -84,7 +85,7 @@ TEST_F(RegistryTest, CreateMakesAnEmptyKey) {
 }
 
 TEST_F(RegistryTest, LongTextsAreCutToTheBuffer) {
-    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/k");
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/k");
     std::string big(1000, 'z');
     KxAppWriteRegistryString(a(), h, "Big", big.c_str());
     char text[KxREGISTRY_TEXTSIZE + 8];
@@ -98,7 +99,7 @@ TEST_F(RegistryTest, LongTextsAreCutToTheBuffer) {
 TEST_F(RegistryTest, NumbersReadBackExactly) {
     const double values[] = {0.1, 1.0 / 3.0, -2.5e-300, 4.9e-324,
                              std::numeric_limits<double>::max(), 123456789.123456789};
-    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/n");
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/n");
     for (double v : values) {
         char text[64];
         std::snprintf(text, sizeof text, "%.17g", v);
@@ -111,7 +112,7 @@ TEST_F(RegistryTest, NumbersReadBackExactly) {
 }
 
 TEST_F(RegistryTest, NonNumericValuesAreReportedAndNotRead) {
-    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/kxroot/x");
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/kxroot/x");
     for (const char *bad : {"", "abc", "12abc", "1.5", "99999999999", " "})
         KxAppWriteRegistryString(a(), h, bad[0] ? bad : "empty", bad);
     for (const char *bad : {"empty", "abc", "12abc", "1.5", "99999999999", " "}) {
@@ -131,15 +132,15 @@ TEST_F(RegistryTest, NonNumericValuesAreReportedAndNotRead) {
 }
 
 TEST_F(RegistryTest, DamagedLinesAreDroppedAndReported) {
-    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/d");
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/d");
     KxAppWriteRegistryInt(a(), h, "good", 1);
     KxAppWriteRegistryInt(a(), h, "last", 2);
     KxAppCloseRegistry(a(), h);
-    fs::path f = key_file(KxREGISTRY_CLASS);
+    fs::path f = key_file(KxREGISTRY_CLASSES);
     std::string text = read_file(f);
     // A line without '=', a bad escape, and a last line cut short.
     std::ofstream(f, std::ios::trunc) << "junk\nbad=%4\n" << text.substr(0, text.size() - 1);
-    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/d");
+    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASSES, "/d");
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(hook_calls().size(), 1u);
     EXPECT_NE(hook_calls()[0].text.find("Damaged registry key /d"), std::string::npos);
@@ -151,14 +152,14 @@ TEST_F(RegistryTest, DamagedLinesAreDroppedAndReported) {
     KxAppCloseRegistry(a(), h);
 
     std::ofstream(f, std::ios::trunc) << "";
-    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/d");
+    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASSES, "/d");
     ASSERT_NE(h, nullptr) << "an empty key is a key with no values";
     EXPECT_EQ(KxAppReadRegistryInt(a(), h, "good", &n), 0);
     KxAppCloseRegistry(a(), h);
 }
 
 TEST_F(RegistryTest, KeyPathsStayInsideTheFolder) {
-    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "../../escape/..");
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "../../escape/..");
     ASSERT_NE(h, nullptr);
     KxAppWriteRegistryInt(a(), h, "x", 1);
     EXPECT_EQ(KxAppCloseRegistry(a(), h), 1);
@@ -173,18 +174,18 @@ TEST_F(RegistryTest, KeyPathsStayInsideTheFolder) {
 
 // A writer that dies at any point leaves either the old or the new key whole.
 TEST_F(RegistryTest, CrashDuringWriteLeavesAReadableKey) {
-    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/c");
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/c");
     KxAppWriteRegistryInt(a(), h, "v", 0);
     KxAppCloseRegistry(a(), h);
     // What a writer killed before its rename leaves behind.
-    std::ofstream(key_file(KxREGISTRY_CLASS).string() + ".tmp.99999") << "v=%";
+    std::ofstream(key_file(KxREGISTRY_CLASSES).string() + ".tmp.99999") << "v=%";
 
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::string filler(4000, 'f');
         for (int i = 1;; ++i) {
-            void *k = KxAppCreateRegistry(nullptr, KxREGISTRY_CLASS, "/c");
+            void *k = KxAppCreateRegistry(nullptr, KxREGISTRY_CLASSES, "/c");
             KxAppWriteRegistryInt(nullptr, k, "v", i);
             KxAppWriteRegistryString(nullptr, k, "filler", filler.c_str());
             KxAppCloseRegistry(nullptr, k);
@@ -194,7 +195,7 @@ TEST_F(RegistryTest, CrashDuringWriteLeavesAReadableKey) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
-    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/c");
+    h = KxAppOpenRegistry(a(), KxREGISTRY_CLASSES, "/c");
     ASSERT_NE(h, nullptr);
     int v = -1;
     EXPECT_EQ(KxAppReadRegistryInt(a(), h, "v", &v), 1);
@@ -219,17 +220,17 @@ TEST_F(RegistryTest, KeyFilesThatAreNoKeysAreReportedAndKept) {
          "is larger than 1048576 bytes"},
     };
     for (const auto &c : cases) {
-        void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/k");
+        void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/k");
         KxAppWriteRegistryInt(a(), h, "v", 1);
         ASSERT_EQ(KxAppCloseRegistry(a(), h), 1);
-        fs::path f = key_file(KxREGISTRY_CLASS);
+        fs::path f = key_file(KxREGISTRY_CLASSES);
         if (std::string(c.what) != "too large") fs::remove(f);
         c.make(f);
         const auto type = fs::status(f).type();
         const auto size = fs::is_regular_file(f) ? fs::file_size(f) : 0;
         hook_calls().clear();
-        EXPECT_EQ(KxAppOpenRegistry(a(), KxREGISTRY_CLASS, "/k"), nullptr) << c.what;
-        EXPECT_EQ(KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/k"), nullptr) << c.what;
+        EXPECT_EQ(KxAppOpenRegistry(a(), KxREGISTRY_CLASSES, "/k"), nullptr) << c.what;
+        EXPECT_EQ(KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/k"), nullptr) << c.what;
         ASSERT_EQ(hook_calls().size(), 2u) << c.what;
         for (const auto &call : hook_calls()) {
             EXPECT_NE(call.text.find("Registry key /k " + std::string(c.report)), std::string::npos)
@@ -249,7 +250,7 @@ TEST_F(RegistryTest, UnwritableKeysAreReportedWithTheReason) {
     // The registry folder's parent is a plain file: the folder cannot be made.
     std::ofstream(dir.path() + "/plain") << "x";
     setenv("KXREGISTRY_DIR", (dir.path() + "/plain/reg").c_str(), 1);
-    EXPECT_EQ(KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/a"), nullptr);
+    EXPECT_EQ(KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/a"), nullptr);
     ASSERT_EQ(hook_calls().size(), 1u);
     EXPECT_NE(hook_calls()[0].text.find("Cannot write registry key /a: Not a directory"),
               std::string::npos)
@@ -257,7 +258,7 @@ TEST_F(RegistryTest, UnwritableKeysAreReportedWithTheReason) {
 
     // The temporary file's name is taken by a folder: the commit fails.
     setenv("KXREGISTRY_DIR", (dir.path() + "/reg").c_str(), 1);
-    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/b");
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/b");
     ASSERT_NE(h, nullptr);
     KxAppWriteRegistryInt(a(), h, "v", 1);
     fs::create_directories(dir.path() + "/reg/1/%2Fb.key.tmp." + std::to_string(getpid()));
@@ -276,14 +277,14 @@ TEST_F(RegistryTest, DeadWritersTemporariesAreRemoved) {
     ASSERT_GE(dead, 0);
     if (dead == 0) _exit(0);
     waitpid(dead, nullptr, 0);
-    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/t");
+    void *h = KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/t");
     ASSERT_EQ(KxAppCloseRegistry(a(), h), 1);
-    const std::string folder = key_file(KxREGISTRY_CLASS).parent_path().string();
+    const std::string folder = key_file(KxREGISTRY_CLASSES).parent_path().string();
     const std::string dead_tmp = folder + "/%2Fother.key.tmp." + std::to_string(dead);
     const std::string live_tmp = folder + "/%2Fother.key.tmp." + std::to_string(getppid());
     const std::string not_tmp = folder + "/%2Fother.key.tmp.x1";
     for (const auto &f : {dead_tmp, live_tmp, not_tmp}) std::ofstream(f) << "v=1\n";
-    h = KxAppCreateRegistry(a(), KxREGISTRY_CLASS, "/t");
+    h = KxAppCreateRegistry(a(), KxREGISTRY_CLASSES, "/t");
     KxAppWriteRegistryInt(a(), h, "v", 2);
     ASSERT_EQ(KxAppCloseRegistry(a(), h), 1);
     EXPECT_FALSE(fs::exists(dead_tmp));

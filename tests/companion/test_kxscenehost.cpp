@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+using kxtest::be32;
 using kxtest::write_file;
 
 namespace {
@@ -38,7 +39,8 @@ class SceneHost : public FileTest {
         FileTest::SetUp();
         KxRegisterClient(&app);
         KxObjTraceClear();
-        ASSERT_TRUE(KxObjSetup(&app) && KxCodeSetup(&app) && KxLayerSetup(&app) &&
+        ASSERT_TRUE(KxObjSetup(&app) && KxRegisterPolyhedronClass(&app) && KxCodeSetup(&app) &&
+                    KxLayerSetup(&app) &&
                     KxRaytrSetup(&app));
     }
 };
@@ -73,7 +75,11 @@ TEST_F(SceneHost, RecorderKeepsCopiesInFirstSetOrder) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->x, 1.0);
     EXPECT_EQ(static_cast<KxLONG>(get(level, KxTYPEDTAG('I', 3))), -5);
-    EXPECT_EQ(get(level, KxTYPEDTAG('I', 99)), 0u); // kept by the base, never set
+    // A typed tag never set is not handled, nothing is stored, nothing said.
+    KxTAGDATA untouched = 77;
+    EXPECT_NE(KxGetAttrs(level, KxTYPEDTAG('I', 99), &untouched, KxTAG_END), 0u);
+    EXPECT_EQ(untouched, 77u);
+    EXPECT_TRUE(reports().empty());
 
     // Neither a row's nor typed: refused by the root, reported.
     EXPECT_NE(KxSetAttrs(level, KxMPA_MaterialText, "m", KxTAG_END), 0u);
@@ -82,37 +88,90 @@ TEST_F(SceneHost, RecorderKeepsCopiesInFirstSetOrder) {
     KxObjectDelete(level);
 }
 
-// A copy has its own copies of the attributes and references the same
-// children; assigning replaces the record.
+// A copy has its own copies of the attributes and of the children, however
+// deep; assigning replaces the record and the children with copies.
 TEST_F(SceneHost, RecorderCopyAndAssign) {
     KxOBJ a = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "a", KxTYPEDTAG('S', 1), "one", KxTAG_END);
     KxOBJ child = KxObjectCreate(KxPRIMITIVE_CLID, KxRA_Name, "c", KxTAG_END);
     ASSERT_EQ(KxSendMsgA(a, KxLVM_ADDCHILD, 0, 0, reinterpret_cast<KxTAG *>(child)), 1u);
     auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(a, KxRM_COPY, 0, 0, nullptr));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(child->ref_count, 2u);
+    EXPECT_EQ(child->ref_count, 1u);
+    KxOBJ copied_child = KxObjChildAt(copy, 0);
+    ASSERT_NE(copied_child, nullptr);
+    EXPECT_NE(copied_child, child);
+    EXPECT_EQ(get(copied_child, KxPRA_Parent), kx::word(copy));
     KxSetAttrs(a, KxTYPEDTAG('S', 1), "changed", KxTAG_END);
+    KxSetAttrs(child, KxPRA_Flags, 4, KxTAG_END);
     EXPECT_EQ(dump(copy), "143 \"a\" {0x53000001=\"one\"}\n  140 \"c\" {}\n");
     KxOBJ b = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "a", KxLVA_Kind, 2, KxTAG_END);
+    KxOBJ old = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "old", KxTAG_END);
+    KxObjAddChild(b, old);
+    KxSendMsgA(old, KxRM_REF, 0, 0, nullptr);
     EXPECT_EQ(KxSendMsgA(b, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(copy)), 1u);
     EXPECT_EQ(dump(b), dump(copy));
-    EXPECT_EQ(child->ref_count, 3u);
+    EXPECT_NE(KxObjChildAt(b, 0), copied_child);
+    EXPECT_EQ(get(old, KxPRA_Parent), 0u);
+    KxSendMsgA(old, KxRM_UNREF, 0, 0, nullptr);
+    // Assigned from its own child: the copies are made before the old go.
+    KxOBJ inner = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "inner", KxTAG_END);
+    KxObjAddChild(b, inner);
+    KxObjAddChild(inner, KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "leaf", KxTAG_END));
+    EXPECT_EQ(KxSendMsgA(b, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(inner)), 1u);
+    ASSERT_EQ(KxObjChildCount(b), 1);
+    EXPECT_STREQ(KxObjChildAt(b, 0)->name, "leaf");
     KxObjectDelete(copy);
     KxObjectDelete(b);
-    EXPECT_EQ(child->ref_count, 1u);
-    KxObjectDelete(a); // releases the child too
+    KxObjectDelete(a);
+
+    // A chain far deeper than any stack is copied without a recursion.
+    KxOBJ root = KxObjectCreate(KxLEVEL_CLID, KxTAG_END), parent = root;
+    for (int i = 0; i < 100000; ++i) {
+        KxOBJ c = KxObjectCreate(KxLEVEL_CLID, KxTAG_END);
+        ASSERT_EQ(KxObjAddChild(parent, c), 1);
+        parent = c;
+    }
+    auto deep = reinterpret_cast<KxOBJ>(KxSendMsgA(root, KxRM_COPY, 0, 0, nullptr));
+    ASSERT_NE(deep, nullptr);
+    int levels = 0;
+    for (KxOBJ o = deep; (o = KxObjChildAt(o, 0));) ++levels;
+    EXPECT_EQ(levels, 100000);
+    KxObjectDelete(deep);
+    KxObjectDelete(root);
+    EXPECT_TRUE(reports().empty());
 }
 
 // Children: referenced when added, released when removed or when their
-// parent goes; no object is added below itself.  A tree far deeper than any
-// stack is released without a recursion.
+// parent goes; each has one parent, which adding changes; no object is
+// added below itself.  Every recorded object answers the child messages.
 TEST_F(SceneHost, ChildrenAndDeepTrees) {
     KxOBJ root = KxObjectCreate(KxLEVEL_CLID, KxTAG_END);
     KxOBJ a = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "a", KxTAG_END);
+    KxOBJ b = KxObjectCreate(KxCURVE_CLID, KxRA_Name, "b", KxTAG_END);
     ASSERT_EQ(KxObjAddChild(root, a), 1);
     EXPECT_EQ(KxObjAddChild(a, root), 0);
     EXPECT_EQ(KxObjAddChild(a, a), 0);
     EXPECT_EQ(KxObjAddChild(root, nullptr), 0);
+    KxOBJ progress = KxObjectCreate(KxPROGRESS_CLID, KxTAG_END);
+    EXPECT_EQ(KxObjAddChild(root, progress), 0); // no scene object
+    KxObjectDelete(progress);
+    EXPECT_EQ(KxSendMsgA(root, KxPRM_ADDCHILD, 0, 0, reinterpret_cast<KxTAG *>(b)), 1u);
+    EXPECT_EQ(KxSendMsgA(root, KxLVM_CHILDAT, 0, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{1})),
+              kx::word(b));
+    EXPECT_EQ(KxSendMsgA(root, KxLVM_CHILDAT, 0, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{2})), 0u);
+    auto *list = reinterpret_cast<KxLIST *>(get(root, KxLVA_Children));
+    ASSERT_NE(list, nullptr);
+    std::vector<KxOBJ> nodes;
+    for (KxNODE *n = list->head; n->next; n = n->next) nodes.push_back(reinterpret_cast<KxOBJ>(n));
+    EXPECT_EQ(nodes, (std::vector<KxOBJ>{a, b}));
+
+    // Moving b below a takes it from root; the curve holds children too.
+    EXPECT_EQ(KxSendMsgA(a, KxPRM_ADDCHILD, 0, 0, reinterpret_cast<KxTAG *>(b)), 1u);
+    EXPECT_EQ(b->ref_count, 1u);
+    EXPECT_EQ(get(b, KxPRA_Parent), kx::word(a));
+    EXPECT_EQ(KxObjChildCount(root), 1);
+    EXPECT_EQ(KxObjAddChild(b, KxObjectCreate(KxLEVEL_CLID, KxTAG_END)), 1);
+    EXPECT_EQ(KxSendMsgA(root, KxPRM_REMOVECHILD, 0, 0, reinterpret_cast<KxTAG *>(b)), 0u);
     EXPECT_EQ(KxSendMsgA(root, KxPRM_REMOVECHILD, 0, 0, reinterpret_cast<KxTAG *>(a)), 1u);
     EXPECT_EQ(KxObjChildCount(root), 0);
 
@@ -125,6 +184,535 @@ TEST_F(SceneHost, ChildrenAndDeepTrees) {
     }
     KxObjectDelete(root);
     EXPECT_LT(KxTestLiveBlocks(), blocks);
+}
+
+// Keys: while keying is on a set records a key at the object's time; a time
+// move gives every keyed attribute its value there.
+TEST_F(SceneHost, KeysFollowTheTime) {
+    KxOBJ o = KxObjectCreate(KxPRIMITIVE_CLID, KxRA_Name, "o", KxTAG_END);
+    const KxULONG F = KxTYPEDTAG('F', 1), V = KxTYPEDTAG('V', 2), I = KxTYPEDTAG('I', 3),
+                  S = KxTYPEDTAG('S', 4), C = KxTYPEDTAG('C', 5);
+    auto at = [&](double t) {
+        double previous = 0;
+        EXPECT_EQ(KxSendMsgA(o, KxOBM_TIME, kx::word(&previous), 0, reinterpret_cast<KxTAG *>(&t)),
+                  1u);
+    };
+    KxSetAttrs(o, KxOBA_Keying, 1, KxOBA_KeyMode, 0, KxTAG_END);
+    struct Key {
+        double t, f;
+        KxVECTOR v;
+        int i;
+        const char *s;
+        KxCOLOR c;
+    };
+    const Key keys[] = {{1, 10, {0, 0, 0}, 1, "one", {1, 0, 0, 1}},
+                        {3, 30, {2, 4, 6}, 3, "three", {0, 1, 0, 1}}};
+    for (const Key &k : keys) {
+        at(k.t);
+        EXPECT_EQ(KxSetAttrs(o, F, &k.f, V, &k.v, I, k.i, S, k.s, C, &k.c, KxTAG_END), 0u);
+    }
+    KxSetAttrs(o, KxOBA_Keying, 0, KxTAG_END);
+    struct Case {
+        double t, f;
+        KxVECTOR v;
+        int i;
+        const char *s;
+        double red;
+    };
+    const Case cases[] = {
+        {0, 10, {0, 0, 0}, 1, "one", 1},   {1, 10, {0, 0, 0}, 1, "one", 1},
+        {2, 20, {1, 2, 3}, 1, "one", 1},   {2.5, 25, {1.5, 3, 4.5}, 1, "one", 1},
+        {3, 30, {2, 4, 6}, 3, "three", 0}, {9, 30, {2, 4, 6}, 3, "three", 0},
+    };
+    for (const Case &c : cases) {
+        at(c.t);
+        KxTAGDATA f = 0, v = 0, i = 0, s = 0, col = 0;
+        ASSERT_EQ(KxGetAttrs(o, F, &f, V, &v, I, &i, S, &s, C, &col, KxTAG_END), 0u) << c.t;
+        EXPECT_DOUBLE_EQ(*reinterpret_cast<double *>(f), c.f) << c.t;
+        auto *vv = reinterpret_cast<KxVECTOR *>(v);
+        EXPECT_DOUBLE_EQ(vv->x, c.v.x) << c.t;
+        EXPECT_DOUBLE_EQ(vv->z, c.v.z) << c.t;
+        EXPECT_EQ(static_cast<int>(i), c.i) << c.t;
+        EXPECT_STREQ(reinterpret_cast<const char *>(s), c.s) << c.t;
+        EXPECT_EQ(reinterpret_cast<KxCOLOR *>(col)->r, c.red) << c.t;
+    }
+    EXPECT_EQ(get(o, KxOBA_KeyMode), 0u);
+    EXPECT_EQ(KxSendMsgA(o, KxOBM_TIME, 0, 0, nullptr), 0u); // no time given
+    // The dump shows the keys; a set with keying off leaves them.
+    const double again = 5;
+    KxSetAttrs(o, F, &again, KxTAG_END);
+    const std::string text = dump(o);
+    EXPECT_NE(text.find("0x46000001=5 keys{1: 10, 3: 30}"), std::string::npos) << text;
+    EXPECT_NE(text.find("0x49000003=3 keys{1: 1, 3: 3}"), std::string::npos) << text;
+    KxObjectDelete(o);
+}
+
+// The local matrix: its own 16 doubles, or null; position and angles are
+// copies answered, and setting them (or moving the time over their keys)
+// builds the matrix again.
+TEST_F(SceneHost, PlacementBuildsTheMatrix) {
+    KxOBJ o = KxObjectCreate(KxLEVEL_CLID, KxTAG_END);
+    EXPECT_EQ(get(o, KxPRA_Matrix), 0u);
+    auto *p = reinterpret_cast<KxVECTOR *>(get(o, KxPRA_Position));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->x, 0.0);
+
+    KxVECTOR pos = {1, 2, 3}, hpb = {0.5, 0.25, 0.125};
+    KxSetAttrs(o, KxPRA_Position, &pos, KxPRA_Angles, &hpb, KxTAG_END);
+    auto *m = reinterpret_cast<const KxMATRIX *>(get(o, KxPRA_Matrix));
+    ASSERT_NE(m, nullptr);
+    KxMXINTUI form{};
+    form.pos = {1, 2, 3, 0};
+    form.scale = {1, 1, 1, 0};
+    form.hpb = {0.5, 0.25, 0.125, 0};
+    KxMATRIX expected;
+    KxMxFromIntui(&expected, &form);
+    EXPECT_TRUE(KxMxAlmostEqual(m, &expected));
+    p = reinterpret_cast<KxVECTOR *>(get(o, KxPRA_Position));
+    p->x = 99; // a copy
+    EXPECT_EQ(reinterpret_cast<KxVECTOR *>(get(o, KxPRA_Position))->x, 1.0);
+
+    // A matrix given whole is copied; its position is answered.
+    KxMATRIX given;
+    KxMxIdentity(&given);
+    KxMxTranslate(&given, 4, 5, 6);
+    KxSetAttrs(o, KxPRA_Matrix, &given, KxTAG_END);
+    given.m[0][3] = 0;
+    EXPECT_DOUBLE_EQ(reinterpret_cast<const KxMATRIX *>(get(o, KxPRA_Matrix))->m[0][3], 4.0);
+    EXPECT_DOUBLE_EQ(reinterpret_cast<KxVECTOR *>(get(o, KxPRA_Position))->y, 5.0);
+    KxSetAttrs(o, KxPRA_Matrix, nullptr, KxTAG_END);
+    EXPECT_EQ(get(o, KxPRA_Matrix), 0u);
+
+    // Keyed positions move the matrix with the time.
+    KxSetAttrs(o, KxOBA_Keying, 1, KxTAG_END);
+    for (double t : {0.0, 2.0}) {
+        double previous = 0;
+        KxSendMsgA(o, KxOBM_TIME, kx::word(&previous), 0, reinterpret_cast<KxTAG *>(&t));
+        KxVECTOR at = {t, 0, 0};
+        KxSetAttrs(o, KxPRA_Position, &at, KxTAG_END);
+    }
+    double t = 1;
+    KxSendMsgA(o, KxOBM_TIME, 0, 0, reinterpret_cast<KxTAG *>(&t));
+    EXPECT_DOUBLE_EQ(reinterpret_cast<const KxMATRIX *>(get(o, KxPRA_Matrix))->m[0][3], 1.0);
+    KxObjectDelete(o);
+}
+
+// The notices answer 1 and are traced; the time answers its length as
+// frames over frames per second until one is set.
+TEST_F(SceneHost, NoticesAndTime) {
+    KxOBJ o = KxObjectCreate(KxPRIMITIVE_CLID, KxRA_Name, "p", KxTAG_END);
+    EXPECT_EQ(KxSendMsg(o, KxOBM_BEFORECHANGE, KxOBA_ChangeAttr, 140505, KxOBA_ChangeType, 2,
+                        KxTAG_END),
+              1u);
+    EXPECT_EQ(KxSendMsgA(o, KxOBM_CHANGED, 0, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{140505})), 1u);
+    for (KxULONG msg : {KxOBM_BEFORECOPY, KxOBM_BEGIN, KxOBM_END, KxPRM_CREATED})
+        EXPECT_EQ(KxSendMsgA(o, msg, 0, 0, nullptr), 1u);
+    EXPECT_EQ(KxSendClassMsgA(KxOBJECT_CLID, KxOBM_LINKTAG, 0, 0,
+                              reinterpret_cast<KxTAG *>(KxTAGDATA{KxTYPEDTAG('I', 7)})),
+              1u);
+    EXPECT_EQ(trace_lines(), (std::vector<std::string>{
+                                 "70032 140 \"p\" 140505 2", "70006 140 \"p\" 140505",
+                                 "70045 140 \"p\"", "70046 140 \"p\"", "70047 140 \"p\"",
+                                 "140055 140 \"p\"", "70053 0x49000007"}));
+    const KxULONG attrs[] = {140501, 143000, 0};
+    EXPECT_EQ(KxSendClassMsgA(KxUPDATEREGISTRY_CLID, KxURM_ADDATTRS, 0, 0,
+                              reinterpret_cast<KxTAG *>(kx::word(attrs))),
+              1u);
+    EXPECT_EQ(trace_lines().back(), "83011 140501 143000");
+    KxObjectDelete(o);
+
+    KxOBJ time = KxObjectCreate(KxTIME_CLID, KxTMA_Frames, 50, KxTMA_Fps, 25, KxTAG_END);
+    ASSERT_NE(time, nullptr);
+    KxTAGDATA frames = 0, fps = 0, length = 0;
+    ASSERT_EQ(KxGetAttrs(time, KxTMA_Frames, &frames, KxTMA_Fps, &fps, KxTMA_Length, &length,
+                         KxTAG_END),
+              0u);
+    EXPECT_EQ(frames, 50u);
+    EXPECT_EQ(fps, 25u);
+    EXPECT_EQ(*reinterpret_cast<double *>(length), 2.0);
+    const double set = 7.5;
+    KxSetAttrs(time, KxTMA_Length, &set, KxTMA_Flag, 1, KxTAG_END);
+    EXPECT_EQ(*reinterpret_cast<double *>(get(time, KxTMA_Length)), 7.5);
+    EXPECT_EQ(get(time, KxTMA_Flag), 1u);
+    KxObjectDelete(time);
+    EXPECT_TRUE(reports().empty());
+}
+
+// A curve shows its points in the dump.
+TEST_F(SceneHost, DumpShowsCurves) {
+    const double points[] = {0, 0, 0, 1, 1, 2, 3, 0.5};
+    KxOBJ c = KxObjectCreate(KxCURVE_CLID, KxRA_Name, "c", KxCVA_Count, 2, KxCVA_Order, 2,
+                             KxCVA_Closed, 1, KxCVA_Points, points, KxTAG_END);
+    EXPECT_EQ(dump(c), "130 \"c\" {} curve{count=2, order=2, closed=1, (0, 0, 0, 1), "
+                       "(1, 2, 3, 0.5)}\n");
+    KxObjectDelete(c);
+}
+
+// ---------------------------------------------------------------------------
+// Stored scene objects
+
+namespace {
+
+// A tree with an attribute of every kind, keys and children.
+KxOBJ every_kind() {
+    KxVECTOR v = {1, 2, 3};
+    KxCOLOR c = {0.5, 0.25, 0, 1};
+    double d = 0.1;
+    KxMATRIX m;
+    KxMxIdentity(&m);
+    KxMxTranslate(&m, 1, 2, 3);
+    KxOBJ top = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "top", KxTYPEDTAG('V', 7), &v, KxLVA_Kind,
+                               -3, KxTYPEDTAG('S', 1), "text", KxTYPEDTAG('S', 2), "",
+                               KxTYPEDTAG('F', 2), &d, KxTYPEDTAG('C', 3), &c,
+                               KxTYPEDTAG('I', 4), 0xFFFFFFFFu, KxTYPEDTAG('F', 9), nullptr,
+                               KxPRA_Matrix, &m, KxTAG_END);
+    KxOBJ keyed = KxObjectCreate(KxATTRPRIM_CLID, KxRA_Name, "keyed", KxMPA_MaterialText, "mat",
+                                 KxOBA_Keying, 1, KxTAG_END);
+    for (double t : {0.0, 1.5}) {
+        KxSendMsgA(keyed, KxOBM_TIME, 0, 0, reinterpret_cast<KxTAG *>(&t));
+        KxVECTOR at = {t, -t, 2 * t};
+        KxSetAttrs(keyed, KxPRA_Position, &at, KxAPA_Value, static_cast<int>(t * 2),
+                   KxTYPEDTAG('S', 5), t ? "later" : "first", KxTAG_END);
+    }
+    KxOBJ leaf = KxObjectCreate(KxPOLYHEDRON_CLID, KxRA_Name, "leaf", KxPHA_Apex, &v, KxTAG_END);
+    KxObjAddChild(top, keyed);
+    KxObjAddChild(keyed, leaf);
+    KxObjAddChild(top, KxObjectCreate(KxTIME_CLID, KxTMA_Frames, 10, KxTAG_END));
+    return top;
+}
+
+bool save(KxOBJ obj, const char *name, const char *mode = "wb") {
+    KxOBJ f = KxObjectCreate(KxFILE_CLID, KxFA_Name, name, KxFA_Mode, mode, KxTAG_END);
+    if (!f) return false;
+    const bool ok = KxObjectSave(obj, KxRA_FileObject, f, KxTAG_END) != 0;
+    KxObjectDelete(f);
+    return ok;
+}
+
+// The objects stored in the file, loaded one after the other until one
+// fails: their dumps.
+std::vector<std::string> load_all(const char *name, bool *failed = nullptr) {
+    std::vector<std::string> dumps;
+    KxOBJ f = KxObjectCreate(KxFILE_CLID, KxFA_Name, name, KxFA_Mode, "rb", KxTAG_END);
+    if (failed) *failed = false;
+    while (f) {
+        KxOBJ o = KxObjectLoad(nullptr, KxRA_FileObject, f, KxTAG_END);
+        if (!o) {
+            KxTAGDATA at = KxFileCall(f, KxFM_TELL, 0);
+            if (failed) *failed = KxFileCall(f, KxFM_GETC, 0) != static_cast<KxTAGDATA>(-1) ||
+                                  at != 0;
+            break;
+        }
+        dumps.push_back(dump(o));
+        KxObjectDelete(o);
+    }
+    if (f) KxObjectDelete(f);
+    return dumps;
+}
+
+std::string stored(KxOBJ obj) {
+    if (!save(obj, "one.obj")) return "";
+    return kxtest::read_file("one.obj");
+}
+
+} // namespace
+
+// Saved and loaded, a tree keeps its attributes, keys, times and children.
+TEST_F(SceneHost, StoredTreesLoadAsSaved) {
+    KxOBJ top = every_kind();
+    const std::string expected = dump(top);
+    ASSERT_TRUE(save(top, "tree.obj"));
+    EXPECT_EQ(load_all("tree.obj"), std::vector<std::string>{expected});
+    // Into a given object: its record and children are replaced.
+    KxOBJ given = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "top", KxLVA_Kind, 9, KxTAG_END);
+    KxObjAddChild(given, KxObjectCreate(KxLEVEL_CLID, KxTAG_END));
+    KxOBJ f = KxObjectCreate(KxFILE_CLID, KxFA_Name, "tree.obj", KxFA_Mode, "rb", KxTAG_END);
+    EXPECT_EQ(KxObjectLoad(given, KxRA_FileObject, f, KxTAG_END), given);
+    KxObjectDelete(f);
+    EXPECT_EQ(dump(given), expected);
+    // The keyed object answers its time's value after loading.
+    KxOBJ keyed = KxObjChildAt(given, 0);
+    double t = 0.75;
+    KxSendMsgA(keyed, KxOBM_TIME, 0, 0, reinterpret_cast<KxTAG *>(&t));
+    EXPECT_DOUBLE_EQ(reinterpret_cast<KxVECTOR *>(get(keyed, KxPRA_Position))->z, 1.5);
+    KxObjectDelete(given);
+
+    // 1000 levels are stored and read; a word wider than 32 bits is not.
+    KxOBJ parent = top;
+    for (int i = 1; i < 1000; ++i) {
+        KxOBJ c = KxObjectCreate(KxLEVEL_CLID, KxTAG_END);
+        KxObjAddChild(parent, c);
+        parent = c;
+    }
+    ASSERT_TRUE(save(top, "deep.obj"));
+    EXPECT_EQ(load_all("deep.obj").size(), 1u);
+    KxObjAddChild(parent, KxObjectCreate(KxLEVEL_CLID, KxTAG_END));
+    EXPECT_FALSE(save(top, "deeper.obj"));
+    KxObjectDelete(top);
+    KxOBJ wide = KxObjectCreate(KxLEVEL_CLID, KxLVA_Kind, KxTAGDATA{1} << 40, KxTAG_END);
+    EXPECT_FALSE(save(wide, "wide.obj"));
+    KxObjectDelete(wide);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Objects nested deeper than 1000 levels",
+                                                 "Value of attribute 143501 wider than 32 bits, "
+                                                 "not stored"}));
+}
+
+// A counted array is the object's own copy, as many elements as its count
+// says, copied again with the object; it is not stored, with a report.
+TEST_F(SceneHost, CountedArraysAreCopiedButNotStored) {
+    KxVECTOR points[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    KxOBJ poly = KxObjectCreate(KxPOLYGON_CLID, KxPGA_Points, points, KxPGA_Count, 2, KxTAG_END);
+    ASSERT_NE(poly, nullptr);
+    points[0].x = 9;
+    const std::string shown = dump(poly);
+    EXPECT_NE(shown.find("1648500=[(1, 0, 0), (0, 1, 0)]"), std::string::npos) << shown;
+    KxOBJ copy = reinterpret_cast<KxOBJ>(KxSendMsgA(poly, KxRM_COPY, 0, 0, nullptr));
+    ASSERT_NE(copy, nullptr);
+    KxObjectDelete(poly);
+    EXPECT_EQ(dump(copy), shown);
+    EXPECT_FALSE(save(copy, "array.obj"));
+    KxObjectDelete(copy);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Array attribute 1648500 not stored"});
+}
+
+// Hostile stored parts: each is reported and refused, the object before it
+// in the file loads, nothing is left allocated.
+TEST_F(SceneHost, HostileStoredPartsAreRefused) {
+    KxOBJ first = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "first", KxLVA_Kind, 1, KxTAG_END);
+    const std::string before = stored(first);
+    const std::vector<std::string> good{dump(first)};
+    KxObjectDelete(first);
+
+    // The bytes of a leaf: header, then identity, time, attribute count;
+    // for a lone attribute the ident and kind follow.
+    KxOBJ leaf = KxObjectCreate(KxLEVEL_CLID, KxTAG_END);
+    const std::string bare = stored(leaf);
+    KxObjectDelete(leaf);
+    const std::string header = bare.substr(0, bare.size() - 20);
+    const std::string lead = be32(0) + kxtest::be_doubles({0}) + be32(1) + be32(KxTYPEDTAG('S', 1));
+    std::string chain;
+    for (int i = 0; i < 1000; ++i) chain += header + be32(0) + kxtest::be_doubles({0}) + be32(0) + be32(1);
+    chain += bare;
+    std::string newer = bare;
+    const std::string pair70 = kxtest::pair(KxOBJECT_CLID, 1);
+    newer.replace(newer.find(pair70), pair70.size(), kxtest::pair(KxOBJECT_CLID, 2));
+    struct Case {
+        const char *what;
+        std::string bytes;
+        std::string report;
+    };
+    const std::string cannot = "Cannot read scene object ";
+    const Case cases[] = {
+        {"unknown kind", header + lead + std::string(1, '\x09') + be32(0) + be32(0) + be32(0),
+         "Unknown kind 9 of stored attribute 1392508929"},
+        {"null word", header + lead + std::string(1, '\x81') + be32(0) + be32(0),
+         "Unknown kind 129 of stored attribute 1392508929"},
+        {"text over 65535", header + lead + std::string(1, '\x05') + be32(65536) +
+                                std::string(65536, 'x') + be32(0) + be32(0),
+         "Stored text of 65536 bytes refused"},
+        {"text past the stream", header + lead + std::string(1, '\x05') + be32(100) + "short", cannot},
+        {"attribute twice", header + be32(0) + kxtest::be_doubles({0}) + be32(2) +
+                                 be32(KxLVA_Kind) + std::string(1, '\x01') + be32(1) + be32(0) +
+                                 be32(KxLVA_Kind) + std::string(1, '\x01') + be32(1) + be32(0) +
+                                 be32(0),
+         "Attribute 143501 stored twice"},
+        {"nesting 1001", chain, "Objects nested deeper than 1000 levels"},
+        {"version 2", newer, "Scene object stored by a newer version (2)"},
+        {"child missing", header + be32(0) + kxtest::be_doubles({0}) + be32(0) + be32(3) + bare,
+         "Cannot read a child of "},
+    };
+    for (const Case &c : cases) {
+        reports().clear();
+        write_file("bad.obj", before + c.bytes);
+        const long blocks = KxTestLiveBlocks();
+        bool failed = false;
+        EXPECT_EQ(load_all("bad.obj", &failed), good) << c.what;
+        EXPECT_TRUE(failed) << c.what;
+        EXPECT_FALSE(reports().empty()) << c.what;
+        EXPECT_EQ(texts().empty() ? "" : texts().front(), c.report) << c.what;
+        EXPECT_EQ(KxTestLiveBlocks(), blocks) << c.what;
+    }
+
+    // A good tree cut at every byte past its header.
+    KxOBJ top = every_kind();
+    const std::string tree = stored(top);
+    KxObjectDelete(top);
+    const size_t header_end = tree.find("top") + 4;
+    for (size_t cut = header_end; cut < tree.size(); ++cut) {
+        reports().clear();
+        write_file("cut.obj", before + tree.substr(0, cut));
+        const long blocks = KxTestLiveBlocks();
+        EXPECT_EQ(load_all("cut.obj"), good) << cut;
+        EXPECT_FALSE(reports().empty()) << cut;
+        EXPECT_EQ(KxTestLiveBlocks(), blocks) << cut;
+    }
+}
+
+// Copy, save and load with each allocation failing in turn.
+TEST_F(SceneHost, StoredTreesSurviveShortMemory) {
+    KxOBJ top = every_kind();
+    const std::string expected = dump(top);
+    ASSERT_TRUE(save(top, "tree.obj"));
+    EXPECT_GT(kxtest::each_allocation_failing([&] {
+                  auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(top, KxRM_COPY, 0, 0, nullptr));
+                  const bool same = copy && dump(copy) == expected;
+                  if (copy) KxObjectDelete(copy);
+                  return same;
+              }),
+              10);
+    EXPECT_GE(kxtest::each_allocation_failing([&] { return save(top, "short.obj"); }), 2);
+    EXPECT_GT(kxtest::each_allocation_failing([&] {
+                  return load_all("tree.obj") == std::vector<std::string>{expected};
+              }),
+              10);
+    KxObjectDelete(top);
+}
+
+// ---------------------------------------------------------------------------
+// Identities and channel sampling
+
+namespace {
+
+// A primitive that remembers the updates it is sent.
+struct Heard {
+    int updates = 0;
+    KxTAGDATA p1 = 0;
+};
+Heard heard;
+
+KxTAGDATA listener(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (msg == KxRM_UPDATE && !KxIsClassRecord(obj)) {
+        ++heard.updates;
+        heard.p1 = p1;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+constexpr KxCLID kListener = 9990;
+constexpr KxULONG kTag = KxTYPEDTAG('I', 0x1123c);
+
+KxTAGDATA find(KxOBJ receiver, KxULONG tag, KxTAGDATA value) {
+    return KxSendMsgA(receiver, KxOBM_FIND, tag, value, nullptr);
+}
+KxTAGDATA own(KxOBJ obj) { return KxSendMsgA(obj, KxOBM_OWNID, 0, 0, nullptr); }
+
+} // namespace
+
+// Own ids are drawn once and distinct; 70020 finds an own id first, then
+// the earliest holder of the tag's value, never the receiver; whoever found
+// an object hears of its renaming, once.
+TEST_F(SceneHost, IdentitiesFindTheirObjects) {
+    ASSERT_NE(KxClassCreate(KxPRIMITIVE_CLID, kListener, listener, 0, KxTAG_END), nullptr);
+    KxOBJ a = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "a", KxTAG_END);
+    KxOBJ b = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "b", KxTAG_END);
+    KxOBJ c = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "c", KxTAG_END);
+    KxOBJ r = KxObjectCreate(kListener, KxRA_Name, "r", KxTAG_END);
+    const KxTAGDATA id = own(a);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(own(a), id);
+    EXPECT_NE(own(b), id);
+    auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(a, KxRM_COPY, 0, 0, nullptr));
+    EXPECT_NE(own(copy), id);
+    KxObjectDelete(copy);
+
+    // c holds a's own id under the tag, b holds it after r; the own id wins.
+    EXPECT_EQ(KxSendMsgA(c, KxOBM_SETID, kTag, 0, reinterpret_cast<KxTAG *>(id)), 1u);
+    EXPECT_EQ(KxSendMsgA(b, KxOBM_SETID, kTag, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{77})), 1u);
+    KxSetAttrs(r, kTag, 77, KxTAG_END);
+    EXPECT_EQ(get(c, kTag), id);
+    struct Case {
+        KxOBJ receiver;
+        KxULONG tag;
+        KxTAGDATA value;
+        KxOBJ found;
+    };
+    const Case cases[] = {
+        {r, kTag, id, a},           {a, kTag, id, c},       {r, kTag, 77, b},
+        {b, kTag, 77, r},           {r, KxTYPEDTAG('I', 5), 77, nullptr},
+        {r, kTag, 78, nullptr},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(find(k.receiver, k.tag, k.value), kx::word(k.found)) << k.value;
+    EXPECT_EQ(find(r, kTag, id), kx::word(a)); // asked again: followed once
+
+    heard = {};
+    KxSetAttrs(a, KxRA_Name, "renamed", KxTAG_END);
+    EXPECT_EQ(heard.updates, 1);
+    EXPECT_EQ(heard.p1, kx::word(a));
+    KxSetAttrs(c, KxRA_Name, "c2", KxTAG_END);
+    EXPECT_EQ(heard.updates, 1); // r never found c
+
+    // 70001 takes the tag away; 70023 is traced.
+    EXPECT_EQ(KxSendMsgA(b, KxOBM_REMOVEID, 0, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{kTag})), 1u);
+    EXPECT_EQ(find(a, kTag, 77), kx::word(r));
+    EXPECT_EQ(KxSendMsgA(b, KxOBM_RECONNECTED, kTag, 0, nullptr), 1u);
+    EXPECT_EQ(trace_lines().back(), "70023 143 \"b\" 0x4901123c 0");
+    EXPECT_EQ(KxSendMsgA(b, KxRM_UPDATE, 0, 0, nullptr), 1u);
+
+    // Deleting the object followed, then its follower: nothing left behind.
+    KxObjectDelete(a);
+    EXPECT_EQ(find(r, kTag, id), kx::word(c));
+    KxObjectDelete(r);
+    KxSetAttrs(c, KxRA_Name, "c3", KxTAG_END);
+    KxObjectDelete(b);
+    KxObjectDelete(c);
+    EXPECT_TRUE(reports().empty());
+}
+
+// A stored own id comes back; loaded again while the first lives, it is
+// replaced, reported, and the object kept.
+TEST_F(SceneHost, LoadedOwnIdsNeverClash) {
+    KxOBJ a = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "a", KxTAG_END);
+    const KxTAGDATA id = own(a);
+    KxOBJ f = KxObjectCreate(KxFILE_CLID, KxFA_Name, "a.obj", KxFA_Mode, "wb", KxTAG_END);
+    ASSERT_TRUE(KxObjectSave(a, KxRA_FileObject, f, KxTAG_END));
+    KxObjectDelete(f);
+    KxObjectDelete(a);
+    std::vector<KxOBJ> loaded;
+    for (int i = 0; i < 2; ++i) {
+        f = KxObjectCreate(KxFILE_CLID, KxFA_Name, "a.obj", KxFA_Mode, "rb", KxTAG_END);
+        loaded.push_back(KxObjectLoad(nullptr, KxRA_FileObject, f, KxTAG_END));
+        KxObjectDelete(f);
+        ASSERT_NE(loaded.back(), nullptr);
+    }
+    EXPECT_EQ(own(loaded[0]), id);
+    EXPECT_NE(own(loaded[1]), id);
+    EXPECT_NE(own(loaded[1]), 0u);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Own id " + std::to_string(id) +
+                                                " of a is held by another object: replaced"});
+    for (KxOBJ o : loaded) KxObjectDelete(o);
+}
+
+// Channels answer only the names given a function; a refused beginning
+// answers 0.
+TEST_F(SceneHost, ChannelSamplesFillKnownNames) {
+    KxStandInSetChannel("speed", [](const char *, const KxVECTOR *p, KxOBJ selected,
+                                    KxVECTOR *result) {
+        *result = KxVECTOR{p->x * 2, selected ? 1.0 : 0.0, 0};
+    });
+    KxOBJ o = KxObjectCreate(KxLEVEL_CLID, KxTAG_END);
+    const KxTAGDATA context = KxSendMsgA(o, KxPRM_BEGINSAMPLE, 0, 0, reinterpret_cast<KxTAG *>(o));
+    EXPECT_NE(context, 0u);
+    EXPECT_NE(KxSendMsgA(o, KxPRM_BEGINSAMPLE, 0, 0, reinterpret_cast<KxTAG *>(o)), context);
+    EXPECT_EQ(KxSendMsgA(o, KxPRM_SELECTSAMPLE, 0, 0, reinterpret_cast<KxTAG *>(o)), 1u);
+    KxVECTOR point = {3, 0, 0}, scratch{}, speed = {-1, -1, -1}, other = {-1, -1, -1};
+    KxCHANNELSAMPLE a = {"speed", &speed}, b = {"other", &other};
+    EXPECT_EQ(KxSendMsg3(o, KxPRM_SAMPLE, &scratch, &point, KxPRA_ChannelSample, &a,
+                         KxPRA_ChannelSample, &b, KxTAG_END),
+              1u);
+    EXPECT_EQ(speed.x, 6.0);
+    EXPECT_EQ(speed.y, 1.0);
+    EXPECT_EQ(other.x, -1.0);
+    EXPECT_EQ(KxSendMsgA(o, KxPRM_ENDSAMPLE, 0, 0, reinterpret_cast<KxTAG *>(o)), 1u);
+    EXPECT_EQ(KxStandInRefuseChannels(1), 0);
+    EXPECT_EQ(KxSendMsgA(o, KxPRM_BEGINSAMPLE, 0, 0, reinterpret_cast<KxTAG *>(o)), 0u);
+    KxStandInRefuseChannels(0);
+    KxStandInSetChannel("speed", nullptr);
+    // Geometric messages are answered and traced.
+    KxObjTraceClear();
+    EXPECT_EQ(KxSendMsgA(o, KxPRM_MAPVECTOR, 0, 0, nullptr), 1u);
+    EXPECT_EQ(trace_lines(), std::vector<std::string>{"140052 143 \"\""});
+    KxObjectDelete(o);
 }
 
 // Recorder objects with attributes, made and copied with each allocation
@@ -193,6 +781,35 @@ TEST_F(SceneHost, LayerAddsUnderItsCurrentParent) {
                              }));
     KxObjectDelete(scene);
     EXPECT_TRUE(reports().empty());
+}
+
+// A container's selection: made once, entries an object or none, kept
+// referenced; its brackets counted.
+TEST_F(SceneHost, SelectionEntries) {
+    KxOBJ layer = KxObjectCreate(KxLAYER_CLID, KxTAG_END);
+    auto sel = reinterpret_cast<KxOBJ>(get(layer, KxCNA_Selection));
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(get(layer, KxCNA_Selection), kx::word(sel));
+    KxOBJ o1 = KxObjectCreate(KxLEVEL_CLID, KxTAG_END), o3 = KxObjectCreate(KxLEVEL_CLID, KxTAG_END);
+    for (KxOBJ o : {o1, o3}) KxSendMsgA(o, KxRM_REF, 0, 0, nullptr);
+    for (KxOBJ o : {o1, static_cast<KxOBJ>(nullptr), o3}) EXPECT_EQ(KxSelectionAdd(sel, o), 1);
+    EXPECT_EQ(o1->ref_count, 2u);
+    EXPECT_EQ(KxSendMsgA(sel, KxSLM_BEGIN, 0, 0, nullptr), 1u);
+    EXPECT_EQ(KxSendMsgA(sel, KxSLM_END, 0, 0, nullptr), 1u);
+    std::vector<KxOBJ> objects;
+    auto *list = reinterpret_cast<KxLIST *>(get(sel, KxSLA_Entries));
+    for (KxNODE *n = list->head; n->next; n = n->next)
+        objects.push_back(reinterpret_cast<KxSELENTRY *>(n)->object);
+    EXPECT_EQ(objects, (std::vector<KxOBJ>{o1, nullptr, o3}));
+    EXPECT_EQ(get(sel, KxSLA_Begins), 1u);
+    EXPECT_EQ(get(sel, KxSLA_Ends), 1u);
+    auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(layer, KxRM_COPY, 0, 0, nullptr));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(get(copy, KxCNA_Selection), kx::word(sel));
+    KxObjectDelete(copy);
+    KxObjectDelete(layer); // lets the entries go
+    EXPECT_EQ(o1->ref_count, 1u);
+    for (KxOBJ o : {o1, o3}) KxSendMsgA(o, KxRM_UNREF, 0, 0, nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,11 @@
 // The system stand-in's task, semaphore and message-port classes on the
 // thread runtime.
+#include "alloc_failure.h"
+#include "kxsystem.h"
 #include "oops_fixture.h"
 #include "uxthr.h"
+
+#include <memory>
 
 #include <csignal>
 #include <unistd.h>
@@ -167,4 +171,61 @@ TEST_F(TaskTest, ObjectsHoldingRuntimeResourcesAreNotCopied) {
     EXPECT_EQ(KxClassFind(KxSEMAPHORE_CLID)->instances, 2u);
     KxObjectDelete(port);
     KxObjectDelete(s);
+}
+
+// The icon keeps its picture word as the caller gave it, whatever it is (a
+// picture's XPM lines, an image name, a byte that is no text at all): it
+// answers that very word, never reads or copies it, and a copy shares it.
+// Without a picture there is no icon.
+TEST_F(TaskTest, IconKeepsTheCallersPictureWord) {
+    ASSERT_EQ(KxRegisterIconClass(&app), 1);
+    static const char *const xpm[] = {"2 1 2 1", "a c #000000", "b c None", "ab"};
+    auto lone = std::make_unique<char[]>(1); // one byte, unterminated
+    lone[0] = 'x';
+    const struct {
+        const char *what;
+        KxTAGDATA picture;
+        bool made;
+    } cases[] = {
+        {"lines", w(xpm), true},
+        {"name", w("icon.xpm"), true},
+        {"unread byte", w(lone.get()), true},
+        {"none", 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        KxOBJ icon = KxObjectCreate(KxICON_CLID, KxIMA_Name, c.picture, KxIMA_Width, 16,
+                                    KxIMA_Height, 16, KxIMA_Depth, 8, KxTAG_END);
+        ASSERT_EQ(icon != nullptr, c.made);
+        if (!icon) continue;
+        KxTAGDATA picture = 0, width = 0, depth = 0;
+        KxGetAttrs(icon, KxIMA_Name, &picture, KxIMA_Width, &width, KxIMA_Depth, &depth, KxTAG_END);
+        EXPECT_EQ(picture, c.picture);
+        EXPECT_EQ(width, 16u);
+        EXPECT_EQ(depth, 8u);
+        auto copy = reinterpret_cast<KxOBJ>(KxSendMsg(icon, KxRM_COPY, KxTAG_END));
+        ASSERT_NE(copy, nullptr);
+        KxObjectDelete(icon);
+        picture = 0;
+        KxGetAttrs(copy, KxIMA_Name, &picture, KxTAG_END);
+        EXPECT_EQ(picture, c.picture) << "the copy shares it";
+        KxObjectDelete(copy);
+    }
+    EXPECT_EQ(KxObjectCreate(KxICON_CLID, KxIMA_Width, 16, KxTAG_END), nullptr);
+    EXPECT_EQ(KxClassFind(KxICON_CLID)->instances, 0u);
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(TaskTest, IconSurvivesShortMemory) {
+    static const char *const xpm[] = {"1 1 1 1", "a c None", "a"};
+    ASSERT_EQ(KxRegisterIconClass(&app), 1);
+    kxtest::each_allocation_failing([] {
+        KxOBJ icon = KxObjectCreate(KxICON_CLID, KxIMA_Name, xpm, KxTAG_END);
+        if (!icon) return false;
+        auto copy = reinterpret_cast<KxOBJ>(KxSendMsg(icon, KxRM_COPY, KxTAG_END));
+        KxObjectDelete(icon);
+        if (!copy) return false;
+        KxObjectDelete(copy);
+        return true;
+    });
 }

@@ -3,6 +3,7 @@
 // size and redraw messages it sends itself and the grabs it records.
 #include "oops_fixture.h"
 #include "test_support.h"
+#include "kxgadget.h"
 #include "kxwid.h"
 
 #include <cstdlib>
@@ -222,4 +223,35 @@ TEST_F(WindowTest, ACopyHasItsOwnParts) {
     KxObjectDelete(win);
     EXPECT_EQ(KxClassFind(KxWIDDC_CLID)->instances, 0u);
     EXPECT_TRUE(reports().empty());
+}
+
+// The frame keeps its title and help text as its caller's words, given at
+// its creation or set later, and answers them with its insets.
+TEST_F(WindowTest, TheFrameKeepsItsTitleAndHelp) {
+    ASSERT_EQ(KxRegisterFrameClass(&app), 1);
+    static const char title[] = "Velocity", help[] = "Velocity of the objects";
+    KxOBJ frame = KxObjectCreate(KxFRAME_CLID, KxGDA_Label, title, KxWGA_InsetTop, 12,
+                                 KxTAG_END);
+    ASSERT_NE(frame, nullptr);
+    // In order: what is set (when set is true), then what is answered.
+    struct {
+        KxULONG ident;
+        bool set;
+        KxTAGDATA value, answered;
+    } cases[] = {
+        {KxGDA_Label, false, 0, kx::word(title)},
+        {KxGDA_Help, false, 0, 0},
+        {KxGDA_Help, true, kx::word(help), kx::word(help)},
+        {KxWGA_InsetTop, false, 0, 12},
+        {KxGDA_Label, true, kx::word(help), kx::word(help)},
+        {KxGDA_Help, true, 0, 0},
+    };
+    for (const auto &c : cases) {
+        if (c.set) KxSetAttrs(frame, c.ident, c.value, KxTAG_END);
+        KxTAGDATA v = 1;
+        EXPECT_EQ(KxGetAttrs(frame, c.ident, &v, KxTAG_END), 0u) << c.ident;
+        EXPECT_EQ(v, c.answered) << c.ident;
+    }
+    EXPECT_TRUE(reports().empty());
+    KxObjectDelete(frame);
 }

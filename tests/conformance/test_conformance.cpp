@@ -16,6 +16,7 @@
 #include "kxsupp.h"
 #include "kxcode.h"
 #include "kxlayer.h"
+#include "kxwin.h"
 #include "kxobj.h"
 #include "kxraytr.h"
 #include "kxfile.h"
@@ -40,6 +41,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -75,7 +77,25 @@ const char *const kChoices[] = {"one", "two", nullptr};
 const char *const kPlugins[] = {
 #include "kxpluginlist.inc"
 };
+// A plug-in built outside the tree, named by KX_CONFORMANCE_PLUGIN (its
+// library file, lib<name>.so): the test of the plug-in recipe loads it.
+std::string &extra_file() {
+    static std::string file = std::getenv("KX_CONFORMANCE_PLUGIN")
+                                  ? std::getenv("KX_CONFORMANCE_PLUGIN")
+                                  : "";
+    return file;
+}
+std::vector<std::string> extra_plugins() {
+    const std::string &f = extra_file();
+    const size_t slash = f.rfind('/') + 1;
+    if (f.size() <= slash + 6 || f.compare(slash, 3, "lib") != 0 ||
+        f.compare(f.size() - 3, 3, ".so") != 0)
+        return {};
+    return {f.substr(slash + 3, f.size() - slash - 6)};
+}
 std::string plugin_file(const std::string &name) {
+    const std::vector<std::string> extra = extra_plugins();
+    if (!extra.empty() && extra.front() == name) return extra_file();
     return std::string(KX_PLUGIN_DIR "/lib") + name + ".so";
 }
 
@@ -86,6 +106,7 @@ int full_host(KxAPP *app) {
            KxLayerSetup(app) && KxRaytrSetup(app) && KxGadSetup(app);
 }
 KxVECTOR a_vector = {1, 2, 3};
+KxFLOAT a_double = 2.5;
 KxCOLOR a_colour = {0.25, 0.5, 0.75, 0};
 const KxFLOAT two_points[] = {0, 0, 0, 1, 1, 2, 0, 1};
 // A descriptor whose name an attribute object copies.
@@ -192,6 +213,7 @@ const ClassCase kClasses[] = {
      {{KxTYPEDTAG('V', 1), w(&a_vector)}, {KxTYPEDTAG('S', 2), w("text")}}},
     {"KxPrimitive", KxPRIMITIVE_CLID, KxRegisterPrimitiveClass,
      {{KxPRA_Flags, 8}, {KxTYPEDTAG('C', KxPRA_Color), w(&a_colour)}}},
+    {"kxupdateregistry", KxUPDATEREGISTRY_CLID, KxRegisterUpdateRegistryClass},
     {"KxLevel", KxLEVEL_CLID, KxRegisterLevelClass, {{KxLVA_Kind, 1}}},
     {"kxmatprim", KxMATPRIM_CLID, KxRegisterMatPrimClass, {{KxMPA_MaterialText, w("m")}}},
     {"kxattrprim", KxATTRPRIM_CLID, KxRegisterAttrPrimClass, {{KxAPA_Value, 0}}},
@@ -210,9 +232,7 @@ const ClassCase kClasses[] = {
     {"kxcutcone", KxCUTCONE_CLID, KxRegisterSceneShapeClasses},
     {"kxhyperbol", KxHYPERBOL_CLID, KxRegisterSceneShapeClasses},
     {"kxellipseg", KxELLIPSEG_CLID, KxRegisterSceneShapeClasses},
-    {"kxcoord", KxCOORD_CLID, KxRegisterSceneShapeClasses},
     {"kxoffset", KxOFFSET_CLID, KxRegisterSceneShapeClasses},
-    {"kxcamera", KxCAMERA_CLID, KxRegisterSceneShapeClasses},
     {"kxwraplevel", KxWRAPLEVEL_CLID, KxRegisterSceneShapeClasses},
     {"kxaltrectangle", KxALTRECTANGLE_CLID, KxRegisterSceneShapeClasses},
     {"kxaltcylinder", KxALTCYLINDER_CLID, KxRegisterSceneShapeClasses},
@@ -224,6 +244,11 @@ const ClassCase kClasses[] = {
      {{KxCVA_Count, 2}, {KxCVA_Order, 2}, {KxCVA_Points, w(two_points)}}},
     {"KxOutline", KxOUTLINE_CLID, KxRegisterOutlineClass, {{KxOLA_Text, w("Ab")}}},
     {"kxoutlinekinds", KxOUTLINEKINDS_CLID, KxRegisterOutlineKindsClass},
+    {"kxpoint", KxPOINT_CLID, KxRegisterPointClass,
+     {{KxPTA_Position, w(&a_vector)}, {KxPTA_Size, w(&a_double)}}},
+    {"kxcamera", KxCAMERA_CLID, KxRegisterCameraClass, {{KxCMA_Fov, w(&a_double)}}},
+    {"kximageseq", KxIMAGESEQ_CLID, KxRegisterImageSequenceClass,
+     {{KxIMA_Pattern, w("a.%04d.tif")}, {KxIMA_Frame, 3}}},
     // libkxgad
     {"KxPropertyWindow", KxPROPWINDOW_CLID, KxRegisterPropertyWindowClass},
     {"KxObjectPropertyWindow", KxOBJPROPWINDOW_CLID, KxRegisterObjectPropertyWindowClass},
@@ -231,12 +256,18 @@ const ClassCase kClasses[] = {
     // libkxcode
     {"KxFiler", KxFILER_CLID, KxRegisterFilerClass},
     {"KxImportExport", KxIMPORTEXPORT_CLID, KxRegisterImportExportClass},
+    {"KxFileFormatModel", KxFILEFORMATMODEL_CLID, KxRegisterFileFormatModelClass},
+    {"kxfmtoptions", KxFMTOPTIONS_CLID, KxRegisterFormatOptionsClass},
+    {"kxfmteditors", KxFMTEDITORS_CLID, KxRegisterFormatEditorsClass},
     // libkxlayer
     {"kxcontainer", KxCONTAINER_CLID, KxRegisterContainerClass},
     {"kxlayer", KxLAYER_CLID, KxRegisterLayerClass},
     {"kxscene", KxSCENE_CLID, KxRegisterSceneClass},
     {"kxtime", KxTIME_CLID, KxRegisterTimeClass},
     {"kxinfo", KxINFO_CLID, KxRegisterInfoClass},
+    {"kxselection", KxSELECTION_CLID, KxRegisterSelectionClass},
+    // libkxwin
+    {"kxmacro", KxMACRO_CLID, KxRegisterMacroClass},
     // libkxraytr
     {"kxprogress", KxPROGRESS_CLID, KxRegisterProgressClass},
     {"KxEffect", KxEFFECT_CLID, KxRegisterEffectClass},
@@ -261,6 +292,9 @@ const ClassCase kClasses[] = {
      {{KxISA_Maximum, 8}, {KxISA_Value, 3}}},
     {"KxChoiceGadget", KxCHOICE_CLID, KxRegisterChoiceGadgetClass, {{KxCHA_Labels, w(kChoices)}}},
     {"KxIntFieldGadget", KxINTFIELD_CLID, KxRegisterIntFieldGadgetClass, {{KxIFA_Value, 9}}},
+    {"KxFloatGadget", KxFLOATGADGET_CLID, KxRegisterFloatGadgetClass,
+     {{KxNFA_Value, w(&a_double)}, {KxGDA_Label, w("Angle")}, {KxNFA_Units, 1}}},
+    {"KxFileFormatGadget", KxFMTGADGET_CLID, KxRegisterFormatGadgetClass},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,
@@ -537,6 +571,15 @@ void ClassHost::instance_messages() {
     }
     KxObjectDelete(file);
 
+    // The unreference that takes the last reference deletes, handing the
+    // deletion what it carried in the place of the tag list: a model's
+    // carries the model, which no level reads (here one byte, which the
+    // sanitizer build guards).
+    if (!param().child && obj->ref_count == 1) {
+        auto carried = std::make_unique<char>('m');
+        send(obj, KxRM_UNREF, 0, 0, w(carried.get()));
+        obj = nullptr;
+    }
     destroy(obj);
     EXPECT_EQ(rec->instances, instances);
 }
@@ -618,9 +661,9 @@ std::set<KxCLID> class_ids(const std::string &file = "") {
 // A plug-in of the plug-in list, loaded into a full host: each class it
 // registers, found by the class table before and after its initialisation,
 // gets the checks of a class of kClasses.
-class PluginConformance : public ClassHost, public ::testing::WithParamInterface<const char *> {
+class PluginConformance : public ClassHost, public ::testing::WithParamInterface<std::string> {
   protected:
-    std::string name() const { return ::testing::WithParamInterface<const char *>::GetParam(); }
+    std::string name() const { return ::testing::WithParamInterface<std::string>::GetParam(); }
     std::vector<kxtest::PluginClass> rows() const {
         auto t = kxtest::plugin_tables().find(name());
         return t == kxtest::plugin_tables().end() ? std::vector<kxtest::PluginClass>{} : t->second;
@@ -734,7 +777,11 @@ TEST_P(PluginConformance, ShortMemory) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, PluginConformance, ::testing::ValuesIn(kPlugins),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param);
-                         });
+std::string plugin_name(const ::testing::TestParamInfo<std::string> &info) { return info.param; }
+INSTANTIATE_TEST_SUITE_P(Plugins, PluginConformance,
+                         ::testing::ValuesIn(std::vector<std::string>(std::begin(kPlugins),
+                                                                      std::end(kPlugins))),
+                         plugin_name);
+INSTANTIATE_TEST_SUITE_P(Extra, PluginConformance, ::testing::ValuesIn(extra_plugins()),
+                         plugin_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PluginConformance);

@@ -168,7 +168,42 @@ TEST_F(OrvoTest, RenderListsTheImagePlugins) {
     const std::string out = r.out();
     EXPECT_NE(out.find("4 plug-in libraries loaded"), std::string::npos) << out;
     EXPECT_NE(out.find("plugins/libkxtga.so"), std::string::npos) << out;
-    EXPECT_NE(out.find("\nimage formats: Cineon, PPM, Targa\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nimage formats: Cineon (read, write), PPM (read, write), Targa (read, "
+                       "write)\n"),
+              std::string::npos)
+        << out;
+}
+
+// With the whole plug-in folder, the report names what each plug-in put in
+// the host's registries: formats read and written, effects, text outlines,
+// scene formats.
+TEST_F(OrvoTest, RenderReportsWhatThePlugInsRegistered) {
+    Child r = start({"-render", "-plugins", KX_PLUGIN_DIR});
+    ASSERT_TRUE(r.wait(30)) << r.err();
+    EXPECT_TRUE(r.exited_with(0)) << r.err();
+    const std::string out = r.out();
+    auto line = [&out](const std::string &title) {
+        const size_t at = out.find("\n" + title + ":");
+        return at == std::string::npos ? std::string()
+                                       : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+    };
+    const struct {
+        const char *title;
+        std::vector<const char *> items;
+    } cases[] = {
+        {"image formats",
+         {"Cineon (read, write)", "PPM (read, write)", "Targa (read, write)", "FLC (write)",
+          "kxiff (read)"}},
+        {"effects", {"kxblur", "kxdither", "kxdetedg"}},
+        {"text outlines", {"kxfretyp"}},
+        {"scene formats", {"V3 (read)"}},
+    };
+    for (const auto &c : cases) {
+        const std::string l = line(c.title);
+        ASSERT_FALSE(l.empty()) << c.title << " missing in\n" << out;
+        for (const char *item : c.items) EXPECT_NE(l.find(item), std::string::npos) << l;
+    }
+    EXPECT_FALSE(line("tools").empty()) << out;
 }
 
 // The version-3 scene reader finds the scene host's classes and announces

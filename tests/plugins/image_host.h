@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,26 @@ class ImageHost : public FileTest {
 
     static bool read_all(KxOBJ obj, Picture *p) {
         return read_all(obj, p, false, [](KxOBJ, int) {});
+    }
+
+    // Begins obj, cuts its file (path) to keep bytes, as another program
+    // may while it is read, and asks every row of the colour group into p
+    // (selected with select(obj, 1)): which rows were given.
+    template <class Select>
+    static std::vector<bool> rows_after_cut(KxOBJ obj, const std::string &path, std::uint64_t keep,
+                                            Picture *p, Select select) {
+        p->width = static_cast<int>(attr(obj, KxIDA_Width));
+        p->height = static_cast<int>(attr(obj, KxIDA_Height));
+        p->rgb.assign(static_cast<size_t>(p->width) * p->height * 3, 0);
+        std::vector<bool> given;
+        if (!send(obj, KxIDM_BEGIN, 0, 0, nullptr) || truncate(path.c_str(), static_cast<off_t>(keep)) != 0)
+            return given;
+        for (int y = 0; y < p->height; ++y) {
+            select(obj, 1);
+            given.push_back(send(obj, KxIDM_GETROW, y, 3, &p->rgb[static_cast<size_t>(y) * p->width * 3]) != 0);
+        }
+        send(obj, KxIDM_END, 0, 0, nullptr);
+        return given;
     }
 
     // Writes every row (colour, then alpha when the picture has it) to an

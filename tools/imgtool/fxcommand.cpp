@@ -2,13 +2,21 @@
 // it.
 //
 //   imgtool [--plugins DIR] fx EFFECT IN OUT [options]
-//     --layer NAME[=FILE]   adds a layer: FILE's picture, or zeros of one
-//                           component (any number of them)
+//     --layer NAME[=FILE[*S]]  adds a layer: FILE's picture (its values
+//                           times S), or zeros of one component (any number
+//                           of them)
 //     --raw F               also writes the output layer's doubles to F,
 //                           little-endian, row by row, component by component
 //     --random F            KxRandom answers the numbers of the text file F
 //                           in turn (from the first again after the last)
-//     and the effect's own options.
+//     the render inputs, for any effect:
+//     --camera M, --matrix M  the camera matrix (render tag 251501) and the
+//                           matrix of the render message, 16 numbers by rows
+//     --measure A,B         the radius bound's unit and extent (251504, 251508)
+//     --flat                sizes do not shrink with depth (251512 = 1)
+//     --q Q                 the render context's pixel aspect (404502)
+//     and the effect's own options.  The effect is told the image's layer
+//     names as the rendering's channels before it renders.
 //
 // EFFECT is looked for among the render classes the plug-ins registered:
 // each one's table gives its name on the command line, an option per
@@ -131,6 +139,8 @@ int usage(const std::vector<const RenderClass *> &effects) {
 
 struct Layer {
     std::string name, file;
+    double scale = 1;
+    bool scaled = false;
 };
 
 // The command line, and the effect's creation tags made of it: the values
@@ -144,7 +154,20 @@ struct Options {
     std::deque<double> doubles;
     std::deque<KxCOLOR3> colours;
     std::deque<std::string> texts;
+    // The render inputs.
+    KxMATRIX camera{}, matrix{};
+    bool has_camera = false, has_matrix = false, has_measure = false, flat = false, has_q = false;
+    double measure[2] = {0, 0};
+    double q = 1;
 };
+
+bool to_numbers(const std::string &s, double *out, std::size_t n) {
+    const std::vector<std::string> parts = split(s);
+    if (parts.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!to_double(parts[i], &out[i])) return false;
+    return true;
+}
 
 // The text of an option: given, or its fallback ("=NAME": another
 // option's); false when it has neither.
@@ -250,8 +273,27 @@ bool parse(const std::vector<std::string> &args, Options *o) {
         if (a == "--layer") {
             if (!value() || v.empty()) return false;
             const size_t eq = v.find('=');
-            o->layers.push_back({v.substr(0, eq), eq == std::string::npos ? "" : v.substr(eq + 1)});
-            if (o->layers.back().name.empty()) return false;
+            Layer l{v.substr(0, eq), eq == std::string::npos ? "" : v.substr(eq + 1)};
+            if (const size_t star = l.file.rfind('*'); star != std::string::npos) {
+                if (!to_double(l.file.substr(star + 1), &l.scale)) return false;
+                l.file.resize(star);
+                l.scaled = true;
+                if (l.file.empty()) return false;
+            }
+            if (l.name.empty()) return false;
+            o->layers.push_back(l);
+        } else if (a == "--camera" || a == "--matrix") {
+            KxMATRIX &m = a == "--camera" ? o->camera : o->matrix;
+            if (!value() || !to_numbers(v, &m.m[0][0], 16)) return false;
+            (a == "--camera" ? o->has_camera : o->has_matrix) = true;
+        } else if (a == "--measure") {
+            if (!value() || !to_numbers(v, o->measure, 2)) return false;
+            o->has_measure = true;
+        } else if (a == "--flat") {
+            o->flat = true;
+        } else if (a == "--q") {
+            if (!value() || !to_double(v, &o->q)) return false;
+            o->has_q = true;
         } else if (a == "--raw") {
             if (!value()) return false;
             o->raw = v;
@@ -269,6 +311,19 @@ bool parse(const std::vector<std::string> &args, Options *o) {
     o->in = names[0];
     o->out = names[1];
     return make_tags(o);
+}
+
+// The layer's values times s.
+bool scale_layer(KxOBJ image, const std::string &layer, double s) {
+    KxTAGDATA n = 0;
+    if (!KxSendMsgA(image, KxLYM_SELECTBYNAME, 0, 0,
+                    reinterpret_cast<KxTAG *>(const_cast<char *>(layer.c_str()))))
+        return false;
+    KxGetAttrs(image, KxIDA_Components, &n, KxTAG_END);
+    std::vector<double> values;
+    if (!fxhost::get_layer(image, layer.c_str(), static_cast<int>(n), &values)) return false;
+    for (double &v : values) v *= s;
+    return fxhost::set_layer(image, layer.c_str(), static_cast<int>(n), values);
 }
 
 bool read_random(const std::string &file, std::vector<double> *values) {
@@ -304,6 +359,26 @@ bool write_raw(KxOBJ image, const std::string &layer, const std::string &file) {
     return std::fclose(f) == 0 && ok;
 }
 
+// An effect keeps a size within what it can do: each size option given
+// whose value the effect took otherwise is said, with the value it took.
+void tell_clamped(const Options &o) {
+    KxOBJ effect = KxObjectCreateA(o.rc->id, const_cast<KxTAG *>(o.tags.data()));
+    if (!effect) return;
+    for (const Attr &a : o.rc->attrs) {
+        if (a.kind != Kind::Size || !a.option) continue;
+        const auto given = o.given.find(a.option);
+        KxLONG asked = 0;
+        if (given == o.given.end() || !to_int(given->second, &asked)) continue;
+        KxTAGDATA used = 0;
+        KxGetAttrs(effect, a.tag, &used, KxTAG_END);
+        if (static_cast<KxLONG>(used) != asked)
+            std::fprintf(stderr, "imgtool: %s %s %ld is out of range: using %ld\n", o.rc->command,
+                         a.option, static_cast<long>(asked),
+                         static_cast<long>(static_cast<KxLONG>(used)));
+    }
+    KxObjectDelete(effect);
+}
+
 int run(const Options &o) {
     if (!o.random.empty()) {
         std::vector<double> values;
@@ -317,14 +392,30 @@ int run(const Options &o) {
     for (const Layer &l : o.layers) {
         if (status) break;
         if (!l.file.empty()) {
-            if (!fxhost::load_layer(&image, l.name.c_str(), l.file.c_str(), &why)) status = fail(why);
+            if (!fxhost::load_layer(&image, l.name.c_str(), l.file.c_str(), &why))
+                status = fail(why);
+            else if (l.scaled && !scale_layer(image, l.name, l.scale))
+                status = fail("cannot scale the layer " + l.name);
         } else if (!fxhost::add_layer(image, l.name.c_str(), 1)) {
             status = fail("cannot add the layer " + l.name);
         }
     }
     const std::string effect = o.rc->command;
+    if (!status) tell_clamped(o);
     if (!status) {
-        const int r = fxhost::run(o.rc->id, o.tags.data(), image);
+        fxhost::Inputs in;
+        in.channels.push_back("Color");
+        for (const Layer &l : o.layers) in.channels.push_back(l.name);
+        if (o.has_matrix) in.matrix = &o.matrix;
+        if (o.has_camera) in.tags.push_back({KxPOT_Camera, kx::word(&o.camera)});
+        if (o.has_measure) {
+            in.tags.push_back({KxPOT_Measure, kx::word(&o.measure[0])});
+            in.tags.push_back({KxPOT_Extent, kx::word(&o.measure[1])});
+        }
+        if (o.flat) in.tags.push_back({KxPOT_Flat, 1});
+        in.has_aspect = o.has_q;
+        in.aspect = o.q;
+        const int r = fxhost::run(o.rc->id, o.tags.data(), image, in);
         if (r < 0) status = fail("cannot create the " + effect + " effect");
         if (r == 0) status = fail("the " + effect + " effect failed");
     }
@@ -358,7 +449,9 @@ int run_fx(KxAPP *app, const char *plugins, const std::vector<std::string> &args
 
 int fx_usage() {
     std::fprintf(stderr,
-                 "usage: imgtool [--plugins DIR] fx EFFECT IN OUT [--layer NAME[=FILE]]... "
-                 "[--raw F] [--random F] [EFFECT's options]\n");
+                 "usage: imgtool [--plugins DIR] fx EFFECT IN OUT [--layer NAME[=FILE[*S]]]... "
+                 "[--raw F] [--random F]\n"
+                 "         [--camera M] [--matrix M] [--measure A,B] [--flat] [--q Q] "
+                 "[EFFECT's options]\n");
     return 2;
 }

@@ -2,8 +2,10 @@
 // effect's one rendering as the renderer makes it.
 #include "fxhost.h"
 #include "kxdtype.h"
+#include "kxerrdb.h"
 #include "kxfrio.h"
 #include "kxraytr.h"
+#include "toolmessage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,21 +13,28 @@
 namespace fxhost {
 namespace {
 
-// The channel classes a layer may be named after.
-constexpr KxCLID kChannels[] = {KxCOLORCHANNEL_CLID, KxALPHACHANNEL_CLID};
-
 KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, const void *arg) {
     return KxSendMsgA(obj, msg, p1, p2, reinterpret_cast<KxTAG *>(const_cast<void *>(arg)));
 }
 
-KxCLID channel_named(const char *name) {
-    for (KxCLID id : kChannels) {
+// The channel class of that name among those under the channel base (the
+// plug-ins add some), or none.
+KxCLID channel_under(const KxCLASS *base, const char *name, int depth) {
+    if (depth > 8) return KxCLID_NONE;
+    for (KxNODE *n = base->subclasses.head; n->next; n = n->next) {
+        const auto *cl = reinterpret_cast<const KxCLASS *>(n);
         const char *channel = nullptr;
-        if (KxClassFind(id) && KxGetClassAttrs(id, KxRCA_Name, &channel, KxTAG_END) && channel &&
-            std::strcmp(channel, name) == 0)
-            return id;
+        KxGetClassAttrs(cl->object.clid, KxRCA_Name, &channel, KxTAG_END);
+        if (channel && std::strcmp(channel, name) == 0) return cl->object.clid;
+        const KxCLID below = channel_under(cl, name, depth + 1);
+        if (below != KxCLID_NONE) return below;
     }
     return KxCLID_NONE;
+}
+
+KxCLID channel_named(const char *name) {
+    const KxCLASS *base = KxClassFind(KxCHANNEL_CLID);
+    return base ? channel_under(base, name, 0) : KxCLID_NONE;
 }
 
 bool select(KxOBJ image, const char *name) {
@@ -92,16 +101,42 @@ bool get_layer(KxOBJ image, const char *name, int components, std::vector<double
     return true;
 }
 
+std::string error_text(KxULONG number, const char *name) {
+    auto text = reinterpret_cast<const char *>(
+        KxSendClassMsgA(KxERRDB_CLID, KxEDM_GETERRORSTRING, 0, 0,
+                        reinterpret_cast<KxTAG *>(KxTAGDATA{number})));
+    if (!text) return "error " + std::to_string(number);
+    char buffer[1024];
+    if (KxFormatFits(text, "%s"))
+        std::snprintf(buffer, sizeof buffer, text, name);
+    else
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+    return toolmessage::one_line(buffer);
+}
+
+std::string load_failure(const char *file, KxULONG error) {
+    const std::string head = std::string("cannot load ") + file;
+    if (!error) return head;
+    return head + ": " + toolmessage::reason(error_text(error, file), file);
+}
+
 bool load_layer(KxOBJ *image, const char *name, const char *file, std::string *why) {
     KxULONG error = 0;
     auto picture = reinterpret_cast<KxOBJ>(
         KxSendClassMsgA(KxIMAGELOADER_CLID, KxILM_LOAD, kx::word(file), kx::word(&error), nullptr));
     if (!picture) {
-        *why = std::string("cannot load ") + file;
+        *why = load_failure(file, error);
         return false;
     }
     const KxLONG w = attr(picture, KxIDA_Width), h = attr(picture, KxIDA_Height);
-    const KxLONG n = attr(picture, KxIDA_Components) == 1 ? 1 : 3;
+    KxLONG n = attr(picture, KxIDA_Components) == 1 ? 1 : 3;
+    // A layer of a channel of one component (a depth, a size) takes the
+    // picture's first component.
+    if (const KxCLID channel = channel_named(name); channel != KxCLID_NONE) {
+        KxTAGDATA count = 0;
+        KxGetClassAttrs(channel, KxCHA_Components, &count, KxTAG_END);
+        if (count == 1) n = 1;
+    }
     bool ok = true;
     if (!*image && !(*image = make_image(w, h))) {
         *why = "cannot make the image";
@@ -154,15 +189,37 @@ bool save_layer(KxOBJ image, const char *name, const char *file, std::string *wh
 }
 
 int run(KxCLID id, const KxTAG *tags, KxOBJ image, bool progress) {
+    return run(id, tags, image, Inputs{}, progress);
+}
+
+int run(KxCLID id, const KxTAG *tags, KxOBJ image, const Inputs &inputs, bool progress) {
     KxOBJ effect = KxObjectCreateA(id, const_cast<KxTAG *>(tags));
     if (!effect) return -1;
-    KxOBJ context = KxObjectCreate(KxRENDERCONTEXT_CLID, KxRXA_Image, image, KxTAG_END);
+    if (!inputs.channels.empty()) {
+        std::vector<KxNODE> nodes(inputs.channels.size());
+        KxLIST list;
+        KxNewList(&list);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            nodes[i] = {};
+            nodes[i].name = const_cast<char *>(inputs.channels[i].c_str());
+            KxAddTail(&list, &nodes[i]);
+        }
+        KxSendMsgA(effect, KxEFM_CHECKAUTOSTATE, 0, 0, reinterpret_cast<KxTAG *>(&list));
+    }
+    KxOBJ context = inputs.has_aspect
+                        ? KxObjectCreate(KxRENDERCONTEXT_CLID, KxRXA_Image, image, KxRXA_Aspect,
+                                         &inputs.aspect, KxTAG_END)
+                        : KxObjectCreate(KxRENDERCONTEXT_CLID, KxRXA_Image, image, KxTAG_END);
     KxOBJ meter = progress ? KxObjectCreate(KxPROGRESS_CLID, KxTAG_END) : nullptr;
     int result = 0;
     if (context && (meter || !progress)) {
-        KxTAG render_tags[] = {{KxPOT_Progress, kx::word(meter)}, {KxTAG_END, 0}};
-        result = KxSendMsgA(effect, KxPOM_RENDER, kx::word(context), 0,
-                            meter ? render_tags : render_tags + 1)
+        std::vector<KxTAG> render_tags;
+        if (meter) render_tags.push_back({KxPOT_Progress, kx::word(meter)});
+        for (const KxTAG &t : inputs.tags)
+            if (t.ident != KxTAG_END) render_tags.push_back(t);
+        render_tags.push_back({KxTAG_END, 0});
+        result = KxSendMsgA(effect, KxPOM_RENDER, kx::word(context), kx::word(inputs.matrix),
+                            render_tags.data())
                      ? 1
                      : 0;
     }

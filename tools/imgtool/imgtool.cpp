@@ -31,6 +31,7 @@
 // names another.  Exit status 0, 1 on a failure (reported on standard
 // error), 2 for a wrong command line.
 #include "fxcommand.h"
+#include "fxhost.h"
 #include "kxcinegd.h"
 #include "kxcineon.h"
 #include "kxdtype.h"
@@ -48,6 +49,7 @@
 #include "kxtga.h"
 #include "kxtgagd.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -68,31 +70,83 @@ int report(const char *, int, const char *format, ...) {
     return 0;
 }
 
+const char kUsage[] =
+    "usage: imgtool [--plugins DIR] load IN OUT.ppm [--alpha OUT.pgm] [--group K]\n"
+    "       imgtool [--plugins DIR] save --format tga|ppm|cin [--alpha] [--p3|--p6] [--max M]\n"
+    "               [--bits N] [--colour C] [--bw B] [--window] IN OUT\n"
+    "       imgtool [--plugins DIR] save --format flc [--fps F] [--window] IN... OUT\n"
+    "       imgtool [--plugins DIR] fx EFFECT IN OUT [options]   (EFFECT: blur, dither, edge)\n"
+    "       imgtool --help\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: imgtool [--plugins DIR] load IN OUT.ppm [--alpha OUT.pgm] [--group K]\n"
-                 "       imgtool [--plugins DIR] save --format tga|ppm|cin [--alpha] "
-                 "[--p3|--p6] [--max M]\n"
-                 "               [--bits N] [--colour C] [--bw B] [--window] IN OUT\n"
-                 "       imgtool [--plugins DIR] save --format flc [--fps F] [--window] IN... OUT\n");
-    return fx_usage();
+    std::fputs(kUsage, stderr);
+    return 2;
 }
 
-// The error database's text for a number, with the file name in it.
-std::string error_text(KxULONG number, const char *name) {
-    auto text = reinterpret_cast<const char *>(
-        KxSendClassMsgA(KxERRDB_CLID, KxEDM_GETERRORSTRING, 0, 0,
-                        reinterpret_cast<KxTAG *>(KxTAGDATA{number})));
-    if (!text) return "error " + std::to_string(number);
-    if (!KxFormatFits(text, "%s")) return text;
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, text, name);
-    return buffer;
+int help() {
+    std::fputs(kUsage, stdout);
+    std::fputs(
+        "\n"
+        "Pictures are loaded through the image loader list (Targa, PPM, Cineon, ILBM: the\n"
+        "first plug-in that takes the file) and saved through a format's output settings.\n"
+        "\n"
+        "  --plugins DIR  the plug-in folder (default: the build's plug-in folder)\n"
+        "  --help         this text\n"
+        "\n"
+        "load IN OUT.ppm  writes IN's colour as a P6 file (maximum 255)\n"
+        "  --alpha F      also writes its alpha as a P5 file F (255, opaque, without alpha)\n"
+        "  --group K      which channel group of a Cineon file: K = 1 or 2 the K-th colour\n"
+        "                 group, K = -1 to -8 the black-and-white channel -K (read as grey);\n"
+        "                 default: the file's first group\n"
+        "\n"
+        "save IN OUT      IN saved in the format of --format (required)\n"
+        "  --format F     tga, ppm, cin (Cineon) or flc (an animation: IN... are its frames)\n"
+        "  --alpha        tga: also write the alpha channel (32 bits a pixel); default off\n"
+        "  --p3, --p6     ppm: samples as text (P3) or as bytes (P6); default P6\n"
+        "  --max M        ppm: the largest sample value, 1 to 65535 for P3, 1 to 255 for\n"
+        "                 P6; default 255\n"
+        "  --bits N       cin: bits per sample, 1 to 32; default 10\n"
+        "  --colour C     cin: colour channel groups (red, green, blue), 0 to 2; default 1\n"
+        "  --bw B         cin: black-and-white channels (from the picture's alpha), 0 to 8,\n"
+        "                 at most 8 - 3 C; default 0\n"
+        "  --fps F        flc: frames per second, 0 to 1000; default 2\n"
+        "  --window       the options go through the format's settings window, as a user\n"
+        "                 gives them there\n"
+        "\n"
+        "fx EFFECT IN OUT  IN through one render effect, the output layer written as P6\n"
+        "  --layer NAME[=FILE]  adds a layer: FILE's picture, or zeros of one component\n"
+        "  --raw F        also writes the output layer's doubles (little-endian) to F\n"
+        "  --random F     the effect's random numbers, from the text file F in turn\n"
+        "  blur:   --size N      box size, 1 to 10 (a size outside is clamped, and said\n"
+        "                        so); default 1\n"
+        "          --channel C   the layer blurred; default Color\n"
+        "          --threshold-channel C, --threshold T   blur only the pixels that\n"
+        "                        layer C marks above T (0 to 1)\n"
+        "  dither: --bits R,G,B  bits kept of each component (of 32: 0 or less keeps\n"
+        "                        none, 32 or more all); default 8,8,8\n"
+        "          --channel C   the layer dithered; default Color\n"
+        "  edge:   --threshold T an edge where neighbours differ by more than T (values\n"
+        "                        0 to 1); default 0\n"
+        "          --input C, --output C   the layers read and written; default Color,\n"
+        "                        the output the input\n"
+        "\n"
+        "Exit status: 0 done, 1 a failure (reported on standard error), 2 a wrong command\n"
+        "line (the usage on standard error).\n",
+        stdout);
+    return 0;
 }
 
 int fail(const std::string &what) {
     std::fprintf(stderr, "imgtool: %s\n", what.c_str());
     return 1;
+}
+
+// "what FILE: the system's reason" (errno); a failed write of one of two
+// files names both.
+int fail_system(const char *what, const char *file, const char *other = nullptr) {
+    const std::string reason = errno ? std::strerror(errno) : "the write failed";
+    return fail(std::string(what) + " " + file + (other ? std::string(" or ") + other : "") + ": " +
+                reason);
 }
 
 KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, const void *arg) {
@@ -113,9 +167,7 @@ int load(const char *name, Picture *pic, long group) {
     KxULONG error = 0;
     pic->obj = reinterpret_cast<KxOBJ>(KxSendClassMsgA(
         KxIMAGELOADER_CLID, KxILM_LOAD, kx::word(name), kx::word(&error), nullptr));
-    if (!pic->obj)
-        return fail(std::string("cannot load ") + name + ": " +
-                    (error ? error_text(error, name) : "no loader takes it"));
+    if (!pic->obj) return fail(fxhost::load_failure(name, error));
     KxTAGDATA w = 0, h = 0, alpha = 0;
     KxGetAttrs(pic->obj, KxIDA_Width, &w, KxIDA_Height, &h, KxTAG_END);
     if (KxObjectIsOfKind(pic->obj, KxTGA_CLID)) KxGetAttrs(pic->obj, KxTGAA_Alpha, &alpha, KxTAG_END);
@@ -154,12 +206,12 @@ int run_load(const char *in, const char *out, const char *alpha_out, long group)
         if (pic.obj) KxObjectDelete(pic.obj);
         return r;
     }
-    FILE *rgb_file = std::fopen(out, "wb");
-    FILE *alpha_file = alpha_out ? std::fopen(alpha_out, "wb") : nullptr;
     int status = 0;
-    if (!rgb_file || (alpha_out && !alpha_file)) {
-        status = fail("cannot write the output files");
-    } else {
+    FILE *rgb_file = std::fopen(out, "wb");
+    if (!rgb_file) status = fail_system("cannot write", out);
+    FILE *alpha_file = !status && alpha_out ? std::fopen(alpha_out, "wb") : nullptr;
+    if (!status && alpha_out && !alpha_file) status = fail_system("cannot write", alpha_out);
+    if (!status) {
         std::vector<unsigned char> rgb(static_cast<size_t>(pic.width) * 3), alpha(pic.width);
         bool ok = write_pnm(rgb_file, "P6", pic) && (!alpha_file || write_pnm(alpha_file, "P5", pic));
         for (int y = 0; ok && y < pic.height; ++y) {
@@ -170,10 +222,11 @@ int run_load(const char *in, const char *out, const char *alpha_out, long group)
             ok = std::fwrite(rgb.data(), 1, rgb.size(), rgb_file) == rgb.size() &&
                  (!alpha_file || std::fwrite(alpha.data(), 1, alpha.size(), alpha_file) == alpha.size());
         }
-        if (!ok && !status) status = fail("cannot write the output files");
+        if (!ok && !status) status = fail_system("cannot write", out, alpha_out);
     }
-    if (rgb_file && std::fclose(rgb_file) != 0 && !status) status = fail("cannot write the output files");
-    if (alpha_file && std::fclose(alpha_file) != 0 && !status) status = fail("cannot write the output files");
+    if (rgb_file && std::fclose(rgb_file) != 0 && !status) status = fail_system("cannot write", out);
+    if (alpha_file && std::fclose(alpha_file) != 0 && !status)
+        status = fail_system("cannot write", alpha_out);
     send(pic.obj, KxIDM_END, 0, 0, nullptr);
     KxObjectDelete(pic.obj);
     return status;
@@ -334,7 +387,7 @@ KxOBJ begin_output(KxOBJ settings, bool animation, const SaveOptions &o, const c
         KxTAGDATA error = 0;
         KxGetAttrs(settings, KxRA_Error, &error, KxTAG_END);
         fail(std::string("cannot begin ") + out +
-             (error ? ": " + error_text(static_cast<KxULONG>(error), out) : ""));
+             (error ? ": " + fxhost::error_text(static_cast<KxULONG>(error), out) : ""));
         return nullptr;
     }
     KxTAGDATA file = 0;
@@ -417,6 +470,7 @@ int main(int argc, char **argv) {
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty()) return usage();
+    if (args[0] == "--help" || args[0] == "-h") return help();
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "fx") {
@@ -469,6 +523,12 @@ int main(int argc, char **argv) {
         }
     }
     const bool animation = command == "save" && o.format == "flc";
+    // The byte form holds one byte a sample: its maximum is 255 at most.
+    if (command == "save" && o.format == "ppm" && !o.text && o.max > 255) {
+        std::fprintf(stderr, "imgtool: --max %d: a P6 file's maximum is 1 to 255 (one byte a "
+                             "sample); use --p3 for a larger one\n", o.max);
+        return 2;
+    }
     if ((animation ? names.size() < 2 : names.size() != 2) ||
         (command == "save" && o.format.empty()) || (command != "load" && command != "save") ||
         (o.fps >= 0 && !animation))

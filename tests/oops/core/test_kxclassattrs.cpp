@@ -38,14 +38,14 @@ class ClassSettingsTest : public OopsTest {
 
     // Stores the values of key (a class path) as the registry service keeps them.
     void store(const char *path, const std::vector<std::pair<const char *, const char *>> &v) {
-        void *key = KxAppCreateRegistry(&app, KxREGISTRY_CLASS, path);
+        void *key = KxAppCreateRegistry(&app, KxREGISTRY_CLASSES, path);
         ASSERT_NE(key, nullptr);
         for (auto &[name, text] : v) KxAppWriteRegistryString(&app, key, name, text);
         ASSERT_EQ(KxAppCloseRegistry(&app, key), 1);
     }
 
     std::string stored(const char *path, const char *name) {
-        void *key = KxAppOpenRegistry(&app, KxREGISTRY_CLASS, path);
+        void *key = KxAppOpenRegistry(&app, KxREGISTRY_CLASSES, path);
         if (!key) return "<no key>";
         char text[KxREGISTRY_TEXTSIZE];
         std::string out = KxAppReadRegistry(&app, key, name, text) ? text : "<none>";

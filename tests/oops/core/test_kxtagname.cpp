@@ -131,3 +131,62 @@ TEST_F(DescriptorTest, NamesForTags) {
     EXPECT_STREQ(buffer, "Previous");
     EXPECT_TRUE(reports().empty());
 }
+
+namespace {
+
+// A class that hands the protocol a null table: it publishes nothing.
+constexpr KxCLID kNullPublisher = 9300;
+KxTAGDATA null_publisher_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                                  KxTAG *tags) {
+    switch (msg) {
+    case KxRM_MAKETAGLIST:
+    case KxRM_FREETAGLIST:
+    case KxRM_NAMEFORTAG:
+    case KxRM_FINDTAGDESCRBYNAME:
+        return KxPublishedAttrs(cl, obj, msg, p1, p2, tags, nullptr);
+    default: return level_dispatch(cl, obj, msg, p1, p2, tags);
+    }
+}
+
+} // namespace
+
+// A message without its list, buffer or descriptor answers 0 at every level
+// and touches nothing; a null table is an empty one.
+TEST_F(DescriptorTest, NullListBufferOrTable) {
+    const struct {
+        KxULONG msg;
+        KxTAGDATA p1, p2;
+    } cases[] = {
+        {KxRM_MAKETAGLIST, 0, 0},
+        {KxRM_FREETAGLIST, 0, 0},
+        {KxRM_NAMEFORTAG, KxATTRNUM(kPublisher, 0), 0},
+        {KxRM_NAMEFORTAG, KxRA_Name, 0},
+        {KxRM_FINDTAGDESCRBYNAME, w("Size"), 0},
+        {KxRM_FINDTAGDESCRBYNAME, w("Name"), 0},
+        {KxRM_FINDTAGDESCR, KxRA_Name, 0},
+        {KxRM_FINDINDEXEDTAGDESCR, KxATTRNUM(kPublisher, 1), 3},
+        {KxRM_NAMEFORINDEXEDTAG, KxRA_Name, 0},
+    };
+    for (KxOBJ obj : {plain, published})
+        for (const auto &c : cases)
+            EXPECT_EQ(KxSendMsgA(obj, c.msg, c.p1, c.p2, nullptr), 0u) << c.msg << " " << c.p1;
+
+    ASSERT_NE(KxClassCreate(9000, kNullPublisher, null_publisher_dispatch, 8, KxTAG_END), nullptr);
+    KxOBJ none = KxObjectCreate(kNullPublisher, KxTAG_END);
+    KxLIST list;
+    KxNewList(&list);
+    EXPECT_EQ(KxSendMsgA(none, KxRM_MAKETAGLIST, 0, 0, arg(&list)), 1u);
+    ASSERT_EQ(KxNodeCount(&list), 2);
+    EXPECT_EQ(tables(&list)[0], nullptr);
+    KxTAGNAME d{};
+    EXPECT_EQ(KxSendMsgA(none, KxRM_FINDTAGDESCR, KxRA_Name, w(&list), arg(&d)), 1u);
+    EXPECT_STREQ(d.name, "Name");
+    EXPECT_EQ(KxSendMsgA(none, KxRM_FREETAGLIST, 0, 0, arg(&list)), 1u);
+    EXPECT_TRUE(KxIsListEmpty(&list));
+    EXPECT_EQ(KxSendMsgA(none, KxRM_FINDTAGDESCRBYNAME, w("Size"), 0, arg(&d)), 0u);
+    EXPECT_EQ(KxSendMsgA(none, KxRM_FINDTAGDESCRBYNAME, w("Next"), 0, arg(&d)), 1u);
+    char buffer[16] = "";
+    EXPECT_EQ(KxSendMsgA(none, KxRM_NAMEFORTAG, KxRA_Previous, 0, arg(buffer)), w(buffer));
+    EXPECT_STREQ(buffer, "Previous");
+    KxObjectDelete(none);
+}

@@ -33,8 +33,17 @@ std::vector<Update> updates;
 std::function<void(const Update &)> on_update;
 // Runs inside a dependent's deletion.
 std::function<void(KxOBJ)> on_delete;
-// Unreferences received: the object and whether its tag list was empty.
-std::vector<std::pair<KxOBJ, bool>> unrefs;
+// Unreferences received: the object and what it carried in the place of the
+// tag list.
+std::vector<std::pair<KxOBJ, KxOBJ>> unrefs;
+// Those that carried something: the idle queue gives back the reference of
+// a message it ran with a plain unreference.
+std::vector<std::pair<KxOBJ, KxOBJ>> carrying() {
+    std::vector<std::pair<KxOBJ, KxOBJ>> out;
+    for (const auto &u : unrefs)
+        if (u.second) out.push_back(u);
+    return out;
+}
 
 KxTAGDATA dependent_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                              KxTAG *tags) {
@@ -45,7 +54,7 @@ KxTAGDATA dependent_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
             if (on_update) on_update(u);
             return 1;
         }
-        if (msg == KxRM_UNREF) unrefs.push_back({obj, tags && tags->ident == KxTAG_END});
+        if (msg == KxRM_UNREF) unrefs.push_back({obj, reinterpret_cast<KxOBJ>(tags)});
         if (msg == KxRM_DELETE && on_delete) on_delete(obj);
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
@@ -140,9 +149,13 @@ TEST_F(ModelTest, ReferencesOfDependents) {
     for (const Case &c : cases) {
         KxOBJ m = KxObjectCreate(KxMODEL_CLID, KxTAG_END);
         KxOBJ d = dependent("d");
+        unrefs.clear();
         for (int i = 0; i < c.adds; ++i) EXPECT_EQ(add(m, d, c.flags, i), w(m));
         for (int i = 0; i < c.removes; ++i) EXPECT_EQ(remove(m, d), w(m));
         EXPECT_EQ(d->ref_count, 1 + c.refs) << c.flags << " " << c.adds << " " << c.removes;
+        // Each unreference names the model that let go.
+        const size_t referenced = c.flags & KxMDF_NOREF ? 0 : size_t(c.removes);
+        EXPECT_EQ(carrying(), (std::vector<std::pair<KxOBJ, KxOBJ>>(referenced, {d, m})));
         EXPECT_EQ(nodes(m), c.nodes);
         // The removed node goes at the next announcement; one removal takes
         // the first node only.
@@ -155,6 +168,8 @@ TEST_F(ModelTest, ReferencesOfDependents) {
         }
         KxObjectDelete(m);
         EXPECT_EQ(d->ref_count, 1u);
+        const size_t all = c.flags & KxMDF_NOREF ? 0 : size_t(c.adds);
+        EXPECT_EQ(carrying(), (std::vector<std::pair<KxOBJ, KxOBJ>>(all, {d, m})));
         release(d);
     }
     EXPECT_EQ(remove(model, nullptr), w(model));
@@ -344,16 +359,185 @@ TEST_F(ModelTest, DeletionUnreferencesEachReferencedDependentOnce) {
         ++deleted;
         remove(model, o);
     };
+    KxOBJ gone = model;
     KxObjectDelete(model);
     model = nullptr;
     on_delete = nullptr;
     EXPECT_EQ(deleted, 1);
-    std::vector<std::pair<KxOBJ, bool>> expected = {
-        {a, true}, {a, true}, {b, true}, {last, true}};
+    std::vector<std::pair<KxOBJ, KxOBJ>> expected = {
+        {a, gone}, {a, gone}, {b, gone}, {last, gone}};
     EXPECT_EQ(unrefs, expected);
     EXPECT_EQ(a->ref_count, 1u);
     EXPECT_EQ(n->ref_count, 1u);
     for (KxOBJ o : {a, b, n}) release(o);
+}
+
+// A follower as gadgets, editors and windows are: it follows one model
+// through kx::Dependency and forgets it when the model lets go.
+constexpr KxCLID kFollower = 901;
+struct Follower {
+    kx::Dependency dependency;
+    KxOBJ model;
+};
+int followers_deleted = 0;
+
+KxTAGDATA follower_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                            KxTAG *tags) {
+    if (KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    auto *f = static_cast<Follower *>(KxInstData(cl, obj));
+    switch (msg) {
+    case KxRM_UPDATE:
+        updates.push_back({obj, p1, p2, static_cast<KxULONG>(reinterpret_cast<KxTAGDATA>(tags))});
+        return 1;
+    case KxRM_UNREF:
+        unrefs.push_back({obj, reinterpret_cast<KxOBJ>(tags)});
+        if (!f->dependency.unref(tags)) return reinterpret_cast<KxTAGDATA>(obj);
+        if (reinterpret_cast<KxOBJ>(tags) == f->model) f->model = nullptr;
+        break;
+    case KxRM_DELETE:
+        f->dependency.begin_delete(obj);
+        ++followers_deleted;
+        break;
+    default: break;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+struct FollowerTest : ModelTest {
+    void SetUp() override {
+        ModelTest::SetUp();
+        followers_deleted = 0;
+        ASSERT_NE(KxClassCreate(0, kFollower, follower_dispatch, sizeof(Follower), KxTAG_END),
+                  nullptr);
+    }
+    static Follower *part(KxOBJ f) {
+        return static_cast<Follower *>(KxInstData(KxClassFind(kFollower), f));
+    }
+    static KxOBJ follower(KxOBJ m, KxULONG flags) {
+        KxOBJ f = KxObjectCreate(kFollower, KxTAG_END);
+        if (f && part(f)->dependency.follow(f, m, flags)) part(f)->model = m;
+        return f;
+    }
+};
+
+// Every way a follower and its model part: the follower is deleted once,
+// nothing reaches it afterwards, the model keeps no node for it and no
+// unreference goes past a follower being deleted.
+TEST_F(FollowerTest, EveryWayOfPartingIsClean) {
+    enum class Way { direct_with_updates_queued, after_its_model, by_the_models_deletion,
+                     by_the_models_removal, direct_while_the_model_holds_it };
+    struct Case {
+        Way way;
+        KxULONG flags;
+        int unrefs; // unreferences the follower received
+    } cases[] = {
+        {Way::direct_with_updates_queued, 0, 1},
+        {Way::after_its_model, KxMDF_SYNC, 1},
+        {Way::by_the_models_deletion, KxMDF_SYNC, 1},
+        {Way::by_the_models_removal, 0, 1},
+        {Way::direct_while_the_model_holds_it, KxMDF_SYNC, 1},
+    };
+    const KxULONG before = KxClassFind(kFollower)->instances;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.way));
+        updates.clear();
+        unrefs.clear();
+        followers_deleted = 0;
+        KxOBJ m = KxObjectCreate(KxMODEL_CLID, KxTAG_END);
+        KxOBJ f = follower(m, c.flags);
+        ASSERT_TRUE(part(f)->dependency.follows(m));
+        EXPECT_EQ(f->ref_count, 1u) << "held by the model alone";
+        switch (c.way) {
+        case Way::direct_with_updates_queued:
+            changed(m, kA, 1);
+            changed(m, kB, 2);
+            KxObjectDelete(f);
+            run_idle();
+            EXPECT_TRUE(updates.empty()) << "withdrawn with the follower";
+            changed(m, kA, 3);
+            KxObjectDelete(m);
+            break;
+        case Way::after_its_model:
+            KxSendMsgA(f, KxRM_REF, 0, 0, nullptr); // its maker's
+            KxObjectDelete(m);
+            EXPECT_EQ(part(f)->model, nullptr);
+            EXPECT_FALSE(part(f)->dependency.follows(m));
+            EXPECT_EQ(followers_deleted, 0);
+            KxObjectDelete(f);
+            break;
+        case Way::by_the_models_deletion:
+            KxObjectDelete(m);
+            break;
+        case Way::by_the_models_removal:
+            remove(m, f);
+            changed(m, kA, 1);
+            run_idle();
+            EXPECT_EQ(nodes(m), 0);
+            KxObjectDelete(m);
+            break;
+        case Way::direct_while_the_model_holds_it:
+            KxObjectDelete(f);
+            EXPECT_EQ(nodes(m), 1) << "removed, swept at the next change";
+            changed(m, kA, 1);
+            EXPECT_EQ(nodes(m), 0);
+            KxObjectDelete(m);
+            break;
+        }
+        EXPECT_EQ(followers_deleted, 1);
+        EXPECT_EQ(KxClassFind(kFollower)->instances, before);
+        EXPECT_TRUE(updates.empty());
+        ASSERT_EQ(unrefs.size(), size_t(c.unrefs));
+        EXPECT_EQ(unrefs[0], std::make_pair(f, m)) << "the model's own unreference";
+    }
+}
+
+// A new model is followed before the old one is left: replaced with itself
+// it stays followed, and the follower, held by its models alone, lives
+// through the change; leaving its last model leaves it unreferenced, not
+// deleted.
+TEST_F(FollowerTest, ReplacedModelsAreFollowedFirst) {
+    KxOBJ a = KxObjectCreate(KxMODEL_CLID, KxTAG_END);
+    KxOBJ b = KxObjectCreate(KxMODEL_CLID, KxTAG_END);
+    KxOBJ f = follower(a, KxMDF_SYNC);
+    kx::Dependency &d = part(f)->dependency;
+    EXPECT_TRUE(d.replace(f, a, a, KxMDF_SYNC));
+    EXPECT_EQ(nodes(a), 1);
+    EXPECT_TRUE(d.replace(f, a, b, KxMDF_SYNC));
+    EXPECT_FALSE(d.follows(a));
+    EXPECT_TRUE(d.follows(b));
+    EXPECT_EQ(f->ref_count, 1u);
+    changed(a, kA, 1);
+    changed(b, kB, 2);
+    EXPECT_EQ(updates, (std::vector<Update>{{f, 2, 0, kB}}));
+    d.leave(f, b);
+    EXPECT_EQ(followers_deleted, 0);
+    EXPECT_EQ(f->ref_count, 0u);
+    EXPECT_FALSE(d.replace(f, nullptr, f, KxMDF_SYNC)) << "an object that is no model";
+    reports().clear();
+    KxObjectDelete(f);
+    EXPECT_EQ(followers_deleted, 1);
+    KxObjectDelete(a);
+    KxObjectDelete(b);
+}
+
+// Following that finds no memory for the model's node is no following: the
+// follower is not left thinking it hears of a model that cannot tell it.
+TEST_F(FollowerTest, FollowingSurvivesShortMemory) {
+    kxtest::ScratchDir dir;
+    kxtest::each_allocation_failing([&] {
+        KxOBJ m = KxObjectCreate(KxMODEL_CLID, KxTAG_END);
+        if (!m) return false;
+        KxOBJ f = follower(m, KxMDF_SYNC);
+        const bool followed = f && part(f)->dependency.follows(m);
+        if (f) KxSendMsgA(f, KxRM_REF, 0, 0, nullptr);
+        EXPECT_EQ(followed, m && f && nodes(m) == 1);
+        KxObjectDelete(m);
+        if (f) {
+            EXPECT_FALSE(part(f)->dependency.follows(m));
+            KxObjectDelete(f);
+        }
+        return followed;
+    });
 }
 
 TEST_F(ModelTest, CopyHasNoDependents) {

@@ -441,7 +441,7 @@ TEST_F(PlacerTest, SplitterSizesBelowOneFromTheRegistry) {
         ASSERT_TRUE(KxOopsInit(&app));
         ASSERT_EQ(KxRegisterRootClass(&app), 1);
         void *key =
-            KxAppCreateRegistry(&app, KxREGISTRY_CLASS, "/kxroot/kxwidget/kxgmanag/kxplacer");
+            KxAppCreateRegistry(&app, KxREGISTRY_CLASSES, "/kxroot/kxwidget/kxgmanag/kxplacer");
         ASSERT_NE(key, nullptr);
         KxAppWriteRegistryString(&app, key, "Splitter Size", stored);
         KxAppCloseRegistry(&app, key);

@@ -135,10 +135,12 @@ TEST_F(WindowsTest, PropertyWindowRefreshTable) {
     KxObjectDelete(w);
 }
 
-// Made with its outline, the window shows its font file at once; a name
-// typed in the field goes to the outline; a change of the outline shows
-// when the base asks for the refresh; once the outline is gone (message
-// 10) nothing more is written to it.
+// Made with its outline, the window follows it: it shows its font file at
+// once; a name typed in the field goes to the outline; a change of the
+// outline shows in the field as it is made, when it is one the window
+// shows.  Once the outline lets go of the window (removing it, or going
+// itself) nothing more is written to it, and the window, which its host
+// holds, stays.
 TEST_F(WindowsTest, PropertyWindowEditsAndRefreshes) {
     KxOBJ w = property_window(parent, outline);
     ASSERT_NE(w, nullptr);
@@ -156,27 +158,66 @@ TEST_F(WindowsTest, PropertyWindowEditsAndRefreshes) {
     EXPECT_EQ(font_file(), kNimbus);
 
     KxSetAttrs(outline, KxOLA_FontFile, "other.ttf", KxTAG_END);
-    EXPECT_EQ(send(w, KxRM_UPDATE, 0, 0, KxOLA_FontFile), 1u);
     EXPECT_EQ(text(field, KxFFA_Value), "other.ttf");
-    KxSetAttrs(outline, KxOLA_FontFile, "again.ttf", KxTAG_END);
-    send(w, KxRM_UPDATE, 0, 0, KxOLA_Font);
+    KxOBJ font = KxObjectCreate(KxFTFONT_CLID, KxFNA_FileName, "again.ttf", KxTAG_END);
+    KxSetAttrs(outline, KxOLA_Font, font, KxTAG_END);
+    EXPECT_EQ(font_file(), "again.ttf");
     EXPECT_EQ(text(field, KxFFA_Value), "other.ttf") << "a change the window does not show";
 
-    // The host holds the window: the notices leave it held.
+    // The host holds the window.  Its own unreference, carrying another
+    // object, lets go of nothing; the outline's removal of the window is
+    // an unreference that names it.
     send(w, KxRM_REF);
+    send(w, KxRM_REF);
+    const KxULONG refs = w->ref_count;
     EXPECT_EQ(send(w, KxRM_UNREF, 0, 0, kx::word(parent)), kx::word(w));
     KxGetAttrs(w, KxWGA_Target, &model, KxTAG_END);
     EXPECT_EQ(model, kx::word(outline)) << "another object is let go of by nobody";
-    EXPECT_EQ(send(w, KxRM_UNREF, 0, 0, kx::word(outline)), kx::word(w));
+    EXPECT_EQ(w->ref_count, refs - 1);
+    KxSendMsgA(outline, KxMM_REMOVEDEPENDENT, 0, 0, reinterpret_cast<KxTAG *>(w));
     KxGetAttrs(w, KxWGA_Target, &model, KxTAG_END);
     EXPECT_EQ(model, 0u);
-    EXPECT_EQ(w->ref_count, 1u);
+    EXPECT_EQ(w->ref_count, refs - 2) << "the outline's reference went with it";
     EXPECT_EQ(send(field, KxFFM_TESTTYPE, 0, 0, kx::word("late.ttf")), 1u);
     EXPECT_EQ(font_file(), "again.ttf");
-    send(w, KxRM_UPDATE, 0, 0, 0);
+    KxSetAttrs(outline, KxOLA_FontFile, "later.ttf", KxTAG_END);
     EXPECT_EQ(text(field, KxFFA_Value), "late.ttf");
+
+    // Shown again, then the outline goes.
+    KxSetAttrs(w, KxWGA_Target, outline, KxTAG_END);
+    EXPECT_EQ(w->ref_count, refs - 1);
+    KxSetAttrs(outline, KxOLA_FontFile, "last.ttf", KxTAG_END);
+    EXPECT_EQ(text(field, KxFFA_Value), "last.ttf");
+    KxObjectDelete(outline);
+    outline = nullptr;
+    KxGetAttrs(w, KxWGA_Target, &model, KxTAG_END);
+    EXPECT_EQ(model, 0u);
+    EXPECT_EQ(w->ref_count, refs - 2);
+    EXPECT_EQ(send(field, KxFFM_TESTTYPE, 0, 0, kx::word("gone.ttf")), 1u);
     EXPECT_TRUE(reports().empty());
     KxObjectDelete(w);
+}
+
+// The window held by its outline alone goes with the outline's last
+// reference; one deleted first leaves the outline, which then tells it
+// nothing more.
+TEST_F(WindowsTest, PropertyWindowPartsFromItsOutline) {
+    const KxULONG windows = KxClassFind(KxFTPROPWINDOW_CLID)->instances;
+    KxOBJ w = property_window(parent, outline);
+    ASSERT_NE(w, nullptr);
+    KxSendMsgA(w, KxDetach, 0, 0, nullptr);
+    while (w->ref_count > 1) send(w, KxRM_UNREF);
+    KxObjectDelete(outline);
+    outline = nullptr;
+    EXPECT_EQ(KxClassFind(KxFTPROPWINDOW_CLID)->instances, windows);
+
+    outline = KxObjectCreate(KxFTOUTLINE_CLID, KxTAG_END);
+    w = property_window(parent, outline);
+    ASSERT_NE(w, nullptr);
+    KxObjectDelete(w);
+    EXPECT_EQ(KxClassFind(KxFTPROPWINDOW_CLID)->instances, windows);
+    KxSetAttrs(outline, KxOLA_FontFile, kNimbus, KxTAG_END);
+    EXPECT_TRUE(reports().empty());
 }
 
 // The window class is announced as the outline's, the outline as a kind of
@@ -204,6 +245,9 @@ TEST_F(WindowsTest, ShortMemory) {
                                                  KxFGA_FileName, "a", KxTAG_END);
             if (made) KxObjectDelete(made);
             KxObjectDelete(top);
+            // The node of a window that left the outline goes at the
+            // outline's next announcement.
+            KxSendMsg(outline, KxMM_CHANGED, KxTAG_END);
             return made != nullptr;
         });
     }

@@ -56,12 +56,32 @@ with tempfile.TemporaryDirectory() as d:
     run(d, ["blur", os.path.join(d, "missing.ppm"), out], 1, "cannot load")
     run(d, ["dither", "--random", numbers, ROSE, out], 1, "cannot read the numbers")
 
+    # A blur size outside 1 to 10 is clamped, and the size used is said.
+    for size, used in (("0", "1"), ("-3", "1"), ("11", "10")):
+        run(d, ["blur", "--size", size, ROSE, out], 0,
+            "blur size %s is out of range: using %s" % (size, used))
+
     # Settings at the ends of their ranges.
     run(d, ["blur", "--size", "-2147483648", ROSE, out], 0)
     run(d, ["blur", "--size", "2147483647", ROSE, out], 0)
     run(d, ["dither", "--bits", "-2147483648,2147483647,0", ROSE, out], 0)
     run(d, ["edge", "--threshold", "nan", ROSE, out], 0, raw_check=all_ones)
     run(d, ["edge", "--threshold", "inf", ROSE, out], 0, raw_check=all_ones)
+
+    # The glow's render inputs and layers.
+    ramp = os.path.join(os.path.dirname(ROSE), "depthramp.ppm")
+    ident = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1"
+    glow = ["glow", ROSE, out, "--layer", "Glow color=" + ROSE, "--layer", "Glow size=" + ramp,
+            "--layer", "Depth=" + ramp]
+    run(d, glow + ["--matrix", ident, "--measure", "1,1"], 1, "is missing")
+    run(d, glow + ["--camera", ident, "--matrix", ident, "--measure", "1,1", "--q", "0"], 1,
+        "not a positive number")
+    run(d, glow + ["--camera", ident, "--matrix", ident, "--measure", "1,1", "--layer",
+                   "Glow size=" + small], 1, "is 2 x 2, the image 70 x 46")
+    run(d, ["fog", ROSE, out, "--min", "nan", "--layer", "Depth=" + ramp], 1, "must be numbers")
+    run(d, ["fog", ROSE, out, "--min", "0"], 1, 'No channel "Depth"')
+    run(d, ["saturation", ROSE, out, "--factor", "inf"], 1, "is not a number")
+    run(d, ["saturation", ROSE, out, "--factor", "2"], 0)
 
     # Wrong command lines.
     for args in (["blur", "--size", "2147483648", ROSE, out],
@@ -70,7 +90,14 @@ with tempfile.TemporaryDirectory() as d:
                  ["edge", "--size", "2", ROSE, out],
                  ["sharpen", ROSE, out],
                  ["blur", "--layer", "=" + small, ROSE, out],
-                 ["blur", ROSE]):
+                 ["blur", ROSE],
+                 ["glow", ROSE, out, "--camera", "1,2,3"],
+                 ["glow", ROSE, out, "--matrix", ",".join(["1"] * 17)],
+                 ["glow", ROSE, out, "--measure", "1"],
+                 ["glow", ROSE, out, "--layer", "Depth=" + ramp + "*x"],
+                 ["glow", ROSE, out, "--layer", "Depth=*2"],
+                 ["fog", ROSE, out, "--fog-color", "1,2"],
+                 ["saturation", ROSE, out, "--factor", "x"]):
         run(d, args, 2, "usage")
 
     # The effects are the render classes the plug-ins registered: without

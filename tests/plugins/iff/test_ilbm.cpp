@@ -248,6 +248,13 @@ TEST_F(IlbmTest, HostilePicturesAreRefused) {
     std::string huge_bmhd =
         chunk("BMHD", ifftest::be16(65535) + ifftest::be16(65535) + std::string(4, '\0') +
                           "\x08\x00\x01" + std::string(9, '\0'));
+    // Nothing in the BODY is needed for rows of no planes.
+    auto planeless = [](char masking) {
+        return chunk("BMHD", ifftest::be16(4064) + ifftest::be16(32767) + std::string(4, '\0') +
+                                 std::string(1, '\0') + std::string(1, masking) + "\x01" +
+                                 std::string(9, '\0'));
+    };
+    const std::string no_planes = planeless(0), no_planes_masked = planeless(1);
     std::string cut_body = base.form();
     cut_body.resize(cut_body.size() - 3);
     std::string stored_short = group("FORM", "ILBM",
@@ -291,6 +298,8 @@ TEST_F(IlbmTest, HostilePicturesAreRefused) {
         {"30 deep planes", with(8, 2, 30, [](Ilbm &p) { p.cmap.clear(); }).form()},
         {"33 planes", with(8, 2, 33, none).form()},
         {"65535 x 65535 with a tiny BODY", group("FORM", "ILBM", huge_bmhd + body)},
+        {"no planes, claiming 4064 x 32767", group("FORM", "ILBM", no_planes + chunk("BODY", ""))},
+        {"no planes but a mask", group("FORM", "ILBM", no_planes_masked + body)},
         {"stored BODY short of its rows", stored_short},
         {"BODY that does not decode", packed_bad},
         {"cut BODY", cut_body},

@@ -175,7 +175,7 @@ TEST_F(DtIffTest, WidestPictureIs4064Pixels) {
     EXPECT_EQ(p, expected(wide));
     KxObjectDelete(obj);
     EXPECT_EQ(refusal(with(ifftest::counting(4065, 2, 2), 1, 0, palette(4)).form()),
-              KxDTIFFERR_NOTIFF);
+              KxDTIFFERR_CORRUPT);
 }
 
 TEST_F(DtIffTest, WriteModeIsRefused) {
@@ -186,13 +186,16 @@ TEST_F(DtIffTest, WriteModeIsRefused) {
     EXPECT_EQ(error, KxDTIFFERR_WRITE);
     EXPECT_EQ(error_string(KxDTIFFERR_WRITE), "IFF doesn't support write method %s");
     EXPECT_EQ(error_string(KxDTIFFERR_NOTIFF), "This is not an IFF file: \n %s");
+    EXPECT_EQ(error_string(KxDTIFFERR_CORRUPT), "The IFF file seems to be corrupted: \n %s");
     // Without an error pointer it fails all the same.
     EXPECT_EQ(KxObjectCreate(KxDTIFF_CLID, KxDFA_Mode, 1, KxDFA_Name, "out.iff", KxTAG_END),
               nullptr);
 }
 
-// Each case: the file, and whether its walk fails (reported in words) or
-// the picture it reached is refused silently.
+// Each case: the file, whether its walk fails (reported in words) or the
+// picture it reached is refused silently, and the error the loader list
+// reports: a FORM ILBM that cannot be read is damaged; anything else is not
+// this class's file, and no other loader is present to take it.
 TEST_F(DtIffTest, RefusesFilesWithItsErrorNumber) {
     Ilbm base = with(ifftest::counting(8, 2, 2), 1, 0, palette(4));
     std::string bmhd = base.bmhd(), body = chunk("BODY", base.body_data());
@@ -203,9 +206,11 @@ TEST_F(DtIffTest, RefusesFilesWithItsErrorNumber) {
         const char *what;
         std::string bytes;
         bool walk_fails;
+        KxULONG error = KxDTIFFERR_CORRUPT;
     } cases[] = {
-        {"another IFF form", group("FORM", "8SVX", chunk("VHDR", "abcd")), false},
-        {"not IFF", "P6 1 1 255\n\x01\x02\x03", false},
+        {"another IFF form", group("FORM", "8SVX", chunk("VHDR", "abcd")), false,
+         KxILERR_NOLOADER},
+        {"not IFF", "P6 1 1 255\n\x01\x02\x03", false, KxILERR_NOLOADER},
         {"no BMHD", group("FORM", "ILBM", body), true},
         {"BODY before BMHD", group("FORM", "ILBM", body + bmhd), true},
         {"no BODY", group("FORM", "ILBM", bmhd), true},
@@ -219,7 +224,7 @@ TEST_F(DtIffTest, RefusesFilesWithItsErrorNumber) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reports().clear();
-        EXPECT_EQ(refusal(c.bytes), KxDTIFFERR_NOTIFF);
+        EXPECT_EQ(refusal(c.bytes), c.error);
         EXPECT_EQ(parse_error_reported(), c.walk_fails);
     }
 }

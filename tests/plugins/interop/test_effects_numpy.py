@@ -1,10 +1,14 @@
 #!/usr/bin/python3
 """The render effects on the rose picture against NumPy versions written from
 their definitions: the blur's sums by blocks, serpentine dithering with the
-same random numbers, and the edge map.  All must agree to the last bit.
+same random numbers, the edge map, the glow's ellipses and fog by depth.
+All must agree to the last bit; saturation agrees with the standard
+library's hue-saturation-value conversions within 1e-12 (1e-6 for nearly
+black and nearly grey pixels, which the effect treats as black and grey).
 
     test_effects_numpy.py IMGTOOL ROSE.ppm
 """
+import colorsys
 import math
 import os
 import subprocess
@@ -178,8 +182,87 @@ def edges(c, t):
     return out
 
 
+# ---------------------------------------------------------------------------
+# Glow: the scan of sources with thinning, each drawing its ellipse.
+
+def glow(colour, gcol, size, depth, S, T, flat, k, Rmax, q):
+    h, w = size.shape
+    out = colour.copy()
+    W, V = float(w), float(w) / q
+
+    def sample(x, y):
+        s, g = size[y, x], gcol[y, x]
+        if not (s > 1e-7) or not (g[0] > 1e-8 or g[1] > 1e-8 or g[2] > 1e-8):
+            return None
+        z = depth[y, x]
+        R = s * k if flat else s * k / (1e-8 + z)
+        if R > Rmax:
+            R = Rmax
+        return None if math.isnan(R) else (s, g, z, R)
+
+    def alike(o, c):
+        return (abs(o[3] - c[3]) < T and abs(o[2] - c[2]) / c[0] < T and
+                all(abs(o[1][i] - c[1][i]) < T for i in range(3)))
+
+    for y in range(h):
+        prev = cur = None
+        nxt = sample(0, y)
+        for x in range(w):
+            odd = (x + y) % 2 == 1
+            if odd:
+                prev = cur
+            cur, nxt = nxt, (sample(x + 1, y) if x < w - 1 else None)
+            if cur is None:
+                continue
+            s, g, z, R = cur
+            ax, ay = W * R + 1e-8, V * R + 1e-8
+            rx, ry = math.floor(ax), math.floor(ay)
+            if odd and prev and nxt and rx >= 5 and alike(prev, cur) and alike(nxt, cur):
+                continue
+            for dy in range(max(-ry, -y), min(ry, h - 1 - y) + 1):
+                v = abs(dy) / ay
+                half = min(math.trunc(rx * math.sqrt(1 - v * v) + 1.0), rx)
+                for dx in range(max(-half, -x), min(half, w - 1 - x) + 1):
+                    u = abs(dx) / ax
+                    d = u * u + v * v
+                    if d >= 1:
+                        continue
+                    reach = depth[y + dy, x + dx] + (1 - d) * s
+                    if reach <= z:
+                        continue
+                    wt = min(1.0, S * (reach - z) / ((1 - d) * s)) * (1 - d)
+                    c = out[y + dy, x + dx]
+                    for i in range(3):
+                        if c[i] < wt * g[i]:
+                            c[i] = wt * g[i]
+    return out
+
+
+# Fog over a depth: the fraction of the fog colour grows from m0 to m1.
+
+def fog(colour, z, F, m0, m1, a):
+    rng, k = m1 - m0, a / (m1 - m0)
+    dz = z - m0
+    f = k * np.minimum(dz, rng)
+    mixed = np.asarray(F)[None, None, :] * f[:, :, None] + (1 - f)[:, :, None] * colour
+    return np.where((dz >= 0)[:, :, None], mixed, colour)
+
+
+def saturate(c, factor):
+    r, g, b = c
+    hue, sat, val = colorsys.rgb_to_hsv(r, g, b)
+    return colorsys.hsv_to_rgb(hue, sat * factor, val)
+
+
 rose = read_ppm(ROSE)
 mask = (rose > 0.5).any(axis=2)
+FIXTURES = os.path.dirname(ROSE)
+size_mask = read_ppm(os.path.join(FIXTURES, "glowmask.ppm"))[:, :, 0] * .02
+ramp = read_ppm(os.path.join(FIXTURES, "depthramp.ppm"))[:, :, 0]
+IDENTITY = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1"
+GLOW = ["glow", "--layer", "Glow color=" + ROSE, "--layer", "Glow size=" +
+        os.path.join(FIXTURES, "glowmask.ppm") + "*.02", "--layer", "Depth=" +
+        os.path.join(FIXTURES, "depthramp.ppm"), "--camera", IDENTITY, "--matrix", IDENTITY]
 
 for size in range(1, 11):
     check("blur %d" % size, same(imgtool(["blur", "--size", str(size)], 3), blur(rose, size)))
@@ -206,5 +289,31 @@ for t in (0.0, 0.05, 0.3):
     check("edge %g into a zero layer" % t,
           same(imgtool(["edge", "--threshold", str(t), "--layer", "Edges", "--output", "Edges"], 1),
                red[:, :, None]))
+
+# Identity matrices: the projection scale is 1.
+for what, args, S, T, flat, q, bound in (
+        ("glow flat", ["--flat", "--strength", "1", "--measure", "1,1"], 1.0, 0.01, True, 1.0, 0.2),
+        ("glow by depth", ["--strength", "0.7", "--accuracy", "0.5", "--q", "1.5", "--measure",
+                           "2,1"], 0.7, (1 - 0.5) * 0.1, False, 1.5, 0.2 * 1 / 2.0)):
+    check(what, same(imgtool(GLOW + args, 3),
+                     glow(rose, rose, size_mask, ramp, S, T, flat, 1.0, bound, q)))
+
+for F, m0, m1, a in (((1, .5, 0), 1.0, 8.0, 0.8), ((0, 0, 1), 2.0, 5.0, 1.5)):
+    got = imgtool(["fog", "--layer", "Depth=" + os.path.join(FIXTURES, "depthramp.ppm") + "*10",
+                   "--fog-color", ",".join(map(str, F)), "--min", str(m0), "--max", str(m1),
+                   "--saturation", str(a)], 3)
+    check("fog %s %g %g %g" % (F, m0, m1, a), same(got, fog(rose, ramp * 10, F, m0, m1, a)))
+
+for factor in (0.0, 0.3, 1.0):
+    got = imgtool(["saturation", "--factor", str(factor)], 3)
+    worst = 0.0
+    for y in range(rose.shape[0]):
+        for x in range(rose.shape[1]):
+            c = rose[y, x]
+            hi, lo = max(c), min(c)
+            tolerance = 1e-6 if hi <= 1e-6 or lo / hi >= 0.999999 else 1e-12
+            want = saturate(c, factor)
+            worst = max(worst, max(abs(got[y, x, i] - want[i]) / tolerance for i in range(3)))
+    check("saturation %g against colorsys" % factor, worst <= 1.0)
 
 sys.exit(1 if failures else 0)

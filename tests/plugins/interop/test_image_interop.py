@@ -127,6 +127,27 @@ class Interop(unittest.TestCase):
                 self.assertPixels([tuple(data[i:i + 3]) for i in range(0, len(data), 3)], want,
                                   "ffmpeg")
 
+    def test_a_large_text_ppm_reads_the_same_elsewhere(self):
+        """Lines of at most 70 characters: netpbm and ImageMagick read every
+        sample.  Pillow's reader of the text form (10.x) keeps a number cut
+        at the end of one 1 MiB block for every later block that ends in
+        white space, so it misreads any text file of several blocks,
+        netpbm's own among them; it reads the small ones of the tests above."""
+        size = 2048
+        data = bytes((i * 7 + (i >> 11) * 3) % 256 for i in range(size * size * 3))
+        Image.frombytes("RGB", (size, size), data).save(self.path("big.ppm"))
+        run(IMGTOOL, "save", "--format", "ppm", "--p3", self.path("big.ppm"), self.path("big3.ppm"))
+        with open(self.path("big3.ppm"), "rb") as f:
+            lines = f.read().split(b"\n")
+        self.assertLessEqual(max(len(line) for line in lines), 70)
+        with open(self.path("netpbm.ppm"), "wb") as out:
+            run("pnmtopnm", self.path("big3.ppm"), stdout=out)
+        with Image.open(self.path("netpbm.ppm")) as im:
+            self.assertEqual(im.tobytes(), data, "netpbm")
+        run("convert-im6.q16", self.path("big3.ppm"), "-depth", "8", "rgb:" + self.path("im.rgb"))
+        with open(self.path("im.rgb"), "rb") as f:
+            self.assertEqual(f.read(), data, "ImageMagick")
+
     def test_files_of_others_load_as_theirs(self):
         ref, rgb = self.ref, self.rgb
         ref.save(self.path("pil_raw.tga"))
@@ -161,7 +182,7 @@ class Interop(unittest.TestCase):
                 self.assertPixels(got_rgb, want_rgb, name)
                 self.assertPixels(got_alpha, alpha, name + " alpha")
 
-    def test_a_named_pamtotga_file_carries_an_id_and_is_refused(self):
+    def test_a_named_pamtotga_file_carries_an_id_and_no_loader_takes_it(self):
         with open(self.path("named.tga"), "wb") as o:
             run("pamtotga", "-rgb", self.path("ref.ppm"), stdout=o)
         with open(self.path("named.tga"), "rb") as t:
@@ -169,7 +190,8 @@ class Interop(unittest.TestCase):
         result = subprocess.run([IMGTOOL, "load", self.path("named.tga"), self.path("x.ppm")],
                                 stderr=subprocess.PIPE, text=True)
         self.assertEqual(result.returncode, 1)
-        self.assertIn("This is not a Targa file", result.stderr)
+        self.assertIn("cannot load %s: No image loader recognises the file\n" % self.path("named.tga"),
+                      result.stderr)
 
 
     # What the image data base and the Cineon class make of a byte at 10
@@ -212,6 +234,88 @@ class Interop(unittest.TestCase):
                 run(IMGTOOL, "load", f, out, "--group", group)
                 got = [p[0] for p in Image.open(out).getdata()]
                 self.assertPixels(got, [self.byte_of_ten_bits(p[k]) for p in theirs], "group " + group)
+
+    @staticmethod
+    def cineon_samples(data):
+        """The samples of a Cineon file of pixel-interleaved channels, as its
+        header lays them out: the packing code's word (8, 16 or 32 bits),
+        samples from the most significant bit down, a new word for each
+        pixel unless the code's bit 7 (continuous) is set, for each row, and
+        for a sample that does not fit; rows of pixels of channel tuples."""
+        off = struct.unpack(">I", data[4:8])[0]
+        channels = data[193]
+        bits = [data[196 + 28 * k + 2] for k in range(channels)]
+        width, height = struct.unpack(">II", data[200:208])
+        packing = data[681]
+        word_bits = {1: 8, 2: 8, 3: 16, 4: 16, 5: 32, 6: 32}[packing & 0x7F]
+        continuous = packing & 0x80
+        step = word_bits // 8
+        pos, rows = off, []
+        for _ in range(height):
+            row, used, word = [], word_bits, 0
+            for _ in range(width):
+                if not continuous:
+                    used = word_bits
+                pixel = []
+                for b in bits:
+                    if used + b > word_bits:
+                        word = int.from_bytes(data[pos:pos + step], "big")
+                        if pos + step > len(data):
+                            raise ValueError("the data ends before its rows")
+                        pos, used = pos + step, 0
+                    pixel.append((word >> (word_bits - used - b)) & ((1 << b) - 1))
+                    used += b
+                row.append(tuple(pixel))
+            rows.append(row)
+        return rows
+
+    def test_our_8_and_16_bit_cineon_files_hold_what_their_headers_declare(self):
+        """Three channels of 8 or 16 bits in 32-bit words, a pixel a word or
+        two (packing 5).  ImageMagick 6 reads such files wrongly: it takes
+        the samples as run on, whatever the packing says (10 bits, a pixel
+        to a word either way, it reads right)."""
+        for bits in (8, 16):
+            with self.subTest(bits=bits):
+                f = self.ours("ours%d.cin" % bits, "--format", "cin", "--bits", str(bits))
+                with open(f, "rb") as c:
+                    data = c.read()
+                self.assertEqual(data[681], 5)
+                self.assertEqual(len(data), 3848 + WIDTH * HEIGHT * 4 * (1 if bits == 8 else 2))
+                got = [p for row in self.cineon_samples(data) for p in row]
+                scale = (lambda v: v) if bits == 8 else (lambda v: v * 257)
+                self.assertPixels(got, [tuple(scale(v) for v in p) for p in self.rgb.getdata()],
+                                  "the samples as the header lays them out")
+
+    def test_imagemagick_8_and_16_bit_cineon_files_contradict_their_headers(self):
+        """ImageMagick 6 declares packing 5 (32-bit words, a new word for
+        each pixel) at every depth, but at 8 bits it writes the bytes run on
+        with each row padded to 32 bits (packing 133), and at 16 bits one
+        16-bit word a sample (packing 3).  Such a file is refused; with the
+        one byte that declares the packing mended it loads as theirs."""
+        for bits, holds in ((8, 133), (16, 3)):
+            with self.subTest(bits=bits):
+                f = self.path("im%d.cin" % bits)
+                run("convert-im6.q16", self.path("ref.png"), "-alpha", "off", "-set", "colorspace",
+                    "Log", "-depth", str(bits), f)
+                result = subprocess.run([IMGTOOL, "load", f, self.path("x.ppm")],
+                                        stderr=subprocess.PIPE, text=True)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("cannot load %s: The Cineon file seems to be corrupted" % f,
+                              result.stderr)
+                with open(f, "rb") as c:
+                    data = bytearray(c.read())
+                self.assertEqual(data[681], 5, "what ImageMagick declares")
+                data[681] = holds
+                with open(self.path("mended.cin"), "wb") as c:
+                    c.write(data)
+                theirs = self.im_samples16(f)  # ImageMagick reading its own file
+                for k, group in enumerate(("-1", "-2", "-3")):
+                    run(IMGTOOL, "load", self.path("mended.cin"), self.path("g.ppm"), "--group", group)
+                    got = [p[0] for p in Image.open(self.path("g.ppm")).getdata()]
+                    want = [round(p[k] * 255 / 65535) for p in theirs]
+                    bad = [i for i, (g, w) in enumerate(zip(got, want)) if abs(g - w) > 1]
+                    self.assertEqual(len(got), len(want))
+                    self.assertFalse(bad, "group %s: %d samples differ by more than 1" % (group, len(bad)))
 
     def test_pictures_come_back_through_cineon(self):
         want_rgb = list(self.rgb.getdata())

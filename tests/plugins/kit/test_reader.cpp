@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using kx::plugin::Reader;
 
@@ -16,7 +17,8 @@ namespace {
 
 KxUBYTE byte_at(std::uint64_t i) { return static_cast<KxUBYTE>(i * 7 + (i >> 8)); }
 
-class ReaderTest : public FileTest {
+// Each test runs on the file mapped and on the file read into the buffer.
+class ReaderTest : public FileTest, public testing::WithParamInterface<bool> {
   protected:
     static constexpr std::uint64_t kSize = 70000;
     std::string path;
@@ -49,12 +51,12 @@ class ReaderTest : public FileTest {
 // Requests of every kind, some larger than the buffer, from several
 // starting places: every byte is the file's, and bytes seen in place lie at
 // addresses in step with their file positions.
-TEST_F(ReaderTest, EveryByteArrivesWhateverTheRequestsAndStart) {
+TEST_P(ReaderTest, EveryByteArrivesWhateverTheRequestsAndStart) {
     const std::size_t sizes[] = {1, 3, 100, 4095, 4096, 5000, 64, 2};
     for (std::uint64_t start : {0, 1, 17, 63, 64, 4095}) {
         SCOPED_TRACE(start);
         ASSERT_EQ(seek(file, static_cast<long long>(start), 0), 0u);
-        ASSERT_TRUE(in.attach(file, 4096));
+        ASSERT_TRUE(in.attach(file, 4096, GetParam()));
         std::uint64_t at = start;
         std::vector<KxUBYTE> out(8192);
         for (int step = 0; at < kSize; ++step) {
@@ -88,8 +90,8 @@ TEST_F(ReaderTest, EveryByteArrivesWhateverTheRequestsAndStart) {
     }
 }
 
-TEST_F(ReaderTest, NothingIsGivenBeyondTheEnd) {
-    ASSERT_TRUE(in.attach(file, 4096));
+TEST_P(ReaderTest, NothingIsGivenBeyondTheEnd) {
+    ASSERT_TRUE(in.attach(file, 4096, GetParam()));
     const KxUBYTE *last = in.view_at(kSize - 10, 10);
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(same(last, kSize - 10, 10));
@@ -105,6 +107,33 @@ TEST_F(ReaderTest, NothingIsGivenBeyondTheEnd) {
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(same(first, 100, 4096));
 }
+
+// A regular file is mapped when the caller allows it; a file cut under the
+// mapping reads as zeros past its new end, and the reader is no longer
+// intact from the first byte it lost.
+TEST_P(ReaderTest, AFileCutUnderTheReaderIsNoticed) {
+    ASSERT_TRUE(in.attach(file, 4096, GetParam()));
+    EXPECT_EQ(in.mapped(), GetParam());
+    const std::uint64_t keep = 20000;
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(keep)), 0);
+    std::vector<KxUBYTE> out(1000);
+    ASSERT_TRUE(in.seek(0));
+    // Read, a buffer that would reach past the cut fails whole.
+    for (std::uint64_t at = 0; at + 1000 <= keep - 4096; at += 1000) {
+        ASSERT_TRUE(in.read(out.data(), 1000)) << at;
+        ASSERT_TRUE(same(out.data(), at, 1000)) << at;
+        ASSERT_TRUE(in.intact()) << at;
+    }
+    // Past the cut: the bytes are not the file's, and the reader says so
+    // (mapped), or the read fails (read).
+    bool lost = false;
+    for (std::uint64_t at = in.tell(); at + 1000 <= kSize && !lost; at += 1000)
+        lost = !in.read(out.data(), 1000) || !in.intact();
+    EXPECT_TRUE(lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(MappedAndRead, ReaderTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "Mapped" : "Read"; });
 
 // ---------------------------------------------------------------------------
 // Row loops

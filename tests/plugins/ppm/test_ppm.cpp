@@ -3,6 +3,8 @@
 #include "../image_host.h"
 #include "kxppm.h"
 
+#include <algorithm>
+
 using imagetest::attr;
 using imagetest::bytes_of;
 using imagetest::error_string;
@@ -59,6 +61,7 @@ TEST_F(PpmTest, ReadsHeadersWithCommentsAnywhereBeforeTheMaximum) {
         "P6\n4 #between\n1\n255\n",
         "P6#right after the magic\n4 1 255\n",
         "P6\n" + long_comment + "4\t1\r\n255\n",
+        "P6\n#" + std::string(65000, 'c') + "\n4 1 255\n",
         // Written with a blank before the line break: the samples follow the
         // line break.
         "P6 4 1 255 \n",
@@ -98,6 +101,10 @@ TEST_F(PpmTest, RefusesBadFilesWithTheirErrorNumber) {
         {"short samples", "P6 4 1 255\n" + kPixels.substr(1), KxPPMERR_CORRUPT},
         {"nothing after the maximum", "P6 4 1 255", KxPPMERR_CORRUPT},
         {"text above 65535", "P3 1 1 65536\n1 2 3\n", KxPPMERR_CORRUPT},
+        // A header is refused where it passes 64 KiB, whatever follows.
+        {"a comment past 64 KiB", "P6\n#" + std::string(65536, 'c') + "\n4 1 255\n" + kPixels,
+         KxPPMERR_CORRUPT},
+        {"zeros past 64 KiB", "P6 4 " + std::string(65536, '0') + "1 255\n" + kPixels, KxPPMERR_CORRUPT},
         {"too little text", "P3 2 1 255\n1 2 3 4\n", KxPPMERR_CORRUPT},
     };
     for (const Case &c : cases) {
@@ -111,6 +118,45 @@ TEST_F(PpmTest, RefusesBadFilesWithTheirErrorNumber) {
     EXPECT_EQ(error_string(KxPPMERR_NOTPPM), "This is not a PPM file: \n %s");
     EXPECT_EQ(error_string(KxPPMERR_MAGIC), "This is not a PPM file: \n %s");
     EXPECT_EQ(error_string(KxPPMERR_CORRUPT), "The PPM file seems to be corrupted: \n %s");
+}
+
+// A file cut while its rows are read (in the middle of a page, or by a few
+// bytes at its end) gives the rows it still holds and fails the others.
+TEST_F(PpmTest, AFileCutWhileItIsReadFailsTheRowsItLost) {
+    const Picture want = every_byte(1000, 40, false);
+    const std::string header = "P6 1000 40 255\n";
+    const std::uint64_t row = 3000;
+    struct Case {
+        const char *what;
+        std::uint64_t keep;
+        int whole; // rows still in the file
+    } cases[] = {{"in the middle", header.size() + 10 * row + 1500, 10},
+                 {"by a few bytes", header.size() + 40 * row - 5, 39}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kxtest::write_file("cut.ppm", header + bytes_of(want.rgb));
+        KxOBJ obj = load("cut.ppm");
+        ASSERT_NE(obj, nullptr);
+        Picture got;
+        const std::vector<bool> given = rows_after_cut(obj, "cut.ppm", c.keep, &got, [](KxOBJ, int) {});
+        KxObjectDelete(obj);
+        ASSERT_EQ(given.size(), 40u);
+        for (int y = 0; y < 40; ++y) {
+            // The row the cut passes through may read as far as a page
+            // goes; those beyond that page are failed.
+            if (y < c.whole) {
+                EXPECT_TRUE(given[y]) << y;
+                EXPECT_TRUE(std::equal(want.rgb.begin() + y * row, want.rgb.begin() + (y + 1) * row,
+                                       got.rgb.begin() + y * row))
+                    << y;
+            } else if (y > c.whole + 1) {
+                EXPECT_FALSE(given[y]) << y;
+            }
+        }
+        if (c.whole == 39) {
+            EXPECT_FALSE(given[39]);
+        }
+    }
 }
 
 // Samples scale to bytes rounded to the nearest; samples above the maximum
@@ -188,6 +234,24 @@ TEST_F(PpmTest, WritesOneHeaderLineAndTheSamples) {
     EXPECT_EQ(save(p, "P3", 1000), "P3 2 1 1000\n1000 0 0 0 1000 0 \n");
     Picture grey{1, 1, {128, 1, 2}, {}};
     EXPECT_EQ(save(grey, "P3", 100), "P3 1 1 100\n50 0 1 \n");
+}
+
+// No line of the text form is longer than 70 characters: a row's line is
+// broken before the pixel that would pass them, and a row still ends its
+// line.  Five pixels of "255 255 255 " fill 60; a sixth would make 72.
+TEST_F(PpmTest, TextRowsAreBrokenBeforeSeventyCharacters) {
+    const std::string white = "255 255 255 ", black = "0 0 0 ";
+    Picture p{7, 2, std::vector<std::uint8_t>(7 * 2 * 3, 255), {}};
+    std::fill(p.rgb.begin() + 21, p.rgb.end(), 0);
+    std::string row0, row1;
+    for (int i = 0; i < 5; ++i) row0 += white;
+    row0 += "\n" + white + white + "\n";
+    for (int i = 0; i < 7; ++i) row1 += black;
+    EXPECT_EQ(save(p, "P3", 255), "P3 7 2 255\n" + row0 + row1 + "\n");
+    // Five-digit samples: three pixels (54 characters) a line.
+    Picture wide{4, 1, std::vector<std::uint8_t>(12, 255), {}};
+    const std::string big = "65535 65535 65535 ";
+    EXPECT_EQ(save(wide, "P3", 65535), "P3 4 1 65535\n" + big + big + big + "\n" + big + "\n");
 }
 
 // The caller's row is not changed by the scaling.

@@ -4,7 +4,11 @@
 #include "kxtga.h"
 #include "tga_files.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sstream>
 
 using imagetest::attr;
@@ -241,6 +245,98 @@ TEST_F(TgaTest, CutPacketsFailTheirRow) {
     ASSERT_NE(obj, nullptr);
     EXPECT_FALSE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
     KxObjectDelete(obj);
+}
+
+// Run-length packets that go on past the last row: the file is damaged,
+// and begin says so, whichever way its rows run.
+TEST_F(TgaTest, APacketPastTheLastRowFailsBegin) {
+    for (int descriptor : {0x20, 0}) {
+        SCOPED_TRACE(descriptor);
+        // 64 pixels, and a run of 128.
+        kxtest::write_file("over.tga", header(10, 16, 4, 24, descriptor) + "\xff\x01\x02\x03");
+        KxOBJ obj = load("over.tga");
+        ASSERT_NE(obj, nullptr);
+        EXPECT_FALSE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
+        KxObjectDelete(obj);
+    }
+}
+
+// A file cut while its rows are read, stored or run-length coded: the rows
+// it still holds are given, those it lost fail.
+TEST_F(TgaTest, AFileCutWhileItIsReadFailsTheRowsItLost) {
+    const Picture want = every_byte(1000, 40, true);
+    for (bool rle : {false, true}) {
+        const std::string bytes = targa(want, {rle, 32, true, false});
+        for (std::uint64_t keep : {static_cast<std::uint64_t>(bytes.size()) / 2,
+                                   static_cast<std::uint64_t>(bytes.size()) - 5}) {
+            SCOPED_TRACE(testing::Message() << "rle " << rle << " keep " << keep);
+            kxtest::write_file("cut.tga", bytes);
+            KxOBJ obj = load("cut.tga");
+            ASSERT_NE(obj, nullptr);
+            Picture got;
+            const auto given = rows_after_cut(obj, "cut.tga", keep, &got, select_group);
+            KxObjectDelete(obj);
+            ASSERT_EQ(given.size(), 40u);
+            EXPECT_TRUE(given[0]);
+            EXPECT_TRUE(std::equal(want.rgb.begin(), want.rgb.begin() + 3000, got.rgb.begin()));
+            EXPECT_FALSE(given[39]);
+            if (keep < bytes.size() / 2 + 1) {
+                for (int y = 30; y < 40; ++y) EXPECT_FALSE(given[y]) << y;
+            }
+        }
+    }
+}
+
+// A run-length file of 8192 x 8192 pixels, 256 MiB as a picture, from a
+// file of 2.6 MB: its load holds a row and a table of rows, not the
+// picture (a quarter of it is the bound).
+TEST_F(TgaTest, RunLengthRowsNeedNoWholePicture) {
+    constexpr int kSide = 8192;
+    std::string bytes = header(10, kSide, kSide, 32, 8);
+    // Runs of 100 pixels, so that most rows begin inside a packet.
+    std::uint64_t left = std::uint64_t{kSide} * kSide;
+    for (std::uint8_t shade = 0; left > 0; ++shade) {
+        const std::uint64_t n = left < 100 ? left : 100;
+        bytes += static_cast<char>(0x80 | (n - 1));
+        bytes += std::string{static_cast<char>(shade), 2, 3, static_cast<char>(255)};
+        left -= n;
+    }
+    kxtest::write_file("big.tga", bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    auto peak = [] {
+        rusage use{};
+        getrusage(RUSAGE_SELF, &use);
+        return static_cast<std::uint64_t>(use.ru_maxrss) * 1024;
+    };
+    // The resident size now; the peak may only rise above it by the bound.
+    auto resident = [] {
+        long pages = 0, size = 0;
+        FILE *f = std::fopen("/proc/self/statm", "r");
+        if (f && std::fscanf(f, "%ld %ld", &size, &pages) != 2) pages = 0;
+        if (f) std::fclose(f);
+        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    };
+    const std::uint64_t before = std::max(peak(), resident());
+    KxOBJ obj = load("big.tga");
+    ASSERT_NE(obj, nullptr);
+    ASSERT_TRUE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
+    std::vector<std::uint8_t> rgb(kSide * 3), alpha(kSide);
+    bool all = true;
+    for (int y = 0; y < kSide && all; ++y) {
+        select_group(obj, 1);
+        all = send(obj, KxIDM_GETROW, y, 3, rgb.data()) != 0;
+        select_group(obj, 0);
+        all = all && send(obj, KxIDM_GETROW, y, 1, alpha.data()) != 0;
+        // Bottom-up: the first pixel of row y is pixel (8191 - y) * 8192 of
+        // the file, in run (8191 - y) * 8192 / 100.
+        const auto run = static_cast<std::uint8_t>(std::uint64_t(kSide - 1 - y) * kSide / 100);
+        all = all && rgb[0] == 3 && rgb[1] == 2 && rgb[2] == run && alpha[kSide - 1] == 255;
+    }
+    EXPECT_TRUE(all);
+    send(obj, KxIDM_END, 0, 0, nullptr);
+    KxObjectDelete(obj);
+    EXPECT_LT(peak(), before + std::uint64_t{kSide} * kSide * 4 / 4);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,159 @@
+// Identities of scene objects: each object's own id, drawn when first asked
+// for, and the values of its integer typed tags, both found again by hash;
+// an object that finds another follows it (as its dependent) to hear of its
+// renaming.
+#include "kxmodel.h"
+#include "kxrecorder_p.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace kxrec {
+namespace {
+
+constexpr const char *kModule = "kxobj";
+
+struct TagValue {
+    KxULONG tag;
+    KxTAGDATA value;
+    bool operator==(const TagValue &o) const { return tag == o.tag && value == o.value; }
+};
+
+struct TagValueHash {
+    size_t operator()(const TagValue &k) const noexcept {
+        return std::hash<KxTAGDATA>()(k.value * 0x9E3779B97F4A7C15ull ^ k.tag);
+    }
+};
+
+struct Index {
+    std::unordered_map<KxULONG, KxOBJ> own;                        // own id -> object
+    std::unordered_map<TagValue, std::vector<KxOBJ>, TagValueHash> tagged; // earliest first
+    std::unordered_map<KxTAGDATA, int> held;                       // 'I' values in use
+    std::unordered_map<KxOBJ, std::vector<KxOBJ>> follows;         // object -> what it follows
+    std::unordered_map<KxOBJ, std::vector<KxOBJ>> followers;
+};
+
+Index &index() {
+    static Index i;
+    return i;
+}
+
+bool integer_tag(KxULONG ident) { return (ident >> 24) == 'I'; }
+
+void erase_one(std::vector<KxOBJ> &v, KxOBJ obj) {
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (*it == obj) {
+            v.erase(it);
+            return;
+        }
+}
+
+bool taken(KxULONG id) {
+    const Index &x = index();
+    return x.own.count(id) || x.held.count(id);
+}
+
+void follow(KxOBJ receiver, KxOBJ target) {
+    Index &x = index();
+    std::vector<KxOBJ> &f = x.follows[receiver];
+    for (KxOBJ o : f)
+        if (o == target) return;
+    if (!KxSendMsgA(target, KxMM_ADDDEPENDENT, KxMDF_SYNC | KxMDF_NOREF, 0,
+                    reinterpret_cast<KxTAG *>(receiver)))
+        return;
+    f.push_back(target);
+    x.followers[target].push_back(receiver);
+}
+
+} // namespace
+
+void index_attr(Store *s, const Attr *a, bool add) {
+    if (!s->self || a->kind != kWord || !integer_tag(a->ident)) return;
+    Index &x = index();
+    const TagValue key{a->ident, a->value};
+    if (add) {
+        x.tagged[key].push_back(s->self);
+        ++x.held[a->value];
+        return;
+    }
+    if (auto it = x.tagged.find(key); it != x.tagged.end()) {
+        erase_one(it->second, s->self);
+        if (it->second.empty()) x.tagged.erase(it);
+    }
+    if (auto it = x.held.find(a->value); it != x.held.end() && --it->second <= 0) x.held.erase(it);
+}
+
+KxULONG own_id(KxOBJ obj) {
+    Store *s = store_of(obj);
+    if (s->own_id) return s->own_id;
+    KxULONG id;
+    do id = KxUniqueId();
+    while (!id || taken(id));
+    s->own_id = id;
+    index().own[id] = obj;
+    return id;
+}
+
+void take_own_id(KxOBJ obj, KxULONG id) {
+    Store *s = store_of(obj);
+    Index &x = index();
+    if (s->own_id && x.own.count(s->own_id) && x.own[s->own_id] == obj) x.own.erase(s->own_id);
+    s->own_id = 0;
+    if (!id) return;
+    if (auto it = x.own.find(id); it != x.own.end() && it->second != obj) {
+        KX_ERROR(kModule, "Own id %u of %s is held by another object: replaced",
+                 static_cast<unsigned>(id), obj->name ? obj->name : "");
+        own_id(obj);
+        return;
+    }
+    s->own_id = id;
+    x.own[id] = obj;
+}
+
+KxOBJ find_identity(KxOBJ receiver, KxULONG tag, KxTAGDATA value) {
+    Index &x = index();
+    KxOBJ found = nullptr;
+    if (auto it = x.own.find(static_cast<KxULONG>(value));
+        value <= UINT32_MAX && it != x.own.end() && it->second != receiver)
+        found = it->second;
+    if (!found)
+        if (auto it = x.tagged.find(TagValue{tag, value}); it != x.tagged.end())
+            for (KxOBJ o : it->second)
+                if (o != receiver) {
+                    found = o;
+                    break;
+                }
+    if (found) follow(receiver, found);
+    return found;
+}
+
+void forget_object(KxOBJ obj) {
+    Index &x = index();
+    Store *s = store_of(obj);
+    if (s->own_id) {
+        if (auto it = x.own.find(s->own_id); it != x.own.end() && it->second == obj) x.own.erase(it);
+        s->own_id = 0;
+    }
+    if (auto it = x.follows.find(obj); it != x.follows.end()) {
+        std::vector<KxOBJ> targets = std::move(it->second);
+        x.follows.erase(it);
+        for (KxOBJ t : targets) {
+            KxSendMsgA(t, KxMM_REMOVEDEPENDENT, 0, 0, reinterpret_cast<KxTAG *>(obj));
+            if (auto f = x.followers.find(t); f != x.followers.end()) {
+                erase_one(f->second, obj);
+                if (f->second.empty()) x.followers.erase(f);
+            }
+        }
+    }
+    // Its followers' nodes go with its model part.
+    if (auto it = x.followers.find(obj); it != x.followers.end()) {
+        for (KxOBJ r : it->second)
+            if (auto f = x.follows.find(r); f != x.follows.end()) {
+                erase_one(f->second, obj);
+                if (f->second.empty()) x.follows.erase(f);
+            }
+        x.followers.erase(it);
+    }
+}
+
+} // namespace kxrec

@@ -1,0 +1,113 @@
+// What the recorder's modules share: the record of an object of the object
+// base, its attributes with their keys, and the walks over its children.
+#ifndef KXRECORDER_P_H
+#define KXRECORDER_P_H
+
+#include "kxobj.h"
+#include "kxregister.h"
+
+namespace kxrec {
+
+enum Kind : KxULONG {
+    kNone = 0,
+    kWord = KxRK_WORD,
+    kDouble = KxRK_DOUBLE,
+    kVector = KxRK_VECTOR,
+    kColor = KxRK_COLOR,
+    kText = KxRK_TEXT,
+    kMatrix = KxRK_MATRIX,
+    kCoordSys = KxRK_COORDSYS,
+    kArray = KxRK_ARRAY,
+};
+
+// One key of an attribute: its time and its value, owned as the
+// attribute's value is.
+struct Key {
+    KxFLOAT time;
+    KxTAGDATA value;
+    KxULONG size;
+};
+
+// One attribute of an object: the value itself (kWord) or the address of a
+// block of size bytes that the record owns, and its keys in time order.  An
+// array (never keyed) with a value and no size still lies at its caller's
+// address, waiting for the counts of the creation or set.
+struct Attr {
+    KxMINNODE node;
+    KxULONG ident;
+    Kind kind;
+    KxTAGDATA value;
+    KxULONG size;
+    Key *keys;
+    KxULONG nkeys;
+    KxULONG capacity;
+};
+
+// The object base's part of an instance.  The children are linked through
+// their own nodes (KxOBJECT.node): an object lies in one list at a time, so
+// it has one parent.
+struct Store {
+    KxOBJ self;         // the object, null for a record being put together
+    KxLIST attrs;
+    KxLIST children;
+    KxOBJ parent;       // not referenced: the parent holds the reference
+    KxFLOAT time;       // the object's current time
+    KxULONG own_id;     // the identity word kept with the stored object
+    KxULONG pending;    // children of a stored object still to be read
+    KxVECTOR answer[2]; // the copies answered for the position and angles
+};
+
+// Kinds as stored: a word that fits 32 bits as signed or as unsigned, and
+// the flag of a null address.
+constexpr KxUBYTE kStoredUnsigned = 0x40;
+constexpr KxUBYTE kStoredNull = 0x80;
+// The longest text stored and read back.
+constexpr KxULONG kMaxText = 65535;
+// The deepest tree stored and read back, the object itself the first level.
+constexpr size_t kMaxLevels = 1000;
+// The version of the object base's stored part.
+constexpr KxULONG kVersion = 1;
+
+bool is_recorded(KxOBJ obj);
+Store *store_of(KxOBJ obj);
+Attr *attr_of(KxMINNODE *n);
+KxMINNODE *first(KxLIST *l);
+inline KxOBJ child_obj(KxMINNODE *n) { return reinterpret_cast<KxOBJ>(n); }
+Kind kind_of_stored(KxULONG ident);
+KxULONG value_size(Kind kind, KxTAGDATA value);
+Attr *find_attr(Store *s, KxULONG ident);
+// A new attribute, last in the record, owning value (already a copy).
+Attr *append_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULONG size);
+bool append_key(Attr *a, KxFLOAT time, KxTAGDATA value, KxULONG size);
+void free_block(Kind kind, KxTAGDATA value, KxULONG size);
+// Links child last under parent (both recorded, child without parent),
+// referencing it.
+void link_child(KxOBJ parent, KxOBJ child);
+void clear_attrs(Store *s);
+void release_store(Store *s);
+
+// Identities (kxidentity.cpp).  index_attr enters or withdraws the value of
+// an integer typed tag of s->self.
+void index_attr(Store *s, const Attr *a, bool add);
+// The object's own id, drawn when first asked for.
+KxULONG own_id(KxOBJ obj);
+// The own id a loaded object was stored with: one held by another object is
+// replaced by a fresh one, reported.
+void take_own_id(KxOBJ obj, KxULONG id);
+// The live object other than receiver with own id value, else the earliest
+// with value under the integer typed tag; receiver then follows it.
+KxOBJ find_identity(KxOBJ receiver, KxULONG tag, KxTAGDATA value);
+// A deleted object leaves the indexes and whom it follows.
+void forget_object(KxOBJ obj);
+
+// The primitive's messages of sampling and geometry (kxsample.cpp): true,
+// with the answer, for one of them.
+bool primitive_message(KxOBJ obj, KxULONG msg, KxTAGDATA p2, KxTAG *tags, KxTAGDATA *answer);
+
+// Writing and reading the object base's part (kxrecstore.cpp).
+KxTAGDATA write_part(KxOBJ obj, KxTAG *tags);
+KxTAGDATA read_part(KxOBJ obj, KxTAG *tags);
+
+} // namespace kxrec
+
+#endif
