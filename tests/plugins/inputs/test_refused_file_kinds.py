@@ -5,7 +5,7 @@ writer, a character device, a socket and a folder are each refused at once
 message naming the file and what it is.  A FIFO that a writer holds open is
 refused too, and the writer is not read from.
 
-test_special_inputs.py IMGTOOL SCENETOOL FONTTOOL
+test_refused_file_kinds.py IMGTOOL SCENETOOL FONTTOOL
 """
 import os
 import socket
