@@ -115,23 +115,25 @@ KxOBJ make_child(const GadgetClass &gc, Gadget *g, const Child &c) {
     return KxObjectCreateA(c.clid, tags);
 }
 
-void insert(Gadget *g, const Child &c, int index) {
+// False when the packer could not take the child.
+bool insert(Gadget *g, const Child &c, int index) {
     KxOBJ packer = g->children[c.into];
-    if (!packer) return;
+    if (!packer) return false;
     KxTAG tags[4];
     int n = 0;
     tags[n++] = {KxGMA_Slave, kx::word(g->children[index])};
     if (c.fill != kNoParam) tags[n++] = {KxPKA_Flags, c.fill};
     if (c.anchor != kNoParam) tags[n++] = {KxPKA_Anchor, c.anchor};
     tags[n] = {KxTAG_END, 0};
-    KxSendMsgA(packer, KxGMM_INSERT, 0, 0, tags);
+    return KxSendMsgA(packer, KxGMM_INSERT, 0, 0, tags) != 0;
 }
 
 void record(KxOBJ gadget, KxOBJ child, KxULONG choice, KxULONG msg) {
     KxSendMsg(child, msg, KxWGA_MapTarget, gadget, KxWGA_MapTargetMethod, choice, KxTAG_END);
 }
 
-// Makes the children in table order; false when one could not be made.
+// Makes the children in table order; false when one could not be made or
+// placed (a child the packer could not take would have no holder).
 bool make_children(const GadgetClass &gc, KxOBJ obj, Gadget *g) {
     const int count = static_cast<int>(gc.children.size());
     for (int i = 0; i < count; ++i) {
@@ -145,12 +147,12 @@ bool make_children(const GadgetClass &gc, KxOBJ obj, Gadget *g) {
             return false;
         // Insertions in table order, a child that waits for a later one
         // going in once that one is made.
-        if (c.into >= 0 && c.after < 0) insert(g, c, i);
+        if (c.into >= 0 && c.after < 0 && !insert(g, c, i)) return false;
         if (c.into >= 0 && c.after >= 0) g->waiting |= 1u << i;
         for (int j = 0; j < i; ++j) {
             const Child &w = gc.children[static_cast<std::size_t>(j)];
             if (!(g->waiting & (1u << j)) || w.after != i) continue;
-            insert(g, w, j);
+            if (!insert(g, w, j)) return false;
             g->waiting &= ~(1u << j);
         }
     }
