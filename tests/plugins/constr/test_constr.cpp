@@ -356,3 +356,39 @@ TEST_F(StoredTest, SurviveShortMemory) {
 }
 
 } // namespace
+
+namespace {
+
+// The fuzz seeds: a scene of two targets and their scripting constraint
+// loads whole and resolves; loaded twice, each object whose own id is held
+// already gets a fresh one, reported once, and both constraints find the
+// targets of the first load.
+TEST_F(StoredTest, SeedScenesResolve) {
+    const std::string seeds = KX_SCENEOBJ_SEEDS;
+    for (const char *seed : {"scene", "scene_twice"}) {
+        SCOPED_TRACE(seed);
+        reports().clear();
+        KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, (seeds + "/" + seed).c_str(),
+                                    KxFA_Mode, "rb", KxTAG_END);
+        ASSERT_NE(file, nullptr);
+        std::vector<KxOBJ> loaded;
+        while (KxOBJ o = KxObjectLoad(nullptr, KxRA_FileObject, file, KxTAG_END))
+            loaded.push_back(keep(o));
+        KxObjectDelete(file);
+        const bool twice = std::string(seed) == "scene_twice";
+        ASSERT_EQ(loaded.size(), twice ? 6u : 3u);
+        const std::vector<KxOBJ> targets{loaded[0], loaded[1]};
+        EXPECT_EQ(controlled(loaded[2]), twice ? std::vector<KxOBJ>{loaded[0]} : targets);
+        if (twice) {
+            EXPECT_EQ(controlled(loaded[5]), std::vector<KxOBJ>{loaded[0]});
+            EXPECT_EQ(reports().size(), 3u);
+            for (const Report &r : reports()) EXPECT_NE(r.text.find("held by another"), r.text.npos);
+            EXPECT_NE(own_id(loaded[3]), own_id(loaded[0]));
+        } else {
+            EXPECT_TRUE(reports().empty());
+        }
+        for (KxOBJ o : loaded) remove(o);
+    }
+}
+
+} // namespace
