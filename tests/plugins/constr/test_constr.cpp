@@ -382,7 +382,8 @@ TEST_F(StoredTest, SeedScenesResolve) {
         if (twice) {
             EXPECT_EQ(controlled(loaded[5]), std::vector<KxOBJ>{loaded[0]});
             EXPECT_EQ(reports().size(), 3u);
-            for (const Report &r : reports()) EXPECT_NE(r.text.find("held by another"), r.text.npos);
+            for (const Report &r : reports())
+                EXPECT_NE(r.text.find("held by another"), r.text.npos);
             EXPECT_NE(own_id(loaded[3]), own_id(loaded[0]));
         } else {
             EXPECT_TRUE(reports().empty());
