@@ -4,6 +4,7 @@
 
 #include "kxconstr.h"
 #include "kxoops.h"
+#include "kxwin.h"
 
 namespace kxconstr {
 
@@ -12,6 +13,12 @@ inline constexpr const char *kLibrary = "kxconstr";
 inline KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA p1 = 0, KxTAGDATA p2 = 0,
                       KxTAGDATA argument = 0) {
     return KxSendMsgA(obj, msg, p1, p2, reinterpret_cast<KxTAG *>(argument));
+}
+
+// One macro line performed at once by the application's macro object.
+template <class... A> KxTAGDATA perform(KxAPP *app, A... items) {
+    return KxSendMsgA(KxAppMacros(app), KxMCM_PERFORM, 0, 0,
+                      kx::TagArgs<A..., KxULONG>(items..., KxTAG_END).items);
 }
 
 // The set of a constraint and of every class on it: the whole list goes to
