@@ -9,7 +9,7 @@ KxLOCALESTR texts[] = {{"EdgeFilter", "Edge Filter", 0}};
 kx::plugin::Library library("kxdetedg", "plugin", texts, 1);
 
 constexpr auto steps =
-    kx::fx::effect_steps(KxRegisterEdgeDetectionRenderClass, KxEDGEMODEL_CLID, KxEDGEGADGET_CLID);
+    kx::fx::effect_steps_without_model(KxRegisterEdgeDetectionRenderClass, KxEDGEMODEL_CLID, KxEDGEGADGET_CLID);
 
 } // namespace
 

@@ -1,0 +1,496 @@
+// The effect models: defaults and names, attributes with their clamps and
+// notices, texts and copies, the stored form with its older versions and bad
+// input, the public attributes, the icon, and the render objects they make.
+#include "../effect_host.h"
+#include "kxcode.h"
+#include "kxfxmodel.h"
+#include "kxmodel.h"
+#include "kxwindow.h"
+
+#include <dlfcn.h>
+#include <functional>
+
+using fxtest::trace;
+
+namespace {
+
+using kxtest::be32;
+using kxtest::be_doubles;
+
+constexpr KxULONG kBeforeChange = 70032, kChanged = 70006;
+
+// A model class of a plug-in: its library, register function, id and the
+// bytes a fresh model stores after the base part.
+struct Model {
+    const char *name;
+    const char *plugin;
+    const char *reg;
+    KxCLID id;
+    const char *prefix;
+    std::string fresh;
+};
+
+std::string text(const std::string &s) { return be32(static_cast<KxULONG>(s.size())) + s; }
+
+const Model blur{"blur",   "libkxblur.so", "KxRegisterBlurModelClass", KxBLURMODEL_CLID, "Blur",
+                 be32(1) + be_doubles({0.1}) + text("Color") + be32(0)};
+
+const Model *const kModels[] = {&blur};
+
+// What the spies saw, in order: notices with the value of the watched
+// attribute at that moment, and the dependents' updates.
+struct Event {
+    KxULONG msg;
+    KxULONG tag;
+    KxTAGDATA value;
+    bool operator==(const Event &) const = default;
+};
+std::vector<Event> events;
+KxULONG watched = 0;
+constexpr KxCLID kSpy = 9601, kDependent = 9602;
+
+KxTAGDATA spy_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                       KxTAG *tags) {
+    if (!KxIsClassRecord(obj) && (msg == kBeforeChange || msg == kChanged)) {
+        KxTAGDATA tag = 0, v = 0;
+        if (msg == kBeforeChange)
+            KxTagGet(tags, 70002, &tag, KxTAG_END);
+        else
+            tag = kx::word(tags);
+        KxGetAttrs(obj, watched, &v, KxTAG_END);
+        events.push_back({msg, static_cast<KxULONG>(tag), v});
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+KxTAGDATA dependent_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                             KxTAG *tags) {
+    if (msg == KxRM_UPDATE && !KxIsClassRecord(obj)) {
+        events.push_back({KxMM_CHANGED, static_cast<KxULONG>(kx::word(tags)), 0});
+        return 1;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+class ModelTest : public fxtest::EffectHost {
+  protected:
+    void SetUp() override {
+        EffectHost::SetUp();
+        events.clear();
+        ASSERT_TRUE(KxObjSetup(&app) && KxCodeSetup(&app) && KxRegisterIconClass(&app));
+    }
+    void TearDown() override {
+        KxEffectModelRefuse(KxPOSTIMAGEEFFECTMODEL_CLID, 0);
+        EffectHost::TearDown();
+    }
+
+    // Opens the model's plug-in and registers the model.
+    void use(const Model &m) {
+        open_plugin(m.plugin);
+        const std::string path = std::string(KX_PLUGIN_DIR) + "/" + m.plugin;
+        void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(handle, nullptr) << path;
+        auto reg = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, m.reg));
+        dlclose(handle);
+        ASSERT_NE(reg, nullptr) << m.reg;
+        ASSERT_EQ(reg(&app), 1) << m.name;
+        ASSERT_NE(KxClassFind(m.id), nullptr);
+    }
+
+    static std::string save(KxOBJ obj, const char *file = "model.obj") {
+        KxOBJ f = open(file, "wb");
+        EXPECT_NE(f, nullptr);
+        if (!f) return {};
+        const KxTAGDATA ok = KxObjectSave(obj, KxRA_FileObject, f, KxTAG_END);
+        KxObjectDelete(f);
+        EXPECT_EQ(ok, 1u);
+        return kxtest::read_file(file);
+    }
+    static KxOBJ load(const std::string &bytes, const char *file = "model.obj") {
+        kxtest::write_file(file, bytes);
+        KxOBJ f = open(file, "rb");
+        EXPECT_NE(f, nullptr);
+        if (!f) return nullptr;
+        KxOBJ obj = KxObjectLoad(nullptr, KxRA_FileObject, f, KxTAG_END);
+        KxObjectDelete(f);
+        return obj;
+    }
+    // The stored bytes of obj with its own fields replaced by tail (its
+    // fields are own bytes long) and its class stored under version.
+    static std::string stored_as(const std::string &bytes, std::size_t own, KxUWORD version,
+                                 const std::string &tail) {
+        std::string b = bytes.substr(0, bytes.size() - own) + tail;
+        // The header: the class id, then the pairs from the class up; the
+        // first pair's version follows its id.
+        b[8] = static_cast<char>(version >> 8);
+        b[9] = static_cast<char>(version);
+        return b;
+    }
+
+    static KxTAGDATA get(KxOBJ obj, KxULONG tag) {
+        KxTAGDATA v = 0;
+        KxGetAttrs(obj, tag, &v, KxTAG_END);
+        return v;
+    }
+    static double get_double(KxOBJ obj, KxULONG tag) {
+        double d = -1;
+        KxGetAttrs(obj, tag, &d, KxTAG_END);
+        return d;
+    }
+    static std::string get_text(KxOBJ obj, KxULONG tag) {
+        auto t = reinterpret_cast<const char *>(get(obj, tag));
+        return t ? std::string("\"") + t + "\"" : "null";
+    }
+    static std::string name_of(KxOBJ obj) {
+        auto t = reinterpret_cast<const char *>(get(obj, KxRA_Name));
+        return t ? t : "";
+    }
+    static bool ends_with(const std::string &s, const std::string &tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    }
+};
+
+} // namespace
+
+// A fresh model of each class stores its defaults after the base part, and
+// loads back to the same bytes.
+TEST_F(ModelTest, FreshModelsStoreTheirDefaults) {
+    for (const Model *m : kModels) {
+        SCOPED_TRACE(m->name);
+        use(*m);
+        KxOBJ obj = KxObjectCreate(m->id, KxTAG_END);
+        ASSERT_NE(obj, nullptr);
+        const std::string bytes = save(obj);
+        EXPECT_TRUE(ends_with(bytes, m->fresh)) << kxtest::hex(bytes);
+        KxOBJ back = load(bytes);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(KxSendMsgA(back, KxRM_ISOFKIND, 0, 0, reinterpret_cast<KxTAG *>(kx::word(m->id))),
+                  1u);
+        EXPECT_EQ(save(back, "again.obj"), bytes);
+        KxObjectDelete(back);
+        KxObjectDelete(obj);
+    }
+}
+
+// Default names count per class from 0; a creation that fails still uses a
+// number; a caller's own name comes after the default one and wins.
+TEST_F(ModelTest, DefaultNamesCount) {
+    use(blur);
+    KxOBJ a = KxObjectCreate(KxBLURMODEL_CLID, KxTAG_END);
+    KxOBJ b = KxObjectCreate(KxBLURMODEL_CLID, KxTAG_END);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(name_of(a), "Blur0");
+    EXPECT_EQ(name_of(b), "Blur1");
+    KxMEMPARAM refusing{};
+    refusing.alloc = [](KxTAGDATA, long, KxULONG, KxMEMPARAM *) -> void * { return nullptr; };
+    EXPECT_EQ(KxAltObjectCreate(KxBLURMODEL_CLID, &refusing, KxTAG_END), nullptr);
+    KxOBJ c = KxObjectCreate(KxBLURMODEL_CLID, KxTAG_END);
+    KxOBJ d = KxObjectCreate(KxBLURMODEL_CLID, KxRA_Name, "Mine", KxTAG_END);
+    ASSERT_TRUE(c && d);
+    EXPECT_EQ(name_of(c), "Blur3");
+    EXPECT_EQ(name_of(d), "Mine");
+    for (KxOBJ o : {a, b, c, d}) KxObjectDelete(o);
+}
+
+// A numeric set: 70032 with the tag and its type before the value is
+// stored, 70006 after; a text set sends neither; then one change notice to
+// the dependents lists every tag of the set, and the tag no class handled
+// is answered.  A path set goes through the same table.
+TEST_F(ModelTest, NumericSetsAreAnnounced) {
+    use(blur);
+    ASSERT_NE(KxClassCreate(KxBLURMODEL_CLID, kSpy, spy_dispatch, 0, KxTAG_END), nullptr);
+    ASSERT_NE(KxClassCreate(KxROOT_CLID, kDependent, dependent_dispatch, 0, KxTAG_END), nullptr);
+    KxOBJ m = KxObjectCreate(kSpy, KxTAG_END);
+    KxOBJ d = KxObjectCreate(kDependent, KxTAG_END);
+    ASSERT_TRUE(m && d);
+    KxSendMsgA(m, KxMM_ADDDEPENDENT, KxMDF_SYNC | KxMDF_NOREF, 0, reinterpret_cast<KxTAG *>(d));
+    watched = KxBLMA_Size;
+    events.clear();
+    KxObjTraceClear();
+    const KxTAGDATA unknown = KxSetAttrs(m, KxBLMA_Size, 12, 4242424, 1, KxBLMA_Channel, "Mask",
+                                         KxTAG_END);
+    ASSERT_NE(unknown, 0u);
+    EXPECT_EQ(reinterpret_cast<KxTAG *>(unknown)->ident, 4242424u);
+    const std::vector<Event> sized = {{kBeforeChange, KxBLMA_Size, 1},
+                                      {kChanged, KxBLMA_Size, 12},
+                                      {KxMM_CHANGED, KxBLMA_Size, 0},
+                                      {KxMM_CHANGED, 4242424, 0},
+                                      {KxMM_CHANGED, KxBLMA_Channel, 0}};
+    EXPECT_EQ(events, sized);
+    // The object base saw the notices with the type of the attribute.
+    const std::vector<std::string> lines = trace();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 6), "70032 ");
+    EXPECT_TRUE(ends_with(lines[0], " 1533500 1")) << lines[0];
+    EXPECT_EQ(get_text(m, KxBLMA_Channel), "\"Mask\"");
+    EXPECT_EQ(get(m, KxBLMA_Size), 12u);
+
+    events.clear();
+    EXPECT_EQ(KxSetAttrs(m, KxBLMA_ThresholdChannel, "Alpha", KxTAG_END), 0u);
+    EXPECT_EQ(events, (std::vector<Event>{{KxMM_CHANGED, KxBLMA_ThresholdChannel, 0}}));
+
+    events.clear();
+    KxLONG five = 5;
+    EXPECT_EQ(KxSetPubAttr(nullptr, m, "Size", nullptr, &five), m);
+    EXPECT_EQ(get(m, KxBLMA_Size), 5u);
+    EXPECT_EQ(events.front(), (Event{kBeforeChange, KxBLMA_Size, 12}));
+    KxObjectDelete(m);
+    KxObjectDelete(d);
+}
+
+// Sets store what they are given, but where a model holds a value to its
+// range.
+TEST_F(ModelTest, SetsClampOnlyWhereTheModelSays) {
+    struct Case {
+        const Model *model;
+        KxULONG tag;
+        bool by_address;
+        double given, stored;
+    };
+    const Case cases[] = {
+        {&blur, KxBLMA_Size, false, 12, 12},
+        {&blur, KxBLMA_Size, false, -3, -3},
+        {&blur, KxBLMA_Threshold, true, -2.5, -2.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.model->name) + " " + std::to_string(c.tag));
+        use(*c.model);
+        KxOBJ m = KxObjectCreate(c.model->id, KxTAG_END);
+        ASSERT_NE(m, nullptr);
+        if (c.by_address) {
+            double v = c.given;
+            EXPECT_EQ(KxSetAttrs(m, c.tag, &v, KxTAG_END), 0u);
+            EXPECT_EQ(get_double(m, c.tag), c.stored);
+        } else {
+            EXPECT_EQ(KxSetAttrs(m, c.tag, static_cast<KxLONG>(c.given), KxTAG_END), 0u);
+            EXPECT_EQ(static_cast<KxLONG>(get(m, c.tag)), static_cast<KxLONG>(c.stored));
+        }
+        KxObjectDelete(m);
+    }
+}
+
+// A text set copies what it is given, even the model's own text; a copy
+// owns its texts, which outlive the source; a failed copy leaves nothing.
+TEST_F(ModelTest, TextsAreTheModelsOwn) {
+    use(blur);
+    KxOBJ m = KxObjectCreate(KxBLURMODEL_CLID, KxBLMA_Channel, "Depth", KxTAG_END);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(get_text(m, KxBLMA_Channel), "\"Depth\"");
+    EXPECT_EQ(get_text(m, KxBLMA_ThresholdChannel), "\"\"");
+    // Its own string, given back: read before the old one goes.
+    KxSetAttrs(m, KxBLMA_Channel, get(m, KxBLMA_Channel), KxTAG_END);
+    EXPECT_EQ(get_text(m, KxBLMA_Channel), "\"Depth\"");
+    KxSetAttrs(m, KxBLMA_ThresholdChannel, nullptr, KxTAG_END);
+    EXPECT_EQ(get_text(m, KxBLMA_ThresholdChannel), "null");
+    KxSetAttrs(m, KxBLMA_ThresholdChannel, "Alpha", KxTAG_END);
+
+    auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(m, KxRM_COPY, 0, 0, nullptr));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(get(copy, KxBLMA_Channel), get(m, KxBLMA_Channel));
+    KxObjectDelete(m);
+    EXPECT_EQ(get_text(copy, KxBLMA_Channel), "\"Depth\"");
+    EXPECT_EQ(get_text(copy, KxBLMA_ThresholdChannel), "\"Alpha\"");
+
+    const int failures = kxtest::each_allocation_failing([&] {
+        auto c = reinterpret_cast<KxOBJ>(KxSendMsgA(copy, KxRM_COPY, 0, 0, nullptr));
+        if (!c) return false;
+        KxObjectDelete(c);
+        return true;
+    });
+    EXPECT_GT(failures, 2);
+    KxObjectDelete(copy);
+    EXPECT_EQ(KxClassFind(KxBLURMODEL_CLID)->instances, 0u);
+}
+
+// Names stored empty read back as none, but for the threshold channel,
+// which reads back as "".
+TEST_F(ModelTest, StoredFormsOfEachVersionLoad) {
+    struct Case {
+        const Model *model;
+        KxUWORD version;
+        std::string tail;
+        std::function<void(KxOBJ)> check;
+    };
+    const Case cases[] = {
+        {&blur, 0, be32(4) + be_doubles({0.5}) + be32(0) + be32(0),
+         [](KxOBJ m) {
+             EXPECT_EQ(get(m, KxBLMA_Size), 4u);
+             EXPECT_EQ(get_text(m, KxBLMA_Channel), "null");
+             EXPECT_EQ(get_text(m, KxBLMA_ThresholdChannel), "\"\"");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.model->name) + " v" + std::to_string(c.version));
+        use(*c.model);
+        KxOBJ m = KxObjectCreate(c.model->id, KxTAG_END);
+        ASSERT_NE(m, nullptr);
+        const std::string bytes = save(m);
+        KxObjectDelete(m);
+        KxOBJ back = load(stored_as(bytes, c.model->fresh.size(), c.version, c.tail));
+        ASSERT_NE(back, nullptr);
+        c.check(back);
+        KxObjectDelete(back);
+    }
+}
+
+// Stored names of any length up to 65535 load whole; a longer one, or one
+// cut short by the end of the file, fails the load with a report; none
+// (0 or a negative length) leaves the name null.  A newer version, a file
+// cut anywhere in the fields: reported failures, nothing left over.
+TEST_F(ModelTest, BadStoredFieldsFailTheLoad) {
+    use(blur);
+    KxOBJ m = KxObjectCreate(KxBLURMODEL_CLID, KxTAG_END);
+    ASSERT_NE(m, nullptr);
+    const std::string bytes = save(m);
+    KxObjectDelete(m);
+    const std::size_t own = blur.fresh.size();
+    const std::string head = be32(1) + be_doubles({0.1});
+    struct Case {
+        std::string tail;
+        bool loads;
+        std::string channel;
+    };
+    const std::string long_name(256, 'x'), longest(65535, 'y');
+    const Case cases[] = {
+        {head + text(long_name) + be32(0), true, "\"" + long_name + "\""},
+        {head + text(longest) + be32(0), true, "\"" + longest + "\""},
+        {head + be32(65536) + std::string(65536, 'z') + be32(0), false, ""},
+        {head + be32(0x7FFFFFFF) + "abc", false, ""},
+        {head + be32(0xFFFFFFFF) + be32(0), true, "null"},
+        {head + be32(300) + std::string(299, 'a'), false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(kxtest::hex(c.tail.substr(0, 20)));
+        reports().clear();
+        KxOBJ back = load(stored_as(bytes, own, 0, c.tail));
+        EXPECT_EQ(back != nullptr, c.loads);
+        if (back) {
+            EXPECT_EQ(get_text(back, KxBLMA_Channel), c.channel);
+        } else {
+            EXPECT_FALSE(texts().empty());
+        }
+        if (back) KxObjectDelete(back);
+    }
+    // Cut at every byte of the fields, and a newer version.
+    for (std::size_t cut = 1; cut <= own; ++cut) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(load(bytes.substr(0, bytes.size() - cut)), nullptr);
+    }
+    reports().clear();
+    EXPECT_EQ(load(stored_as(bytes, own, 99, blur.fresh)), nullptr);
+    EXPECT_FALSE(texts().empty());
+    EXPECT_EQ(KxClassFind(KxBLURMODEL_CLID)->instances, 0u);
+}
+
+// The public attributes: descriptors and names from the class's table,
+// other tags answered above it.
+TEST_F(ModelTest, PublicAttributes) {
+    use(blur);
+    KxOBJ m = KxObjectCreate(KxBLURMODEL_CLID, KxTAG_END);
+    ASSERT_NE(m, nullptr);
+    char name[64] = "";
+    EXPECT_EQ(KxSendMsgA(m, KxRM_NAMEFORTAG, KxBLMA_Threshold, 0, reinterpret_cast<KxTAG *>(name)),
+              kx::word(name));
+    EXPECT_STREQ(name, "Treshold");
+    name[0] = '\0';
+    EXPECT_NE(KxSendMsgA(m, KxRM_NAMEFORTAG, KxBLMA_Channel, 0, reinterpret_cast<KxTAG *>(name)),
+              kx::word(name));
+    KxTAGNAME d{};
+    ASSERT_EQ(KxSendMsgA(m, KxRM_FINDTAGDESCRBYNAME, kx::word("Size"), 0,
+                         reinterpret_cast<KxTAG *>(&d)),
+              1u);
+    EXPECT_EQ(d.tag, KxBLMA_Size);
+    EXPECT_EQ(d.type, static_cast<KxULONG>(KxTID_INTEGER));
+    EXPECT_EQ(d.flags, 0x2);
+    EXPECT_EQ(d.maxmin_defined, 1);
+    EXPECT_EQ(d.minval, 1.0);
+    EXPECT_EQ(d.maxval, 8.0);
+    KxObjectDelete(m);
+}
+
+// The icon is made at the first request and kept; after the free-cache
+// message the next request makes a new one.
+TEST_F(ModelTest, IconIsCachedPerClass) {
+    use(blur);
+    KxOBJ m = KxObjectCreate(KxBLURMODEL_CLID, KxTAG_END);
+    ASSERT_NE(m, nullptr);
+    auto icon = reinterpret_cast<KxOBJ>(get(m, KxRA_Icon));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(reinterpret_cast<KxOBJ>(get(m, KxRA_Icon)), icon);
+    auto lines = reinterpret_cast<const char *const *>(get(icon, KxIMA_Name));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_STREQ(lines[0], "16 16 5 1");
+    KxSendClassMsgA(KxBLURMODEL_CLID, KxRCM_FREECACHE, 0, 0, nullptr);
+    EXPECT_EQ(KxClassFind(KxICON_CLID)->instances, 0u);
+    auto again = reinterpret_cast<KxOBJ>(get(m, KxRA_Icon));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(KxClassFind(KxICON_CLID)->instances, 1u);
+    KxObjectDelete(m);
+}
+
+// A render object is made by the base from the model's values, in the
+// render class's tags and their order, followed by the caller's.
+TEST_F(ModelTest, RenderObjectsCarryTheValues) {
+    use(blur);
+    KxOBJ m = KxObjectCreate(KxBLURMODEL_CLID, KxBLMA_Size, 3, KxBLMA_ThresholdChannel, "Alpha",
+                             KxTAG_END);
+    ASSERT_NE(m, nullptr);
+    KxLONG stop = 0;
+    KxTAG extra[] = {{KxEFA_Abort, kx::word(&stop)}, {KxTAG_END, 0}};
+    auto r = reinterpret_cast<KxOBJ>(KxSendMsgA(m, KxEMM_RENDERBEGIN, 0, 0, extra));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->clid, static_cast<KxCLID>(KxBLUR_CLID));
+    KxULONG idents[8] = {};
+    ASSERT_EQ(KxEffectModelRenderTags(KxPOSTIMAGEEFFECTMODEL_CLID, idents, 8), 5);
+    const KxULONG order[] = {KxBLA_Size, KxBLA_Channel, KxBLA_ThresholdChannel, KxBLA_Threshold,
+                             KxEFA_Abort};
+    EXPECT_TRUE(std::equal(order, order + 5, idents));
+    EXPECT_EQ(get(r, KxBLA_Size), 3u);
+    EXPECT_EQ(get_text(r, KxBLA_Channel), "\"Color\"");
+    EXPECT_EQ(get_text(r, KxBLA_ThresholdChannel), "\"Alpha\"");
+    EXPECT_EQ(get_double(r, KxBLA_Threshold), 0.1);
+    EXPECT_EQ(get(r, KxEFA_Abort), kx::word(&stop));
+    // A later change of the model does not reach it.
+    KxSetAttrs(m, KxBLMA_Size, 7, KxTAG_END);
+    EXPECT_EQ(get(r, KxBLA_Size), 3u);
+    EXPECT_EQ(KxSendMsgA(m, KxEMM_RENDEREND, 0, 0, nullptr), 1u);
+    KxObjectDelete(r);
+    KxObjectDelete(m);
+}
+
+// Creation, saving and loading under short memory: each fails cleanly
+// and leaves nothing behind.
+TEST_F(ModelTest, ShortMemory) {
+    for (const Model *model : kModels) {
+        SCOPED_TRACE(model->name);
+        use(*model);
+        kxtest::each_allocation_failing([&] {
+            KxOBJ made = KxObjectCreate(model->id, KxTAG_END);
+            if (!made) return false;
+            KxObjectDelete(made);
+            return true;
+        });
+        KxOBJ m = KxObjectCreate(model->id, KxTAG_END);
+        ASSERT_NE(m, nullptr);
+        const std::string bytes = save(m);
+        kxtest::each_allocation_failing([&] {
+            KxOBJ f = open("short.obj", "wb");
+            if (!f) return false;
+            const bool ok = KxObjectSave(m, KxRA_FileObject, f, KxTAG_END) == 1;
+            KxObjectDelete(f);
+            return ok;
+        });
+        kxtest::write_file("model.obj", bytes);
+        kxtest::each_allocation_failing([&] {
+            KxOBJ f = open("model.obj", "rb");
+            if (!f) return false;
+            KxOBJ back = KxObjectLoad(nullptr, KxRA_FileObject, f, KxTAG_END);
+            KxObjectDelete(f);
+            if (!back) return false;
+            KxObjectDelete(back);
+            return true;
+        });
+        KxObjectDelete(m);
+        EXPECT_EQ(KxClassFind(model->id)->instances, 0u);
+    }
+}
