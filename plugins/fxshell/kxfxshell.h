@@ -146,27 +146,28 @@ constexpr std::array<plugin::Step, 6> effect_steps_without_model(plugin::Registe
 }
 
 // The initialisation of an effect library whose render class comes first
-// and whose model is registered where the effect gadgets' base is (by the
-// gadget's register function, which registers the model first): the render
-// class (its failure ends with 0); the model (its failure ends with 1, as
-// does a host without the gadgets' base, where nothing is announced); the
-// effect list, to which the model is announced under the catalogue's entry
-// 0 with its gadget (a refusal ends with 1); then, where the host has a
-// class catalogue, the model as an image effect.
-constexpr std::array<plugin::Step, 8> effect_steps(plugin::RegisterFn render,
-                                                   plugin::RegisterFn model_register, KxCLID model,
-                                                   KxCLID gadget) {
+// and whose model is registered where the effect gadgets' base is: the
+// render class (its failure ends with 0); then, where the gadgets' base
+// is, the register function of that step (the gadget's, which registers
+// the model first; its failure ends with 1); the effect list, to which the
+// model is announced under the catalogue's entry 0 with its gadget (a
+// refusal ends with 1); then, where the host has a class catalogue, the
+// model as an image effect.  Both announcements wait for the gadget class
+// (and so for its model): no registry lists a class that is not there, and
+// without the gadgets' base nothing is announced.
+constexpr std::array<plugin::Step, 7> effect_steps(plugin::RegisterFn render,
+                                                   plugin::RegisterFn gadget_register,
+                                                   KxCLID model, KxCLID gadget) {
     using namespace plugin;
     return {
         probe_register(KxPOSTPROC_CLID, render, 0),
-        probe_register(kEffectGadgetBase, model_register, 1),
-        require(kEffectGadgetBase),
+        probe_register(kEffectGadgetBase, gadget_register, 1),
         open_catalogue(KxEFFECTLIST_CLID),
-        announce_class(model, KxEFFECTLIST_CLID, KxELM_ADDEFFECT, value(model), text(0),
+        announce_class(gadget, KxEFFECTLIST_CLID, KxELM_ADDEFFECT, value(model), text(0),
                        value(gadget), 1),
         require(KxCLASSCATALOGUE_CLID),
         open_catalogue(),
-        announce_class(model, KxCLASSCATALOGUE_CLID, KxCCM_ADDIMAGEEFFECT, value(model), value(0),
+        announce_class(gadget, KxCLASSCATALOGUE_CLID, KxCCM_ADDIMAGEEFFECT, value(model), value(0),
                        text(0)),
     };
 }

@@ -3,6 +3,7 @@
 // input, the public attributes, the icon, and the render objects they make.
 #include "../effect_host.h"
 #include "kxcode.h"
+#include "kxglow.h"
 #include "kxfxmodel.h"
 #include "kxmodel.h"
 #include "kxwindow.h"
@@ -35,7 +36,10 @@ std::string text(const std::string &s) { return be32(static_cast<KxULONG>(s.size
 const Model blur{"blur",   "libkxblur.so", "KxRegisterBlurModelClass", KxBLURMODEL_CLID, "Blur",
                  be32(1) + be_doubles({0.1}) + text("Color") + be32(0)};
 
-const Model *const kModels[] = {&blur};
+const Model glow{"glow", "libkxglow.so", "KxRegisterGlowImageEffectModelClass", KxGLOWMODEL_CLID,
+                 "Glow", be_doubles({0.5, 0.5})};
+
+const Model *const kModels[] = {&blur, &glow};
 
 // What the spies saw, in order: notices with the value of the watched
 // attribute at that moment, and the dependents' updates.
@@ -318,6 +322,21 @@ TEST_F(ModelTest, StoredFormsOfEachVersionLoad) {
              EXPECT_EQ(get_text(m, KxBLMA_Channel), "null");
              EXPECT_EQ(get_text(m, KxBLMA_ThresholdChannel), "\"\"");
          }},
+        {&glow, 1, be32(50) + be32(25),
+         [](KxOBJ m) {
+             EXPECT_EQ(get_double(m, KxGLMA_Saturation), 0.5);
+             EXPECT_EQ(get_double(m, KxGLMA_Accuracy), 0.25);
+         }},
+        {&glow, 0, "",
+         [](KxOBJ m) {
+             EXPECT_EQ(get_double(m, KxGLMA_Saturation), 0.5);
+             EXPECT_EQ(get_double(m, KxGLMA_Accuracy), 0.5);
+         }},
+        {&glow, 2, be_doubles({0.125, -1}),
+         [](KxOBJ m) {
+             EXPECT_EQ(get_double(m, KxGLMA_Saturation), 0.125);
+             EXPECT_EQ(get_double(m, KxGLMA_Accuracy), -1.0);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.model->name) + " v" + std::to_string(c.version));
@@ -493,4 +512,59 @@ TEST_F(ModelTest, ShortMemory) {
         KxObjectDelete(m);
         EXPECT_EQ(KxClassFind(model->id)->instances, 0u);
     }
+}
+
+// The glow model: only 70006 around its sets, no public attributes of its
+// own, its strength half a unit above its saturation, and an announcement
+// to its base that a later registration asks again when it was refused.
+TEST_F(ModelTest, GlowModel) {
+    open_plugin(glow.plugin);
+    const std::string path = std::string(KX_PLUGIN_DIR) + "/" + glow.plugin;
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto reg = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, glow.reg));
+    dlclose(handle);
+    ASSERT_NE(reg, nullptr);
+    KxEffectModelRefuse(KxPOSTIMAGEEFFECTMODEL_CLID, 1);
+    KxObjTraceClear();
+    EXPECT_EQ(reg(&app), 0);
+    KxCLASS *cl = KxClassFind(KxGLOWMODEL_CLID);
+    ASSERT_NE(cl, nullptr) << "made, though refused";
+    KxEffectModelRefuse(KxPOSTIMAGEEFFECTMODEL_CLID, 0);
+    EXPECT_EQ(reg(&app), 1);
+    EXPECT_EQ(KxClassFind(KxGLOWMODEL_CLID), cl);
+    EXPECT_EQ(reg(&app), 1);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"220002 836", "220002 836"}));
+
+    ASSERT_NE(KxClassCreate(KxGLOWMODEL_CLID, kSpy, spy_dispatch, 0, KxTAG_END), nullptr);
+    KxOBJ m = KxObjectCreate(kSpy, KxTAG_END);
+    ASSERT_NE(m, nullptr);
+    watched = 0;
+    events.clear();
+    double v = 0.3;
+    EXPECT_EQ(KxSetAttrs(m, KxGLMA_Saturation, &v, KxTAG_END), 0u);
+    EXPECT_EQ(events, (std::vector<Event>{{kChanged, KxGLMA_Saturation, 0}}));
+    char name[64] = "";
+    EXPECT_NE(KxSendMsgA(m, KxRM_NAMEFORTAG, KxGLMA_Saturation, 0, reinterpret_cast<KxTAG *>(name)),
+              kx::word(name));
+    KxLIST list;
+    KxNewList(&list);
+    KxSendMsgA(m, KxRM_MAKETAGLIST, 0, 0, reinterpret_cast<KxTAG *>(&list));
+    for (KxNODE *n = list.head; n->next; n = n->next) {
+        for (const KxTAGNAME *e = reinterpret_cast<KxTAGLISTNODE *>(n)->tagsarray; e && e->name; ++e)
+            EXPECT_NE(e->tag, static_cast<KxULONG>(KxGLMA_Saturation));
+    }
+    KxSendMsgA(m, KxRM_FREETAGLIST, 0, 0, reinterpret_cast<KxTAG *>(&list));
+    while (!KxIsListEmpty(&list)) KxFreeMem(KxRemHead(&list), sizeof(KxTAGLISTNODE));
+
+    auto r = reinterpret_cast<KxOBJ>(KxSendMsgA(m, KxEMM_RENDERBEGIN, 0, 0, nullptr));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->clid, static_cast<KxCLID>(KxGLOW_CLID));
+    EXPECT_EQ(get_double(r, KxGLA_Strength), 0.8);
+    KxULONG idents[4] = {};
+    ASSERT_EQ(KxEffectModelRenderTags(KxPOSTIMAGEEFFECTMODEL_CLID, idents, 4), 2);
+    EXPECT_EQ(idents[0], static_cast<KxULONG>(KxGLA_Strength));
+    EXPECT_EQ(idents[1], static_cast<KxULONG>(KxGLA_Accuracy));
+    KxObjectDelete(r);
+    KxObjectDelete(m);
 }
