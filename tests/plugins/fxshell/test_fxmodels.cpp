@@ -3,7 +3,9 @@
 // input, the public attributes, the icon, and the render objects they make.
 #include "../effect_host.h"
 #include "kxcode.h"
+#include "kxfog.h"
 #include "kxglow.h"
+#include "kxsatura.h"
 #include "kxfxmodel.h"
 #include "kxmodel.h"
 #include "kxwindow.h"
@@ -39,7 +41,16 @@ const Model blur{"blur",   "libkxblur.so", "KxRegisterBlurModelClass", KxBLURMOD
 const Model glow{"glow", "libkxglow.so", "KxRegisterGlowImageEffectModelClass", KxGLOWMODEL_CLID,
                  "Glow", be_doubles({0.5, 0.5})};
 
-const Model *const kModels[] = {&blur, &glow};
+const Model dither{"dithering", "libkxdither.so", "KxRegisterDitheringModelClass",
+                   KxDITHERMODEL_CLID, "Dithering", be32(8) + be32(8) + be32(8) + text("Color")};
+const Model edge{"edge detection", "libkxdetedg.so", "KxRegisterEdgeDetectionModelClass",
+                 KxEDGEMODEL_CLID, "Edge Detection", be_doubles({0.1}) + text("Color") + text("Color")};
+const Model fog{"fog", "libkxfog.so", "KxRegisterFogModelClass", KxFOGMODEL_CLID, "Fog",
+                std::string(24, '\0') + be_doubles({0.1, 10.0, 1.0})};
+const Model saturation{"saturation", "libkxsatura.so", "KxRegisterSaturationModelClass",
+                       KxSATURATIONMODEL_CLID, "Saturation", be_doubles({1.0})};
+
+const Model *const kModels[] = {&blur, &glow, &dither, &edge, &fog, &saturation};
 
 // What the spies saw, in order: notices with the value of the watched
 // attribute at that moment, and the dependents' updates.
@@ -255,6 +266,14 @@ TEST_F(ModelTest, SetsClampOnlyWhereTheModelSays) {
         {&blur, KxBLMA_Size, false, 12, 12},
         {&blur, KxBLMA_Size, false, -3, -3},
         {&blur, KxBLMA_Threshold, true, -2.5, -2.5},
+        {&edge, KxEDMA_Threshold, true, -0.5, 0.0},
+        {&edge, KxEDMA_Threshold, true, 7.5, 7.5},
+        {&saturation, KxSAMA_Factor, true, 1.5, 1.0},
+        {&saturation, KxSAMA_Factor, true, -0.2, 0.0},
+        {&saturation, KxSAMA_Factor, true, 0.25, 0.25},
+        {&dither, KxDIMA_RedBits, false, 20, 20},
+        {&fog, KxFGMA_MaxDistance, true, 250, 250},
+        {&glow, KxGLMA_Accuracy, true, 3, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.model->name) + " " + std::to_string(c.tag));
@@ -332,6 +351,35 @@ TEST_F(ModelTest, StoredFormsOfEachVersionLoad) {
              EXPECT_EQ(get_double(m, KxGLMA_Saturation), 0.5);
              EXPECT_EQ(get_double(m, KxGLMA_Accuracy), 0.5);
          }},
+        {&saturation, 0, be32(80),
+         [](KxOBJ m) { EXPECT_EQ(get_double(m, KxSAMA_Factor), 0.8); }},
+        {&saturation, 0, be32(250),
+         [](KxOBJ m) { EXPECT_EQ(get_double(m, KxSAMA_Factor), 2.5) << "read as stored"; }},
+        {&dither, 0, be32(1) + be32(2) + be32(3) + be32(431),
+         [](KxOBJ m) {
+             EXPECT_EQ(get(m, KxDIMA_BlueBits), 3u);
+             EXPECT_EQ(get_text(m, KxDIMA_Channel), "\"Color\"");
+         }},
+        {&dither, 0, be32(8) + be32(8) + be32(8) + be32(0xFFFFFFFF),
+         [](KxOBJ m) {
+             EXPECT_EQ(get_text(m, KxDIMA_Channel), "\"Color\"");
+             EXPECT_FALSE(texts().empty()) << "no such class: reported";
+         }},
+        {&dither, 1, be32(8) + be32(8) + be32(8) + text("Depth"),
+         [](KxOBJ m) { EXPECT_EQ(get_text(m, KxDIMA_Channel), "\"Depth\""); }},
+        {&edge, 0, be_doubles({-3}) + text("Depth") + be32(0),
+         [](KxOBJ m) {
+             EXPECT_EQ(get_double(m, KxEDMA_Threshold), -3.0) << "read as stored";
+             EXPECT_EQ(get_text(m, KxEDMA_Input), "\"Depth\"");
+             EXPECT_EQ(get_text(m, KxEDMA_Output), "null");
+         }},
+        {&fog, 0, be_doubles({0.25, 0.5, 0.75, 1, 2, 3}),
+         [](KxOBJ m) {
+             KxCOLOR3 c{};
+             KxGetAttrs(m, KxFGMA_Colour, &c, KxTAG_END);
+             EXPECT_EQ(c.r + c.g * 10 + c.b * 100, 0.25 + 5 + 75);
+             EXPECT_EQ(get_double(m, KxFGMA_MaxSaturation), 3.0);
+         }},
         {&glow, 2, be_doubles({0.125, -1}),
          [](KxOBJ m) {
              EXPECT_EQ(get_double(m, KxGLMA_Saturation), 0.125);
@@ -345,6 +393,7 @@ TEST_F(ModelTest, StoredFormsOfEachVersionLoad) {
         ASSERT_NE(m, nullptr);
         const std::string bytes = save(m);
         KxObjectDelete(m);
+        reports().clear();
         KxOBJ back = load(stored_as(bytes, c.model->fresh.size(), c.version, c.tail));
         ASSERT_NE(back, nullptr);
         c.check(back);
@@ -567,4 +616,108 @@ TEST_F(ModelTest, GlowModel) {
     EXPECT_EQ(idents[1], static_cast<KxULONG>(KxGLA_Accuracy));
     KxObjectDelete(r);
     KxObjectDelete(m);
+}
+
+// Edge detection's assignment: a source of another class is refused before
+// anything changes; the receiver takes the source's threshold and copies
+// of its names, which outlive the source.  Short of memory, it stays as it
+// was.
+TEST_F(ModelTest, EdgeDetectionAssigns) {
+    use(edge);
+    use(blur);
+    double t = 0.75;
+    KxOBJ from = KxObjectCreate(KxEDGEMODEL_CLID, KxEDMA_Threshold, &t, KxEDMA_Input, "Depth",
+                                KxEDMA_Output, nullptr, KxTAG_END);
+    KxOBJ to = KxObjectCreate(KxEDGEMODEL_CLID, KxTAG_END);
+    KxOBJ other = KxObjectCreate(KxBLURMODEL_CLID, KxTAG_END);
+    ASSERT_TRUE(from && to && other);
+    EXPECT_EQ(KxSendMsgA(to, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(other)), 0u);
+    EXPECT_EQ(get_text(to, KxEDMA_Input), "\"Color\"");
+    EXPECT_EQ(get_double(to, KxEDMA_Threshold), 0.1);
+    {
+        kxtest::AllocFailureOff off;
+        if (KxTestFailAlloc(1)) {
+            EXPECT_EQ(KxSendMsgA(to, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(from)), 0u);
+            KxTestFailAlloc(0);
+            EXPECT_EQ(get_text(to, KxEDMA_Input), "\"Color\"");
+        }
+    }
+    EXPECT_EQ(KxSendMsgA(to, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(from)), 1u);
+    KxObjectDelete(from);
+    EXPECT_EQ(get_double(to, KxEDMA_Threshold), 0.75);
+    EXPECT_EQ(get_text(to, KxEDMA_Input), "\"Depth\"");
+    EXPECT_EQ(get_text(to, KxEDMA_Output), "null");
+    EXPECT_EQ(KxSendMsgA(to, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(to)), 1u);
+    EXPECT_EQ(get_text(to, KxEDMA_Input), "\"Depth\"");
+    KxObjectDelete(to);
+    KxObjectDelete(other);
+}
+
+// What each model hands its render object, in the render class's order.
+TEST_F(ModelTest, RenderTagsOfEachModel) {
+    struct Case {
+        const Model *model;
+        KxCLID render;
+        std::vector<KxULONG> tags;
+    };
+    const Case cases[] = {
+        {&dither, KxDITHER_CLID, {KxDIA_RedBits, KxDIA_GreenBits, KxDIA_BlueBits, KxDIA_Channel}},
+        {&edge, KxEDGE_CLID, {KxEDA_Threshold, KxEDA_Input, KxEDA_Output}},
+        {&fog, KxFOG_CLID, {KxFGA_Colour, KxFGA_MinDistance, KxFGA_MaxDistance, KxFGA_MaxSaturation}},
+        {&saturation, KxSATURATION_CLID, {KxSAA_Factor}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model->name);
+        use(*c.model);
+        KxOBJ m = KxObjectCreate(c.model->id, KxTAG_END);
+        ASSERT_NE(m, nullptr);
+        auto r = reinterpret_cast<KxOBJ>(KxSendMsgA(m, KxEMM_RENDERBEGIN, 0, 0, nullptr));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->clid, c.render);
+        std::vector<KxULONG> idents(8);
+        idents.resize(static_cast<std::size_t>(
+            KxEffectModelRenderTags(KxPOSTIMAGEEFFECTMODEL_CLID, idents.data(), 8)));
+        EXPECT_EQ(idents, c.tags);
+        KxObjectDelete(r);
+        KxObjectDelete(m);
+    }
+}
+
+// Each class is named from its catalogue, after its module-style name, and
+// carries its library, organisation and version; its catalogue closes at
+// its own free-class message, not at a subclass's.
+TEST_F(ModelTest, ClassTagsAndCatalogue) {
+    struct Case {
+        const Model *model;
+        const char *library, *section;
+        KxULONG version;
+    };
+    const Case cases[] = {
+        {&blur, "kxblur", "kxblurmd", 0},     {&glow, "kxglow", "kxglowem", 2},
+        {&dither, "kxdither", "kxdithmd", 1}, {&edge, "kxdetedg", "kxdetedm", 1},
+        {&fog, "kxfog", "kxfogmod", 0},       {&saturation, "kxsatura", "kxsatumd", 1},
+    };
+    KxCLID spy = kSpy;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model->name);
+        use(*c.model);
+        const char *name = nullptr, *library = nullptr, *organisation = nullptr,
+                   *description = nullptr;
+        KxTAGDATA version = 99;
+        KxGetClassAttrs(c.model->id, KxRCA_Name, &name, KxRCA_Library, &library,
+                        KxRCA_Organization, &organisation, KxRCA_Description, &description,
+                        KxRCA_Version, &version, KxTAG_END);
+        EXPECT_STREQ(name, c.model->prefix);
+        EXPECT_STREQ(description, c.model->prefix);
+        EXPECT_STREQ(library, c.library);
+        EXPECT_STREQ(organisation, "Tarnwell");
+        EXPECT_EQ(version & 0xFFFFu, c.version);
+        EXPECT_EQ(KxLocaleOpenCount(c.library, c.section), 1);
+        KxCLASS *sub = KxClassCreate(c.model->id, spy++, spy_dispatch, 0, KxTAG_END);
+        ASSERT_NE(sub, nullptr);
+        KxSendMsgA(&sub->object, KxRCM_FREECLASS, 0, 0, nullptr);
+        EXPECT_EQ(KxLocaleOpenCount(c.library, c.section), 1);
+        KxSendClassMsgA(c.model->id, KxRCM_FREECLASS, 0, 0, nullptr);
+        EXPECT_EQ(KxLocaleOpenCount(c.library, c.section), 0);
+    }
 }
