@@ -200,10 +200,13 @@ KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags
         }
     }
     // The fields are the window's children too: a half-made gadget takes
-    // them with it.
-    if (g->choice) KxObjectDelete(g->choice);
-    if (g->size_field) KxObjectDelete(g->size_field);
-    g->choice = g->size_field = nullptr;
+    // them out of the packer and with it.
+    for (KxOBJ *field : {&g->choice, &g->size_field}) {
+        if (!*field) continue;
+        KxSendMsg(g->packer, KxGMM_REMOVE, KxGMA_Slave, *field, KxTAG_END);
+        KxObjectDelete(*field);
+        *field = nullptr;
+    }
     KxObjectDelete(obj);
     return 0;
 }
