@@ -10,9 +10,6 @@
 
 namespace {
 
-const Model ppepoint{"point particles", "libkxppepoint.so", "KxRegisterSDKPPEPointModelClass",
-                     KxPPEPOINTMODEL_CLID, "Particle Points", be_doubles({0.002}) + be32(1)};
-
 class PPEPointModelTest : public ModelTest {
   protected:
     void SetUp() override {
@@ -167,6 +164,39 @@ TEST_F(PPEPointModelTest, BadStreamsFailTheLoad) {
     EXPECT_EQ(load(stored_as(bytes, ppepoint.fresh.size(), 99, ppepoint.fresh)), nullptr);
     EXPECT_FALSE(texts().empty());
     EXPECT_EQ(KxClassFind(KxPPEPOINTMODEL_CLID)->instances, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The stored models among the fixtures (the effect models' fuzzing starts
+// from them): as written, and under version 1, the size alone.  Written
+// anew with KX_WRITE_FIXTURES set.
+TEST_F(PPEPointModelTest, StoredFixtures) {
+    struct File {
+        const char *name;
+        int version; // -1: as written
+        std::string tail;
+    };
+    const File files[] = {{"ppepoint.obj", -1, ""}, {"ppepoint-v1.obj", 1, be_doubles({0.01})}};
+    const bool write = std::getenv("KX_WRITE_FIXTURES") != nullptr;
+    for (const File &f : files) {
+        SCOPED_TRACE(f.name);
+        KxOBJ m = KxObjectCreate(KxPPEPOINTMODEL_CLID, KxRA_Name, ppepoint.prefix, KxTAG_END);
+        ASSERT_NE(m, nullptr);
+        std::string bytes = save(m);
+        KxObjectDelete(m);
+        if (f.version >= 0)
+            bytes = stored_as(bytes, ppepoint.fresh.size(), static_cast<KxUWORD>(f.version), f.tail);
+        const std::string path = std::string(KX_MODEL_FIXTURES) + "/" + f.name;
+        if (write) kxtest::write_file(path, bytes);
+        EXPECT_EQ(kxtest::read_file(path), bytes);
+        KxOBJ back = load(bytes);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(get(back, KxPPMA_Mode), 1u);
+        KxObjectDelete(back);
+    }
 }
 
 } // namespace
