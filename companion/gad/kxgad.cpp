@@ -14,5 +14,9 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterIntFieldGadgetClass(app);
     ok &= KxRegisterFloatGadgetClass(app);
     ok &= KxRegisterFormatGadgetClass(app);
+    ok &= KxRegisterImageEffectGadgetClass(app);
+    ok &= KxRegisterChannelGadgetClass(app);
+    ok &= KxRegisterColorGadgetClass(app);
+    ok &= KxRegisterCycleGadgetClass(app);
     return ok;
 }
