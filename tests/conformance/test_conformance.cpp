@@ -24,6 +24,8 @@
 #include "kxdtype.h"
 #include "kxfrio.h"
 #include "kxgad.h"
+#include "kxia.h"
+#include "kxiagad.h"
 #include "kxgadget.h"
 #include "kxiff.h"
 #include "kxoops.h"
@@ -104,7 +106,8 @@ std::string plugin_file(const std::string &name) {
 // before it loads the plug-ins.
 int full_host(KxAPP *app) {
     return KxDtSetup(app) && KxFrioSetup(app) && KxObjSetup(app) && KxCodeSetup(app) &&
-           KxLayerSetup(app) && KxRaytrSetup(app) && KxGadSetup(app);
+           KxLayerSetup(app) && KxRaytrSetup(app) && KxGadSetup(app) && KxIaSetup(app) &&
+           KxIaGadSetup(app);
 }
 KxVECTOR a_vector = {1, 2, 3};
 KxFLOAT a_double = 2.5;
@@ -263,6 +266,8 @@ const ClassCase kClasses[] = {
     {"KxFileFormatModel", KxFILEFORMATMODEL_CLID, KxRegisterFileFormatModelClass},
     {"kxfmtoptions", KxFMTOPTIONS_CLID, KxRegisterFormatOptionsClass},
     {"kxfmteditors", KxFMTEDITORS_CLID, KxRegisterFormatEditorsClass},
+    {"KxPostImageEffectModel", KxPOSTIMAGEEFFECTMODEL_CLID, KxRegisterPostImageEffectModelClass},
+    {"KxCodeProbe", KxCODEPROBE_CLID, KxRegisterCodeProbeClass},
     // libkxlayer
     {"kxcontainer", KxCONTAINER_CLID, KxRegisterContainerClass},
     {"kxlayer", KxLAYER_CLID, KxRegisterLayerClass},
@@ -312,6 +317,15 @@ const ClassCase kClasses[] = {
     {"KxColorGadget", KxCOLORGADGET_CLID, KxRegisterColorGadgetClass,
      {{KxCOGA_Value, w(&a_colour)}}},
     {"KxCycleGadget", KxCYCLE_CLID, KxRegisterCycleGadgetClass, {{KxCHA_Ordinal, 0}}},
+    {"kxpropwindowprobe", KxPROPWINDOWPROBE_CLID, KxRegisterPropertyWindowProbeClass},
+    // libkxia
+    {"KxInteractor", KxINTERACTOR_CLID, KxRegisterInteractorClass, {{KxIAA_Points, 2}}},
+    {"KxIaConstructor", KxIACONSTRUCTOR_CLID, KxRegisterIaConstructorClass},
+    // libkxiagad
+    {"KxIaGadget", KxIAGADGET_CLID, KxRegisterIaGadgetClass, {{KxWGA_Orientation, 0}}},
+    {"KxInteractorGadget", KxINTERACTORGADGET_CLID, KxRegisterInteractorGadgetClass,
+     {{KxIGA_Controls, 0}}},
+    {"kxiagadregistry", KxIAGADGETREGISTRY_CLID, KxRegisterIaGadgetRegistryClass},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,
