@@ -14,5 +14,6 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterIntFieldGadgetClass(app);
     ok &= KxRegisterFloatGadgetClass(app);
     ok &= KxRegisterFormatGadgetClass(app);
+    ok &= KxRegisterMaterialEditorClass(app);
     return ok;
 }
