@@ -74,6 +74,7 @@ class GlowTest : public fxtest::EffectHost {
     void TearDown() override {
         KxRaySampleRefuse(0);
         KxPhaseSystemRefuseChannels(0);
+        KxRaytrTraceLookups(0);
         EffectHost::TearDown();
     }
 
@@ -417,10 +418,13 @@ TEST_F(GlowTest, ARefusedRegistrationIsTriedAgain) {
         c.refuse(false);
     }
     KxObjTraceClear();
+    KxRaytrTraceLookups(1);
     EXPECT_EQ(reg(&app), 1);
+    KxRaytrTraceLookups(0);
     EXPECT_NE(KxClassFind(KxGLOW_CLID), nullptr);
-    EXPECT_EQ(trace(), (std::vector<std::string>{"488002 489 714", "488002 489 715", "488003 489 714",
-                                                 "488003 489 715"}));
+    EXPECT_EQ(trace(), (std::vector<std::string>{"325012 714", "325012 715", "488000 489",
+                                                 "488002 489 714", "488002 489 715",
+                                                 "488003 489 714", "488003 489 715"}));
 }
 
 // The library's steps run once however often it is initialised, and again
