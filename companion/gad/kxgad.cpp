@@ -14,6 +14,10 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterIntFieldGadgetClass(app);
     ok &= KxRegisterFloatGadgetClass(app);
     ok &= KxRegisterFormatGadgetClass(app);
+    ok &= KxRegisterImageEffectGadgetClass(app);
+    ok &= KxRegisterChannelGadgetClass(app);
+    ok &= KxRegisterColorGadgetClass(app);
+    ok &= KxRegisterCycleGadgetClass(app);
     ok &= KxRegisterMaterialEditorClass(app);
     return ok;
 }

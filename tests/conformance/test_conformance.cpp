@@ -72,6 +72,7 @@ std::string fixture(const char *dir, const char *name) {
 
 KxULONG iff_form = KxIFF_FORM;
 const char *const kChoices[] = {"one", "two", nullptr};
+const KxCLID kPhases[] = {745, 0};
 
 // The plug-ins of the plug-in list.
 const char *const kPlugins[] = {
@@ -173,7 +174,8 @@ const ClassCase kClasses[] = {
     {"kxframe", KxFRAME_CLID, KxRegisterFrameClass},
     {"kxsplitter", KxSPLITTER_CLID, KxRegisterSplitterClass},
     {"kxosgadget", KxOSGADGET_CLID, KxRegisterOSGadgetClass},
-    {"kxlabel", KxLABEL_CLID, KxRegisterOSGadgetClass},
+    {"kxlabel", KxLABEL_CLID, KxRegisterOSGadgetClass,
+     {{KxGDA_Label, w("label")}, {KxLBA_Text, w("body")}, {KxLBA_Lines, 5}}},
     {"kxmenu", KxMENU_CLID, KxRegisterOSGadgetClass},
     {"kxfont", KxFONT_CLID, KxRegisterOSGadgetClass},
     {"kxfontgadget", KxFONTGADGET_CLID, KxRegisterFontGadgetClass},
@@ -277,6 +279,9 @@ const ClassCase kClasses[] = {
     {"kxselection", KxSELECTION_CLID, KxRegisterSelectionClass},
     // libkxwin
     {"kxmacro", KxMACRO_CLID, KxRegisterMacroClass},
+    {"kxtool", KxTOOL_CLID, KxRegisterToolClass},
+    {"kxmacrobutton", KxMACROBUTTON_CLID, KxRegisterMacroButtonClass,
+     {{KxRA_Name, w("Helix_2_100")}, {KxMBA_Tool, w("Helix")}}},
     // libkxraytr
     {"kxprogress", KxPROGRESS_CLID, KxRegisterProgressClass},
     {"KxEffect", KxEFFECT_CLID, KxRegisterEffectClass},
@@ -304,6 +309,13 @@ const ClassCase kClasses[] = {
     {"KxFloatGadget", KxFLOATGADGET_CLID, KxRegisterFloatGadgetClass,
      {{KxNFA_Value, w(&a_double)}, {KxGDA_Label, w("Angle")}, {KxNFA_Units, 1}}},
     {"KxFileFormatGadget", KxFMTGADGET_CLID, KxRegisterFormatGadgetClass},
+    {"KxImageEffectGadget", KxEFFECTGADGET_CLID, KxRegisterImageEffectGadgetClass,
+     {{KxEGA_Object, 1}}},
+    {"KxChannelGadget", KxCHANNELGADGET_CLID, KxRegisterChannelGadgetClass,
+     {{KxCHGA_Phases, w(kPhases)}, {KxCHGA_Name, w("Color")}}},
+    {"KxColorGadget", KxCOLORGADGET_CLID, KxRegisterColorGadgetClass,
+     {{KxCOGA_Value, w(&a_colour)}}},
+    {"KxCycleGadget", KxCYCLE_CLID, KxRegisterCycleGadgetClass, {{KxCHA_Ordinal, 0}}},
     {"KxMaterialEditor", KxMATEDITOR_CLID, KxRegisterMaterialEditorClass},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
