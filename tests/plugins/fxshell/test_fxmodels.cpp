@@ -606,3 +606,50 @@ TEST_F(ModelTest, StoredFixtures) {
         if (back) KxObjectDelete(back);
     }
 }
+
+// The libraries register their models where the host has the classes their
+// rows probe: the effect gadgets' base (845) for blur, dithering, fog and
+// saturation, the scene's containers (75) for glow, class 293 for edge
+// detection.
+TEST_F(ModelTest, TheRowsRegisterTheirModels) {
+    for (KxCLID probe : {kx::fx::kEffectGadgetBase, KxCLID{75}})
+        if (!KxClassFind(probe)) {
+            ASSERT_NE(level(KxROOT_CLID, probe), nullptr);
+        }
+    struct Row {
+        const Model *model;
+        KxCLID probe;
+    };
+    const Row rows[] = {
+        {&blur, kx::fx::kEffectGadgetBase}, {&dither, kx::fx::kEffectGadgetBase},
+        {&fog, kx::fx::kEffectGadgetBase},  {&saturation, kx::fx::kEffectGadgetBase},
+        {&glow, 75},                        {&edge, KxCODEPROBE_CLID},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.model->name);
+        ASSERT_NE(KxClassFind(r.probe), nullptr);
+        open_plugin(r.model->plugin);
+        EXPECT_NE(KxClassFind(r.model->id), nullptr);
+    }
+}
+
+// A registration that fails (here for want of its render class) leaves
+// nothing and is tried again by the next call.
+TEST_F(ModelTest, AFailedRegistrationIsTriedAgain) {
+    // Its initialisation fails at the render class, which the model needs.
+    KxPhaseSystemRefuse(1);
+    const std::string path = std::string(KX_PLUGIN_DIR) + "/" + blur.plugin;
+    EXPECT_EQ(KxLibraryOpen(&app, path.c_str(), 0, nullptr), nullptr);
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto reg = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, blur.reg));
+    dlclose(handle);
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg(&app), 0);
+    EXPECT_EQ(KxClassFind(KxBLURMODEL_CLID), nullptr);
+    EXPECT_EQ(KxLocaleOpenCount("kxblur", "kxblurmd"), 0);
+    KxPhaseSystemRefuse(0);
+    EXPECT_EQ(reg(&app), 1);
+    EXPECT_NE(KxClassFind(KxBLURMODEL_CLID), nullptr);
+    EXPECT_EQ(KxLocaleOpenCount("kxblur", "kxblurmd"), 1);
+}
