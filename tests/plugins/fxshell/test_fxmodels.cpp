@@ -607,30 +607,28 @@ TEST_F(ModelTest, StoredFixtures) {
     }
 }
 
-// The libraries register their models where the host has the classes their
-// rows probe: the effect gadgets' base (845) for blur, dithering, fog and
-// saturation, the scene's containers (75) for glow, class 293 for edge
-// detection.
-TEST_F(ModelTest, TheRowsRegisterTheirModels) {
-    for (KxCLID probe : {kx::fx::kEffectGadgetBase, KxCLID{75}})
-        if (!KxClassFind(probe)) {
-            ASSERT_NE(level(KxROOT_CLID, probe), nullptr);
-        }
-    struct Row {
-        const Model *model;
-        KxCLID probe;
-    };
-    const Row rows[] = {
-        {&blur, kx::fx::kEffectGadgetBase}, {&dither, kx::fx::kEffectGadgetBase},
-        {&fog, kx::fx::kEffectGadgetBase},  {&saturation, kx::fx::kEffectGadgetBase},
-        {&glow, 75},                        {&edge, KxCODEPROBE_CLID},
-    };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.model->name);
-        ASSERT_NE(KxClassFind(r.probe), nullptr);
-        open_plugin(r.model->plugin);
-        EXPECT_NE(KxClassFind(r.model->id), nullptr);
-    }
+// Glow and edge detection register their models themselves, where the
+// scene's containers (75) and class 293 are; glow's initialisation goes on
+// without them.
+TEST_F(ModelTest, GlowAndEdgeDetectionRegisterTheirModels) {
+    ASSERT_EQ(KxClassFind(75), nullptr);
+    open_plugin(glow.plugin);
+    EXPECT_EQ(KxClassFind(KxGLOWMODEL_CLID), nullptr);
+    EXPECT_NE(KxClassFind(KxGLOW_CLID), nullptr) << "the rest of the row ran";
+    ASSERT_NE(level(KxROOT_CLID, 75), nullptr);
+    const std::string path = std::string(KX_PLUGIN_DIR) + "/" + glow.plugin;
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto init = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, "KxLibraryInit"));
+    auto free_ = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, "KxLibraryFree"));
+    dlclose(handle);
+    ASSERT_TRUE(init && free_);
+    free_(&app); // the next initialisation runs the steps again
+    EXPECT_EQ(init(&app), 1);
+    EXPECT_NE(KxClassFind(KxGLOWMODEL_CLID), nullptr);
+    ASSERT_NE(KxClassFind(KxCODEPROBE_CLID), nullptr);
+    open_plugin(edge.plugin);
+    EXPECT_NE(KxClassFind(KxEDGEMODEL_CLID), nullptr);
 }
 
 // A registration that fails (here for want of its render class) leaves
