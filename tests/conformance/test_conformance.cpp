@@ -276,6 +276,7 @@ const ClassCase kClasses[] = {
     {"kxfmtoptions", KxFMTOPTIONS_CLID, KxRegisterFormatOptionsClass},
     {"kxfmteditors", KxFMTEDITORS_CLID, KxRegisterFormatEditorsClass},
     {"KxPostImageEffectModel", KxPOSTIMAGEEFFECTMODEL_CLID, KxRegisterPostImageEffectModelClass},
+    {"KxPostParticleEffectModel", KxPOSTPARTICLEEFFECTMODEL_CLID, KxRegisterPostParticleEffectModelClass},
     {"KxCodeProbe", KxCODEPROBE_CLID, KxRegisterCodeProbeClass},
     {"KxMaterialBase", KxMATERIALBASE_CLID, KxRegisterMaterialBaseClass},
     {"kxmateditors", KxMATEDITORS_CLID, KxRegisterMaterialEditorsClass},
