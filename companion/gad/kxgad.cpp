@@ -14,5 +14,8 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterIntFieldGadgetClass(app);
     ok &= KxRegisterFloatGadgetClass(app);
     ok &= KxRegisterFormatGadgetClass(app);
+    ok &= KxRegisterPropertyPanelClass(app);
+    ok &= KxRegisterChannelGadgetClass(app);
+    ok &= KxRegisterVectorGadgetClass(app);
     return ok;
 }

@@ -22,6 +22,7 @@ KxTAGDATA *slot(const ValueClass &vc, ValueGadget *g, KxULONG ident) {
 // The label and help text are the gadget's; the base gadget drops the help
 // text, so it is taken here before the tag goes up.
 bool set_item(const ValueClass &vc, ValueGadget *g, const KxTAG *t) {
+    if (vc.own_set && vc.own_set(g, t)) return true;
     if (vc.number && t->ident == vc.number) {
         if (t->value) g->number = *reinterpret_cast<const KxFLOAT *>(t->value);
         return true;
@@ -42,6 +43,7 @@ bool set_item(const ValueClass &vc, ValueGadget *g, const KxTAG *t) {
 }
 
 bool get_item(const ValueClass &vc, ValueGadget *g, KxTAG *t) {
+    if (vc.own_get && vc.own_get(g, t)) return true;
     if (vc.number && t->ident == vc.number) {
         put(t, kx::word(&g->number));
         return true;
@@ -127,6 +129,8 @@ KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG m
     }
     if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     ValueGadget *g = own(cl, obj);
+    if (KxTAGDATA answer = 0; vc.own_message && vc.own_message(obj, g, msg, p1, tags, &answer))
+        return answer;
     switch (msg) {
     case KxRM_SET: return set(vc, cl, obj, g, tags);
     case KxRM_GET:
@@ -152,7 +156,7 @@ KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG m
 
 int register_value_class(const ValueClass &vc, KxAPP *app, KxDISPATCHER dispatch) {
     return vc.registration->define(app, {KxRegisterGadgetClass}, {}, [&](KxLOCALESTR *) {
-        return KxClassCreate(KxGADGET_CLID, vc.id, dispatch, sizeof(ValueGadget), KxRCA_Name,
+        return KxClassCreate(KxGADGET_CLID, vc.id, dispatch, vc.size ? vc.size : sizeof(ValueGadget), KxRCA_Name,
                              vc.name, KxRCA_Organization, "Tarnwell", KxRCA_Library, "kxgad",
                              KxTAG_END);
     });

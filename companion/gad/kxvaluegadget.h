@@ -40,6 +40,14 @@ struct ValueClass {
     KxULONG number = 0;
     // Sets after the creation, and the focus messages, go to the trace.
     bool traced = false;
+    // A class with more of its own: its instance size (0: a ValueGadget,
+    // which begins the larger record), and its own attributes and messages,
+    // asked before the shared ones (true when handled).
+    size_t size = 0;
+    bool (*own_set)(ValueGadget *g, const KxTAG *t) = nullptr;
+    bool (*own_get)(ValueGadget *g, KxTAG *t) = nullptr;
+    bool (*own_message)(KxOBJ obj, ValueGadget *g, KxULONG msg, KxTAGDATA p1, KxTAG *tags,
+                        KxTAGDATA *answer) = nullptr;
 };
 
 KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,

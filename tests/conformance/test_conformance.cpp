@@ -214,6 +214,7 @@ const ClassCase kClasses[] = {
     {"KxPrimitive", KxPRIMITIVE_CLID, KxRegisterPrimitiveClass,
      {{KxPRA_Flags, 8}, {KxTYPEDTAG('C', KxPRA_Color), w(&a_colour)}}},
     {"kxupdateregistry", KxUPDATEREGISTRY_CLID, KxRegisterUpdateRegistryClass},
+    {"kxpluginregistry", KxPLUGINREGISTRY_CLID, KxRegisterPluginRegistryClass},
     {"KxLevel", KxLEVEL_CLID, KxRegisterLevelClass, {{KxLVA_Kind, 1}}},
     {"kxmatprim", KxMATPRIM_CLID, KxRegisterMatPrimClass, {{KxMPA_MaterialText, w("m")}}},
     {"kxattrprim", KxATTRPRIM_CLID, KxRegisterAttrPrimClass, {{KxAPA_Value, 0}}},
@@ -252,6 +253,7 @@ const ClassCase kClasses[] = {
     // libkxgad
     {"KxPropertyWindow", KxPROPWINDOW_CLID, KxRegisterPropertyWindowClass},
     {"KxObjectPropertyWindow", KxOBJPROPWINDOW_CLID, KxRegisterObjectPropertyWindowClass},
+    {"KxPropertyPanel", KxPROPPANEL_CLID, KxRegisterPropertyPanelClass},
     {"KxFileField", KxFILEFIELD_CLID, KxRegisterFileFieldClass, {{KxFFA_Value, w("a.ttf")}}},
     // libkxcode
     {"KxFiler", KxFILER_CLID, KxRegisterFilerClass},
@@ -295,6 +297,10 @@ const ClassCase kClasses[] = {
     {"KxFloatGadget", KxFLOATGADGET_CLID, KxRegisterFloatGadgetClass,
      {{KxNFA_Value, w(&a_double)}, {KxGDA_Label, w("Angle")}, {KxNFA_Units, 1}}},
     {"KxFileFormatGadget", KxFMTGADGET_CLID, KxRegisterFormatGadgetClass},
+    {"KxChannelValueGadget", KxCHANNELGADGET_CLID, KxRegisterChannelGadgetClass,
+     {{KxCVGA_Type, KxTID_VECTOR}, {KxCVGA_Kind, 4}}},
+    {"KxVectorGadget", KxVECTORGADGET_CLID, KxRegisterVectorGadgetClass,
+     {{KxVEA_Value, w(&a_vector)}, {KxVEA_Angles, 1}}},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,
