@@ -523,7 +523,7 @@ KxTAGDATA time_step(KxOBJ obj, Creator *c, const KxFLOAT *now) {
         c->last = s.t;
         c->previous = p;
     }
-    VSub(&s.d, &p, &c->previous);
+    s.d = KxVECTOR{p.x - c->previous.x, p.y - c->previous.y, p.z - c->previous.z};
     c->previous = p;
     expire(s);
     if (s.t < c->last) c->last = s.t;

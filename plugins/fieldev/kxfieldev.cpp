@@ -183,8 +183,7 @@ KxVECTOR base_vector(KxOBJ obj, KxULONG tag) {
 
 // (a - b) / dt, through one factor.
 KxVECTOR rate(const KxVECTOR &a, const KxVECTOR &b, KxFLOAT inverse) {
-    KxVECTOR d;
-    VSub(&d, &a, &b);
+    KxVECTOR d{a.x - b.x, a.y - b.y, a.z - b.z};
     VFMul(&d, inverse);
     return d;
 }
