@@ -403,6 +403,9 @@ TEST_F(CreatorStoreTest, BadFormsAreRefused) {
     const std::string endless = stored(2, 0.5, 2, 4) + std::string(300, 'x') + '\0' + "\0\0\0";
     EXPECT_EQ(load(head(5) + endless), nullptr);
     EXPECT_EQ(load(head(6) + good), nullptr);
+    // No file object: nothing to read or write.
+    EXPECT_EQ(send(creator, KxRM_WRITE), 0u);
+    EXPECT_EQ(send(creator, KxRM_READ), 0u);
 }
 
 // A scene saved mid-run and loaded into a fresh object system expires its

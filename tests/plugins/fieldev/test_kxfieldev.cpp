@@ -201,6 +201,8 @@ TEST_F(FieldevStoreTest, BadFormsAreRefused) {
     }
     EXPECT_EQ(load(head(2) + kxtest::be32(7) + std::string(256, 'x') + '\0'), nullptr);
     EXPECT_EQ(load(head(3) + good), nullptr);
+    EXPECT_EQ(send(ev, KxRM_WRITE), 0u) << "no file object";
+    EXPECT_EQ(send(ev, KxRM_READ), 0u);
     KxOBJ o = load(head(2) + kxtest::be32(7) + std::string(255, 'x') + '\0');
     ASSERT_NE(o, nullptr) << "255 bytes and the zero fit";
     KxObjectDelete(o);
