@@ -14,8 +14,12 @@ const KxULONG update_events[] = {0};
 
 using namespace kx::plugin;
 
+// The interactor gadgets' class: where it is, property windows are shown.
+constexpr KxCLID kInteractorGadgets = 225;
+
 const Step steps[] = {
     probe_register(KxPRIMITIVE_CLID, KxRegisterCreatorClass),
+    probe_register(kInteractorGadgets, KxRegisterCreatorGadgetClass),
     open_catalogue(KxPLUGINREGISTRY_CLID),
     announce(KxPLUGINREGISTRY_CLID, KxPRGM_ADDCLASS, value(KxCREATOR_CLID), text(0), value(0)),
     announce(KxUPDATEREGISTRY_CLID, KxURM_ADDATTRS, value(0), value(0), pointer(update_events)),

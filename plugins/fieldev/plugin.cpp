@@ -15,8 +15,12 @@ const KxULONG update_events[] = {KxFEA_Acceleration, KxFEA_AngularAcceleration, 
 
 using namespace kx::plugin;
 
+// The interactor gadgets' class: where it is, property windows are shown.
+constexpr KxCLID kInteractorGadgets = 225;
+
 const Step steps[] = {
     probe_register(KxPRIMITIVE_CLID, KxRegisterFieldEvaluatorClass),
+    probe_register(kInteractorGadgets, KxRegisterFieldEvaluatorGadgetClass),
     open_catalogue(KxPLUGINREGISTRY_CLID),
     announce(KxPLUGINREGISTRY_CLID, KxPRGM_ADDCLASS, value(KxFIELDEV_CLID), text(0), value(0)),
     announce(KxUPDATEREGISTRY_CLID, KxURM_ADDATTRS, value(0), value(0), pointer(update_events)),

@@ -12,9 +12,12 @@
 #include "kxmodel.h"
 #include "kxobj.h"
 #include "kxsystem.h"
+#include "kxwindow.h"
 #include "scene_trace.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <string>
 #include <utility>
@@ -77,6 +80,18 @@ inline std::vector<std::string> lines_with(const std::string &part) {
     return out;
 }
 
+// Calls the function name that the plug-in lib (loaded already) exports
+// with the application: its answer, or -1 when it is not there.
+inline int plugin_call(const char *lib, const char *name, KxAPP *app) {
+    const std::string path = std::string(KX_PLUGIN_DIR) + "/" + lib;
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return -1;
+    auto fn = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, name));
+    const int answer = fn ? fn(app) : -1;
+    dlclose(handle);
+    return answer;
+}
+
 class AnimHost : public FileTest {
   protected:
     void SetUp() override {
@@ -100,9 +115,11 @@ class AnimHost : public FileTest {
         ASSERT_EQ(KxObjSetup(&app), 1);
         ASSERT_EQ(KxGadSetup(&app), 1);
         ASSERT_EQ(KxRegisterIconClass(&app), 1);
+        ASSERT_EQ(KxRegisterFrameClass(&app), 1);
         for (const char *lib : {"/libkxcreator.so", "/libkxfieldev.so"}) {
             std::string path = std::string(KX_PLUGIN_DIR) + lib;
-            ASSERT_NE(KxLibraryOpen(&app, path.c_str(), 0, nullptr), nullptr) << path;
+            ASSERT_NE(KxLibraryOpen(&app, path.c_str(), 0, nullptr), nullptr)
+                << path << ": " << (reports().empty() ? "" : reports().back().text);
         }
         if (!KxClassFind(kWatcherClass)) {
             ASSERT_NE(KxClassCreate(KxROOT_CLID, kWatcherClass, watcher_dispatch, 0, KxTAG_END),

@@ -10,7 +10,6 @@
 #include <limits>
 #include <set>
 
-#include <dlfcn.h>
 
 using namespace anim;
 
@@ -462,15 +461,9 @@ TEST_F(CreatorStoreTest, ShortOfMemory) {
 // list to the update registry.
 TEST_F(CreatorTest, LibraryAnnouncesTheClass) {
     KxObjTraceClear();
-    std::string path = std::string(KX_PLUGIN_DIR) + "/libkxcreator.so";
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(handle, nullptr);
-    auto init = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, "KxLibraryInit"));
-    ASSERT_NE(init, nullptr);
-    EXPECT_EQ(init(&app), 1);
+    EXPECT_EQ(plugin_call("libkxcreator.so", "KxLibraryInit", &app), 1);
     EXPECT_EQ(kxtest::trace_lines(),
               (std::vector<std::string>{"19023 1347 \"Creator\" 0", "83011"}));
-    dlclose(handle);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "anim_host.h"
 #include "kxfieldev.h"
 
-#include <dlfcn.h>
 
 using namespace anim;
 
@@ -240,16 +239,10 @@ TEST_F(FieldevStoreTest, ShortOfMemory) {
 // change at each step to the update registry.
 TEST_F(FieldevTest, LibraryAnnouncesTheClass) {
     KxObjTraceClear();
-    std::string path = std::string(KX_PLUGIN_DIR) + "/libkxfieldev.so";
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(handle, nullptr);
-    auto init = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, "KxLibraryInit"));
-    ASSERT_NE(init, nullptr);
-    EXPECT_EQ(init(&app), 1);
+    EXPECT_EQ(plugin_call("libkxfieldev.so", "KxLibraryInit", &app), 1);
     EXPECT_EQ(kxtest::trace_lines(),
               (std::vector<std::string>{"19023 1723 \"Field evaluator\" 0",
                                         "83011 1723502 1723508 1723503 1723507"}));
-    dlclose(handle);
 }
 
 } // namespace
