@@ -126,6 +126,12 @@ KxTAGDATA KxLayerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
         });
     // What the current parent points into is the original's, or gone.
     case KxCNM_CLEAR: l->current = nullptr; break;
+    // Empties the layer: each object is released.
+    case KxLYM_EMPTY:
+        trace(msg, obj);
+        KxObjClearChildren(obj);
+        l->current = nullptr;
+        return 1;
     case KxRM_COPY: {
         auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
         if (copy) layer_of(cl, copy)->current = nullptr;

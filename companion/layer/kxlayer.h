@@ -57,6 +57,7 @@ KX_EXPORT void KxSelectionClear(KxOBJ selection);
 /* Layer (73), a container of scene objects: ADDOBJECT adds the argument
  * under the current parent, or to the layer itself while that is null.  The
  * current parent is a plain word: clearing the layer resets it. */
+#define KxLYM_EMPTY 73003      /* releases each object -> 1 */
 #define KxLYM_ADDOBJECT 73015
 #define KxLYA_CurrentParent 73501
 

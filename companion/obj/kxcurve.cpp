@@ -185,6 +185,14 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     case KxRM_GET: return get(cl, obj, tags);
     case KxRM_COPY: return copy(cl, obj, p1, p2, tags);
     case KxRM_ASSIGN: return assign(cl, obj, p1, p2, tags);
+    case KxCVM_POINTSCHANGED: {
+        // Nothing to take: the array answered by 130503 is the curve's own.
+        if (KxObjTracing()) {
+            char self[KxOBJTRACE_LINESIZE / 2];
+            KxObjTrace("%u %s", static_cast<unsigned>(msg), KxObjDescribe(obj, self, sizeof self));
+        }
+        return 1;
+    }
     default: break;
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);

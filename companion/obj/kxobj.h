@@ -174,6 +174,8 @@ KX_BEGIN_DECLS
 #define KxCVA_Vectors 130505     /* set only */
 #define KxCVA_Closed 130506
 #define KxCVA_Kind 130510        /* stored and answered only */
+/* The points of its array (130503) were changed in place: traced -> 1. */
+#define KxCVM_POINTSCHANGED 140015
 /* The most points a curve takes; more are refused. */
 #define KxCURVE_MAXPOINTS (1L << 24)
 

@@ -99,6 +99,9 @@ bool get_item(kxwid::OSGadget *g, KxTAG *t) {
     case KxOGA_Window:
         put(t, g->window);
         return true;
+    case KxOGA_Dragged:
+        put(t, w(g->dragged));
+        return true;
     default:
         return false;
     }
@@ -126,10 +129,27 @@ KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags
     return w(obj);
 }
 
+// Keeps what a drag answered (an object, or nothing), in place of the last.
+void keep_dragged(kxwid::OSGadget *g, KxOBJ answer) {
+    if (answer == g->dragged) return;
+    if (answer) KxSendMsgA(answer, KxRM_REF, 0, 0, nullptr);
+    KxOBJ old = g->dragged;
+    g->dragged = answer;
+    if (old) KxSendMsgA(old, KxRM_UNREF, 0, 0, nullptr);
+}
+
 void release(KxOBJ obj, kxwid::OSGadget *g) {
     kxwid::osgadget_unrealize(obj, g);
     g->label.clear();
     set_image(g, nullptr);
+    keep_dragged(g, nullptr);
+}
+
+// A user's drag: the widget's drag handler answers; the answer is kept.
+KxTAGDATA drag(KxOBJ obj, kxwid::OSGadget *g) {
+    const KxTAGDATA answer = KxSendMsgA(obj, KxWGM_DRAG, 0, 0, nullptr);
+    keep_dragged(g, reinterpret_cast<KxOBJ>(answer));
+    return answer;
 }
 
 // A user's click: the gadget is chosen and hands the change on.
@@ -155,7 +175,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         break;
     }
     if (KxIsClassRecord(obj))
-        return msg == KxOGM_REPORTCHOICE || msg == KxOGM_TESTCLICK
+        return msg == KxOGM_REPORTCHOICE || msg == KxOGM_TESTCLICK || msg == KxOGM_TESTDRAG
                    ? 0
                    : KxInheritA(cl, obj, msg, p1, p2, tags);
     kxwid::OSGadget *g = own(cl, obj);
@@ -169,6 +189,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         kxwid::OSGadget *c = own(cl, copy);
         c->window = 0;
         c->x = nullptr;
+        c->dragged = nullptr;
         if (!c->label.detach()) {
             // Only the levels that made the copy take it back: a subclass's
             // part is not made yet.
@@ -194,6 +215,8 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     }
     case KxOGM_TESTCLICK:
         return click(obj, g);
+    case KxOGM_TESTDRAG:
+        return drag(obj, g);
     default:
         break;
     }
@@ -206,6 +229,10 @@ namespace kxwid {
 
 KxTAGDATA osgadget_click(KxOBJ obj) {
     return KxSendMsgA(obj, KxOGM_TESTCLICK, 0, 0, nullptr);
+}
+
+OSGadget *osgadget_part(KxOBJ obj) {
+    return static_cast<OSGadget *>(kx::part_of(registration.record(), obj));
 }
 
 } // namespace kxwid

@@ -5,6 +5,8 @@
 
 #include "kxwidlog.h"
 
+#include <X11/Xlib.h>
+
 namespace kxwid {
 
 struct OSGadgetX; // the X side of a realized gadget
@@ -23,6 +25,7 @@ struct OSGadget {
     KxTAGDATA menu;           // 42535, no reference
     KxTAGDATA window;         // its X window once realized
     OSGadgetX *x;
+    KxOBJ dragged;            // KxOGA_Dragged: the last drag's answer, one reference held
 };
 
 // The X side: made at realize, drawn again after every change of what the
@@ -30,8 +33,14 @@ struct OSGadget {
 void osgadget_realize(KxOBJ obj, OSGadget *g);
 void osgadget_changed(KxOBJ obj, OSGadget *g);
 void osgadget_unrealize(KxOBJ obj, OSGadget *g);
-// What a click does (the X side calls it for a button press).
+// What a click does (the X side queues it for a press released unmoved).
 KxTAGDATA osgadget_click(KxOBJ obj);
+// The gadget's own part, or null when obj is none.
+OSGadget *osgadget_part(KxOBJ obj);
+// The pointer's events on a realized gadget (X thread, X lock held): a
+// press released without moving clicks, a press moved past the widgets'
+// drag threshold drags instead (KxOGM_TESTDRAG queued for the model).
+void osgadget_pointer(KxAPP *app, KxOBJ obj, XEvent *event);
 
 // The metrics of the font (kxfont.cpp): the X server's "fixed".
 KxLONG text_width(const char *text);

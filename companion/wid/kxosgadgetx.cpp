@@ -2,8 +2,9 @@
 // a display, it gets an X window inside its parent window's, as a window
 // does (a twin as its extension), and a draw context on it.  It draws its
 // label (or its image's name) in a raised box, and its chosen state as a
-// pressed box in the highlight pens.  A button press on it clicks it (the
-// twin's events, kxwidtwin.cpp).
+// pressed box in the highlight pens.  A press released without moving far
+// clicks it; a press moved past the widgets' drag threshold drags it
+// instead (the twin hands the pointer's events on, kxwidtwin.cpp).
 #include "kxosgadget.h"
 #include "kxdc.h"
 
@@ -14,6 +15,10 @@ namespace kxwid {
 struct OSGadgetX {
     KxOBJ twin;
     KxOBJ dc;
+    long threshold;     // the widgets' drag threshold when it was realized
+    bool pressed;       // a press is going on
+    bool dragging;      // and has become a drag
+    int press_x, press_y; // where it began, on the screen
 };
 
 namespace {
@@ -71,6 +76,9 @@ void osgadget_realize(KxOBJ obj, OSGadget *g) {
         delete x;
         return;
     }
+    KxTAGDATA threshold = 20;
+    KxGetClassAttrs(KxWIDGET_CLID, KxWGA_DragThreshold, &threshold, KxTAG_END);
+    x->threshold = static_cast<long>(static_cast<KxLONG>(threshold));
     twin_attach(x->twin, obj);
     twin_set_dc(x->twin, x->dc);
     KxSetAttrs(obj, KxWGA_Extension, x->twin, KxTAG_END);
@@ -82,6 +90,34 @@ void osgadget_realize(KxOBJ obj, OSGadget *g) {
         return;
     }
     draw(obj, g);
+}
+
+void osgadget_pointer(KxAPP *app, KxOBJ obj, XEvent *event) {
+    OSGadget *g = osgadget_part(obj);
+    OSGadgetX *x = g ? g->x : nullptr;
+    if (!x) return;
+    switch (event->type) {
+    case ButtonPress:
+        x->pressed = true;
+        x->dragging = false;
+        x->press_x = event->xbutton.x_root;
+        x->press_y = event->xbutton.y_root;
+        break;
+    case MotionNotify: {
+        if (!x->pressed || x->dragging) break;
+        const long dx = event->xmotion.x_root - x->press_x;
+        const long dy = event->xmotion.y_root - x->press_y;
+        if (dx * dx + dy * dy <= x->threshold * x->threshold) break;
+        x->dragging = true;
+        KxAppDoMsgAWhenIdle(app, obj, KxOGM_TESTDRAG, nullptr);
+        break;
+    }
+    case ButtonRelease:
+        if (x->pressed && !x->dragging) KxAppDoMsgAWhenIdle(app, obj, KxOGM_TESTCLICK, nullptr);
+        x->pressed = x->dragging = false;
+        break;
+    default: break;
+    }
 }
 
 void osgadget_changed(KxOBJ obj, OSGadget *g) {

@@ -66,6 +66,12 @@ typedef struct KxWIDLOG {
  * KxSTANDINCA_FailCreation (kxsystem.h). */
 #define KxOGM_TESTCLICK 26099     /* a user's click: chooses the gadget, hands it on */
 #define KxOGA_Window 26598        /* get: the gadget's X window (0 before realize) */
+/* A user's drag: a press moved past the widgets' drag threshold (41552)
+ * sends the gadget 41014 in place of a click; what that answers, an object
+ * or none, is kept with one reference (in place of the last) until the
+ * gadget goes, and answered by KxOGA_Dragged. */
+#define KxOGM_TESTDRAG 26098
+#define KxOGA_Dragged 26597       /* get only */
 #define KxMNM_TESTCHOOSE 13099    /* p1 n: the user chose entry n -> the owner's answer */
 #define KxMNA_Count 13598         /* get: the number of entries */
 /* The font's metrics are those of the X server's "fixed" font; where no

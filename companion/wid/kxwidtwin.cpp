@@ -6,6 +6,7 @@
 // mapped and unmapped as the widget base tells it.  X has no window of width
 // or height 0: a size below 1 unmaps it.  Every X call is made under the X
 // lock, since the X thread runs the toolkit's loop meanwhile.
+#include "kxosgadget.h"
 #include "kxwidx.h"
 #include "kxwindow.h"
 #include "kxidle.h"
@@ -192,7 +193,7 @@ template <class T> KxTAGDATA w(T v) {
 // Runs on the X thread with the X lock held: what the model must do is
 // queued for it.  An expose is repaired from the backing at once; a window
 // hears of it (20013) and of a new size (20011); a gadget is clicked by a
-// button press.
+// press released where it was (or dragged past the threshold, kxosgadgetx.cpp).
 void on_event(unsigned long, KxTAGDATA data, XEvent *event, char *) {
     Twin *t = part_of(reinterpret_cast<KxOBJ>(data));
     KxAPP *app = registration.app();
@@ -216,8 +217,10 @@ void on_event(unsigned long, KxTAGDATA data, XEvent *event, char *) {
         break;
     }
     case ButtonPress:
+    case MotionNotify:
+    case ButtonRelease:
         if (KxObjectIsOfKind(t->window, KxOSGADGET_CLID))
-            KxAppDoMsgAWhenIdle(app, t->window, KxOGM_TESTCLICK, nullptr);
+            kxwid::osgadget_pointer(app, t->window, event);
         break;
     default:
         break;

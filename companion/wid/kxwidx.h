@@ -52,9 +52,9 @@ void surface_expose(Surface *s, int x, int y, int width, int height);
 
 // The events a realized window (or gadget) listens to, and what it does
 // with them: exposes and size changes reach its object as messages, a
-// button press on a gadget clicks it.
+// press and release on a gadget clicks it, a press moved far enough drags it.
 constexpr long kEventMask =
-    ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask;
+    ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
 void handle_event(KxAPP *app, KxOBJ twin, XEvent *event);
 
 } // namespace kxwid

@@ -4,12 +4,15 @@
 #include "kxwin.h"
 #include "kxlayer.h"
 #include "kxregister.h"
+#include "kxwindow.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
+
+#pragma weak KxRegisterOSGadgetClass
 
 namespace {
 
@@ -236,4 +239,12 @@ extern "C" int KxRegisterMacroClass(KxAPP *app) {
     });
 }
 
-extern "C" int KxWinSetup(KxAPP *app) { return KxRegisterMacroClass(app); }
+extern "C" int KxWinSetup(KxAPP *app) {
+    int ok = KxRegisterMacroClass(app);
+    // The buttons need the window library; a host without it has none.
+    if (KxRegisterOSGadgetClass) {
+        ok &= KxRegisterToolClass(app);
+        ok &= KxRegisterMacroButtonClass(app);
+    }
+    return ok;
+}

@@ -1,6 +1,6 @@
 /* Stand-in for the companion window library libkxwin: the application's
  * macro object (class 101), which performs lines at once and records them
- * into named macros.
+ * into named macros, and the tool buttons (187, 826).
  *
  * A line is a tag list: KxMCA_Object the object (performed at once only),
  * else KxMCA_Symbol one of "KxCurrentLayer" (the current scene),
@@ -35,7 +35,39 @@ KX_BEGIN_DECLS
 #define KxMCA_Name 101513      /* names the macro last recorded */
 #define KxMCA_Scene 101599     /* the stand-in's own: the current scene */
 
+/* Tool base (187), an operating-system gadget (26) of the tool list.  A
+ * user's click reports KxTL_ACTIVATED through KxWidgetDoMap (p1).  187500
+ * (the layer it works in) is kept; 187502 (its interactor class) answers 0.
+ * Its own messages: 187021 (may it be dragged) answers 1, 187022 0, 187014
+ * to 187018 0.  The class message 187002 (258, 0, tool class) adds a tool
+ * to the host's list: traced "187002 258 0 <class>", answers 1.  Without
+ * the window library (KxRegisterOSGadgetClass) there is no tool base. */
+#define KxTOOL_CLID 187
+#define KxTLM_PRESS 187001
+#define KxTLM_ADDTOOL 187002
+#define KxTLM_APPLY 187014     /* apply the remembered settings */
+#define KxTLM_FETCH 187015     /* (0, 0, where to store) fetch the running settings */
+#define KxTLM_LONGHELP 187016
+#define KxTLM_HELP 187017
+#define KxTLM_DRAG 187018      /* (button, drag argument, drag data) -> a macro button */
+#define KxTLM_MAYDRAG 187021
+#define KxTLM_STARTVALUE 187022
+#define KxTLA_Layer 187500
+#define KxTLA_Interactor 187502
+#define KxTL_ACTIVATED 42003   /* the event code of an activation */
+
+/* Macro button (826), an operating-system gadget: KxRA_Name the macro it
+ * plays, 826507 the tool it starts and 826508 its help, texts it copies.
+ * Made without a label (21500) it shows its tool.  A user's click plays
+ * the macro of its name through the application's macro object (none:
+ * nothing) and answers the last line's result. */
+#define KxMACROBUTTON_CLID 826
+#define KxMBA_Tool 826507
+#define KxMBA_Help 826508
+
 KX_EXPORT int KxRegisterMacroClass(KxAPP *app);
+KX_EXPORT int KxRegisterToolClass(KxAPP *app);
+KX_EXPORT int KxRegisterMacroButtonClass(KxAPP *app);
 /* The library's set-up: every class of it.  1 when all are registered. */
 KX_EXPORT int KxWinSetup(KxAPP *app);
 

@@ -797,7 +797,8 @@ template <class T> void from_raw(Cineon *c, const Group &g, const void *in) {
     }
 }
 
-KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, void *out) {
+KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, KxTAGDATA, KxTAG *tags) {
+    void *out = tags;
     Cineon *c = data_of(cl, obj);
     if (c->writing || !out || !row_in_picture(c, row) || !rows_decoded(c)) return 0;
     const auto r = static_cast<KxLONG>(row);
@@ -826,7 +827,8 @@ KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, void *ou
 }
 
 // A row goes to the file, at its place, once every group has delivered it.
-KX_HANDLER KxTAGDATA KxSetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, const void *in) {
+KX_HANDLER KxTAGDATA KxSetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, KxTAGDATA, KxTAG *tags) {
+    const void *in = tags;
     Cineon *c = data_of(cl, obj);
     if (!c->writing || !in || !row_in_picture(c, row)) return 0;
     const auto r = static_cast<KxLONG>(row);
@@ -898,25 +900,17 @@ KX_HANDLER KxTAGDATA KxGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     });
 }
 
-KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                     KxTAG *tags) {
-    KxTAGDATA answer;
-    if (registration.class_messages(KxCreate, cl, obj, msg, p1, p2, tags, &answer)) return answer;
-    void *arg = tags;
-    switch (msg) {
-    case KxRM_DELETE:
-        release_buffers(data_of(cl, obj));
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
-    case KxRM_GET: return KxGet(cl, obj, tags);
-    case KxIDM_BEGIN: return KxBegin(cl, obj, p1, p2, tags);
-    case KxIDM_END: return KxEnd(cl, obj, p1, p2, tags);
-    case KxIDM_SETROWRAW: return KxSetRowRaw(cl, obj, p1, arg);
-    case KxIDM_GETROWRAW: return KxGetRowRaw(cl, obj, p1, arg);
-    case KxCINM_SELECTCHANNEL:
-        return KxSelectChannel(data_of(cl, obj), static_cast<KxLONG>(reinterpret_cast<intptr_t>(arg)));
-    default: return KxInheritA(cl, obj, msg, p1, p2, tags);
-    }
+void release(KxCLASS *cl, KxOBJ obj) { release_buffers(data_of(cl, obj)); }
+
+KxTAGDATA attributes(KxCLASS *cl, KxOBJ obj, KxULONG, KxTAG *tags) { return KxGet(cl, obj, tags); }
+
+KxTAGDATA own(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (msg != KxCINM_SELECTCHANNEL) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    return KxSelectChannel(data_of(cl, obj), static_cast<KxLONG>(reinterpret_cast<intptr_t>(tags)));
 }
+
+const kx::plugin::FileImageClass cineon_class = {
+    registration, KxCreate, release, attributes, false, KxBegin, KxEnd, KxSetRowRaw, KxGetRowRaw, own};
 
 } // namespace
 
@@ -924,7 +918,7 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterCineonClass(KxAPP *app) {
     return kx::plugin::register_image_file_class(
         registration, app, KxCINEON_CLID, KxCINERR_NOTCINEON, error_texts,
         [](KxLOCALESTR *) {
-            return KxClassCreate(KxDTFILE_CLID, KxCINEON_CLID, KxDispatch, sizeof(Cineon), KxTAG_END);
+            return KxClassCreate(KxDTFILE_CLID, KxCINEON_CLID, kx::plugin::image_dispatch<cineon_class>, sizeof(Cineon), KxTAG_END);
         },
         KxRegisterIFFClass);
 }

@@ -8,6 +8,7 @@
 #include "kxflc.h"
 #include "kxflc_int.h"
 #include "kxplugin.h"
+#include "kximagefile.h"
 #include "kxsystem.h"
 
 #include <cstring>
@@ -224,7 +225,8 @@ bool row_in_frame(const DtFlc *d, KxTAGDATA row, const void *bytes) {
     return d->frame && bytes && row < static_cast<KxTAGDATA>(d->height);
 }
 
-KX_HANDLER KxTAGDATA KxSetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, const KxUBYTE *src) {
+KX_HANDLER KxTAGDATA KxSetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, KxTAGDATA, KxTAG *tags) {
+    const auto *src = reinterpret_cast<const KxUBYTE *>(tags);
     DtFlc *d = data_of(cl, obj);
     if (!row_in_frame(d, row, src)) return 0;
     const auto y = static_cast<KxLONG>(row);
@@ -242,7 +244,8 @@ KX_HANDLER KxTAGDATA KxSetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, const Kx
     return kx::word(obj);
 }
 
-KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, KxUBYTE *dst) {
+KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA row, KxTAGDATA, KxTAG *tags) {
+    auto *dst = reinterpret_cast<KxUBYTE *>(tags);
     DtFlc *d = data_of(cl, obj);
     if (!row_in_frame(d, row, dst)) return 0;
     std::memcpy(dst, d->frame + static_cast<uint64_t>(row) * d->row_bytes, static_cast<size_t>(d->row_bytes));
@@ -290,12 +293,11 @@ KX_HANDLER KxTAGDATA KxCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2
 
 // The stream is not ended: an animation that was not ended leaves its file
 // as far as it got.
-KX_HANDLER KxTAGDATA KxDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+void release(KxCLASS *cl, KxOBJ obj) {
     DtFlc *d = data_of(cl, obj);
     release_buffers(d);
     kx::flc::release(d->stream);
     d->stream = nullptr;
-    return KxInheritA(cl, obj, KxRM_DELETE, p1, p2, tags);
 }
 
 KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) {
@@ -318,24 +320,16 @@ KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) 
     });
 }
 
-KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                     KxTAG *tags) {
-    KxTAGDATA answer;
-    if (registration.class_messages(KxCreate, cl, obj, msg, p1, p2, tags, &answer)) return answer;
-    auto *bytes = reinterpret_cast<KxUBYTE *>(tags);
+KxTAGDATA own(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     switch (msg) {
-    case KxRM_DELETE: return KxDelete(cl, obj, p1, p2, tags);
-    case KxRM_SET:
-    case KxRM_GET: return KxSetGet(cl, obj, msg, tags);
-    case KxIDM_BEGIN: return KxBegin(cl, obj, p1, p2, tags);
-    case KxIDM_END: return KxEnd(cl, obj, p1, p2, tags);
-    case KxIDM_SETROWRAW: return KxSetRowRaw(cl, obj, p1, bytes);
-    case KxIDM_GETROWRAW: return KxGetRowRaw(cl, obj, p1, bytes);
     case KxDAM_BEGINANIMATION: return KxBeginAnimation(cl, obj);
     case KxDAM_ENDANIMATION: return KxEndAnimation(cl, obj);
     default: return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
 }
+
+const kx::plugin::FileImageClass flc_class = {registration, KxCreate, release,     KxSetGet, true,
+                                              KxBegin,      KxEnd,    KxSetRowRaw, KxGetRowRaw, own};
 
 } // namespace
 
@@ -344,7 +338,7 @@ extern "C" KX_PLUGIN_EXPORT int KxRegisterDtFlcClass(KxAPP *app) {
     return registration.define(
         app, {KxRegisterDtAnimationClass}, {},
         [](KxLOCALESTR *) {
-            return KxClassCreate(KxDTANIMATION_CLID, KxDTFLC_CLID, KxDispatch, sizeof(DtFlc),
+            return KxClassCreate(KxDTANIMATION_CLID, KxDTFLC_CLID, kx::plugin::image_dispatch<flc_class>, sizeof(DtFlc),
                                  KxTAG_END);
         },
         [](KxCLASS *) {});

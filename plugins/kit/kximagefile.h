@@ -49,6 +49,50 @@ int register_image_file_class(kx::ClassRegistration &registration, KxAPP *app, K
                                });
 }
 
+
+// What a file image class handles of the messages every such class shares;
+// image_dispatch<C> is its dispatcher.  A message the class does not take
+// goes to own (its further messages, which pass up what they do not know),
+// or up to the superclass.
+using Handler = KxTAGDATA (*)(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags);
+
+struct FileImageClass {
+    kx::ClassRegistration &registration;
+    kx::ClassRegistration::CreateFn create;
+    void (*release)(KxCLASS *cl, KxOBJ obj); // what deletion frees before it passes up
+    KxTAGDATA (*attributes)(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags);
+    bool settable;                           // SET comes to attributes too
+    Handler begin;
+    Handler end;
+    Handler set_row; // p1 the row, the raw samples where the tags go
+    Handler get_row;
+    KxTAGDATA (*own)(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                     KxTAG *tags) = nullptr;
+};
+
+template <const FileImageClass &C>
+KxTAGDATA image_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                         KxTAG *tags) {
+    KxTAGDATA answer;
+    if (C.registration.class_messages(C.create, cl, obj, msg, p1, p2, tags, &answer))
+        return answer;
+    switch (msg) {
+    case KxRM_DELETE: C.release(cl, obj); break;
+    case KxRM_SET:
+        if (C.settable) return C.attributes(cl, obj, msg, tags);
+        break;
+    case KxRM_GET: return C.attributes(cl, obj, msg, tags);
+    case KxIDM_BEGIN: return C.begin(cl, obj, p1, p2, tags);
+    case KxIDM_END: return C.end(cl, obj, p1, p2, tags);
+    case KxIDM_SETROWRAW: return C.set_row(cl, obj, p1, p2, tags);
+    case KxIDM_GETROWRAW: return C.get_row(cl, obj, p1, p2, tags);
+    default:
+        if (C.own) return C.own(cl, obj, msg, p1, p2, tags);
+        break;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
 } // namespace kx::plugin
 
 #endif

@@ -275,7 +275,8 @@ bool read_text(Ppm *p, KxLONG row, void *out) {
                            : read_text_row(p, static_cast<KxUBYTE *>(out));
 }
 
-KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out) {
+KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA, KxTAG *tags) {
+    void *out = tags;
     Ppm *p = data_of(cl, obj);
     if (p->image.writing || !out || !p->in.buffer || p1 >= static_cast<KxTAGDATA>(p->image.height)) return 0;
     const auto row = static_cast<KxLONG>(p1);
@@ -367,29 +368,19 @@ KX_HANDLER KxTAGDATA KxGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     });
 }
 
-KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                     KxTAG *tags) {
-    KxTAGDATA answer;
-    if (registration.class_messages(KxCreate, cl, obj, msg, p1, p2, tags, &answer)) return answer;
-    switch (msg) {
-    case KxRM_DELETE:
-        release_buffers(data_of(cl, obj));
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
-    case KxRM_GET: return KxGet(cl, obj, tags);
-    case KxIDM_BEGIN: return KxBegin(cl, obj, p1, p2, tags);
-    case KxIDM_END: return KxEnd(cl, obj, p1, p2, tags);
-    case KxIDM_SETROWRAW: return KxSetRowRaw(cl, obj, p1, p2, tags);
-    case KxIDM_GETROWRAW: return KxGetRowRaw(cl, obj, p1, tags);
-    default: return KxInheritA(cl, obj, msg, p1, p2, tags);
-    }
-}
+void release(KxCLASS *cl, KxOBJ obj) { release_buffers(data_of(cl, obj)); }
+
+KxTAGDATA attributes(KxCLASS *cl, KxOBJ obj, KxULONG, KxTAG *tags) { return KxGet(cl, obj, tags); }
+
+const kx::plugin::FileImageClass ppm_class = {registration, KxCreate, release,     attributes, false,
+                                              KxBegin,      KxEnd,    KxSetRowRaw, KxGetRowRaw};
 
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterPPMClass(KxAPP *app) {
     return kx::plugin::register_image_file_class(
         registration, app, KxPPM_CLID, KxPPMERR_MAGIC, error_texts, [](KxLOCALESTR *) {
-            return KxClassCreate(KxDTFILE_CLID, KxPPM_CLID, KxDispatch, sizeof(Ppm), KxRCA_Name,
+            return KxClassCreate(KxDTFILE_CLID, KxPPM_CLID, kx::plugin::image_dispatch<ppm_class>, sizeof(Ppm), KxRCA_Name,
                                  "kxppm", KxRCA_Description, "PPM file format", KxRCA_Version, 1,
                                  KxTAG_END);
         });

@@ -313,7 +313,8 @@ bool row_in_picture(const Tga *t, KxTAGDATA row) {
     return t->begun && row < static_cast<KxTAGDATA>(t->image.height);
 }
 
-KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out) {
+KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA, KxTAG *tags) {
+    void *out = tags;
     Tga *t = data_of(cl, obj);
     if (t->image.writing || !out || !row_in_picture(t, p1)) return 0;
     const auto row = static_cast<KxLONG>(p1);
@@ -338,7 +339,8 @@ KX_HANDLER KxTAGDATA KxGetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, void *out
 
 // A row goes to the file once all its groups are in: colour, and alpha when
 // pixels carry it.  Rows are appended in the order they complete.
-KX_HANDLER KxTAGDATA KxSetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, const void *in) {
+KX_HANDLER KxTAGDATA KxSetRowRaw(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA, KxTAG *tags) {
+    const void *in = tags;
     Tga *t = data_of(cl, obj);
     if (!t->image.writing || !in || !row_in_picture(t, p1)) return 0;
     const auto row = static_cast<KxLONG>(p1);
@@ -390,33 +392,23 @@ KX_HANDLER KxTAGDATA KxSetGet(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *tags) 
     });
 }
 
-KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                     KxTAG *tags) {
-    KxTAGDATA answer;
-    if (registration.class_messages(KxCreate, cl, obj, msg, p1, p2, tags, &answer)) return answer;
-    void *arg = tags;
-    switch (msg) {
-    case KxRM_DELETE:
-        release_buffers(data_of(cl, obj));
-        return KxInheritA(cl, obj, msg, p1, p2, tags);
-    case KxRM_SET:
-    case KxRM_GET: return KxSetGet(cl, obj, msg, tags);
-    case KxIDM_BEGIN: return KxBegin(cl, obj, p1, p2, tags);
-    case KxIDM_END: return KxEnd(cl, obj, p1, p2, tags);
-    case KxIDM_SETROWRAW: return KxSetRowRaw(cl, obj, p1, arg);
-    case KxIDM_GETROWRAW: return KxGetRowRaw(cl, obj, p1, arg);
-    case KxTGAM_SELECTCHANNEL:
-        data_of(cl, obj)->group = static_cast<KxLONG>(kx::word(arg));
-        return 1;
-    default: return KxInheritA(cl, obj, msg, p1, p2, tags);
-    }
+void release(KxCLASS *cl, KxOBJ obj) { release_buffers(data_of(cl, obj)); }
+
+KxTAGDATA own(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (msg != KxTGAM_SELECTCHANNEL) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    data_of(cl, obj)->group = static_cast<KxLONG>(kx::word(tags));
+    return 1;
 }
+
+const kx::plugin::FileImageClass tga_class = {registration, KxCreate,    release,     KxSetGet,
+                                              true,         KxBegin,     KxEnd,       KxSetRowRaw,
+                                              KxGetRowRaw,  own};
 
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterTGAClass(KxAPP *app) {
     return kx::plugin::register_image_file_class(
         registration, app, KxTGA_CLID, KxTGAERR_NOTTARGA, error_texts, [](KxLOCALESTR *) {
-            return KxClassCreate(KxDTFILE_CLID, KxTGA_CLID, KxDispatch, sizeof(Tga), KxTAG_END);
+            return KxClassCreate(KxDTFILE_CLID, KxTGA_CLID, kx::plugin::image_dispatch<tga_class>, sizeof(Tga), KxTAG_END);
         });
 }

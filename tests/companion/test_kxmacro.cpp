@@ -4,7 +4,9 @@
 #include "file_fixture.h"
 #include "kxlayer.h"
 #include "kxobj.h"
+#include "kxwid.h"
 #include "kxwin.h"
+#include "kxwindow.h"
 
 #include <string>
 #include <vector>
@@ -160,4 +162,91 @@ TEST_F(Macro, BadLinesAreRefused) {
     }
     EXPECT_EQ(texts(), expected);
     KxObjectDelete(o);
+}
+
+// ---------------------------------------------------------------------------
+// The tool buttons
+
+namespace {
+
+constexpr KxCLID kListener = 9543;
+std::vector<std::pair<KxULONG, KxTAGDATA>> heard; // message, p1
+
+KxTAGDATA listener(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (!KxIsClassRecord(obj) && msg / 1000 == kListener) {
+        heard.emplace_back(msg, p1);
+        return 1;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+// A click on a tool reports its activation; the tool keeps its layer and
+// answers the base's defaults; a tool added to the list is traced.
+TEST_F(Macro, ToolButtonsReportActivation) {
+    heard.clear();
+    ASSERT_EQ(KxRegisterOSGadgetClass(&app), 1);
+    ASSERT_EQ(KxRegisterToolClass(&app), 1);
+    ASSERT_NE(KxClassCreate(KxROOT_CLID, kListener, listener, 0, KxTAG_END), nullptr);
+    KxOBJ ear = KxObjectCreate(kListener, KxTAG_END);
+    KxOBJ tool = KxObjectCreate(KxTOOL_CLID, KxTLA_Layer, scene, KxTAG_END);
+    ASSERT_TRUE(ear && tool);
+    KxSendMsg(tool, KxWidgetMapChanges, KxWGA_MapTarget, ear, KxWGA_MapTargetMethod,
+              KxMSGNUM(kListener, 1), KxTAG_END);
+    KxSendMsgA(tool, KxOGM_TESTCLICK, 0, 0, nullptr);
+    EXPECT_EQ(heard, (std::vector<std::pair<KxULONG, KxTAGDATA>>{
+                         {KxMSGNUM(kListener, 1), KxTL_ACTIVATED}}));
+    KxTAGDATA layer = 0, ia = 7;
+    KxGetAttrs(tool, KxTLA_Layer, &layer, KxTLA_Interactor, &ia, KxTAG_END);
+    EXPECT_EQ(layer, kx::word(scene));
+    EXPECT_EQ(ia, 0u);
+    const std::pair<KxULONG, KxTAGDATA> answers[] = {
+        {KxTLM_MAYDRAG, 1}, {KxTLM_STARTVALUE, 0}, {KxTLM_APPLY, 0}, {KxTLM_FETCH, 0},
+        {KxTLM_LONGHELP, 0}, {KxTLM_HELP, 0}, {KxTLM_DRAG, 0}};
+    for (auto [msg, answer] : answers) EXPECT_EQ(KxSendMsgA(tool, msg, 0, 0, nullptr), answer) << msg;
+    KxObjTraceClear();
+    EXPECT_EQ(KxSendMsgA(&KxClassFind(KxTOOL_CLID)->object, KxTLM_ADDTOOL, 258, 0,
+                         reinterpret_cast<KxTAG *>(1789)),
+              1u);
+    EXPECT_EQ(KxObjTraceCount(), 1);
+    EXPECT_STREQ(KxObjTraceLine(0), "187002 258 0 1789");
+    KxObjectDelete(tool);
+    KxObjectDelete(ear);
+}
+
+// A macro button plays the macro of its name; its texts are its own, whole
+// at any length; without a macro object a click does nothing.
+TEST_F(Macro, MacroButtonsPlayTheirMacro) {
+    ASSERT_EQ(KxRegisterOSGadgetClass(&app), 1);
+    ASSERT_EQ(KxRegisterMacroButtonClass(&app), 1);
+    KxSetAttrs(macros, KxMCA_Record, 1, KxTAG_END);
+    KxSendMsgA(macros, KxMCM_ADDLINE, 0, 0,
+               kx::TagArgs(KxMCA_Symbol, "KxCurrentLayer", KxMCA_Message, KxSCM_STARTINTERACTOR,
+                           KxMCA_Value, kInteractor, KxMCA_Double, 0, KxTAG_END)
+                   .items);
+    KxSetAttrs(macros, KxMCA_Record, 0, KxMCA_Name, "Start", KxTAG_END);
+    std::string help(300, 'h'), tool = "Tool";
+    KxOBJ button = KxObjectCreate(KxMACROBUTTON_CLID, KxRA_Name, "Start", KxMBA_Tool,
+                                  tool.c_str(), KxMBA_Help, help.c_str(), KxTAG_END);
+    ASSERT_NE(button, nullptr);
+    help.assign(300, 'x');
+    tool = "gone";
+    KxOBJ copy = reinterpret_cast<KxOBJ>(KxSendMsgA(button, KxRM_COPY, 0, 0, nullptr));
+    ASSERT_NE(copy, nullptr);
+    for (KxOBJ b : {button, copy}) {
+        KxTAGDATA t = 0, h = 0, label = 0;
+        KxGetAttrs(b, KxMBA_Tool, &t, KxMBA_Help, &h, KxGDA_Label, &label, KxTAG_END);
+        EXPECT_STREQ(reinterpret_cast<const char *>(t), "Tool");
+        EXPECT_EQ(reinterpret_cast<const char *>(h), std::string(300, 'h'));
+        EXPECT_STREQ(reinterpret_cast<const char *>(label), "Tool");
+    }
+    EXPECT_NE(KxSendMsgA(button, KxOGM_TESTCLICK, 0, 0, nullptr), 0u);
+    EXPECT_EQ(seen.created, 1);
+    KxAppSetMacros(&app, nullptr);
+    EXPECT_EQ(KxSendMsgA(copy, KxOGM_TESTCLICK, 0, 0, nullptr), 0u);
+    EXPECT_EQ(seen.created, 1);
+    KxAppSetMacros(&app, macros);
+    KxObjectDelete(copy);
+    KxObjectDelete(button);
 }

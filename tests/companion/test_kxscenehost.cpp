@@ -787,6 +787,35 @@ TEST_F(SceneHost, LayerAddsUnderItsCurrentParent) {
     EXPECT_TRUE(reports().empty());
 }
 
+// Emptying a layer releases each object (one another holder keeps stays)
+// and forgets the current parent; a curve told its points changed in place
+// keeps them and traces the notice.
+TEST_F(SceneHost, LayerEmptiesAndCurveHearsOfItsPoints) {
+    KxOBJ layer = KxObjectCreate(KxLAYER_CLID, KxRA_Name, "feedback", KxTAG_END);
+    KxFLOAT points[8] = {0, 0, 0, 1, 1, 2, 3, 1};
+    KxOBJ kept = KxObjectCreate(KxCURVE_CLID, KxRA_Name, "kept", KxCVA_Count, 2, KxCVA_Points,
+                                points, KxTAG_END);
+    KxOBJ gone = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "gone", KxTAG_END);
+    ASSERT_TRUE(layer && kept && gone);
+    KxSendMsgA(kept, KxRM_REF, 0, 0, nullptr);
+    for (KxOBJ o : {kept, gone})
+        ASSERT_EQ(KxSendMsgA(layer, KxLYM_ADDOBJECT, 0, 0, reinterpret_cast<KxTAG *>(o)), 1u);
+    KxSetAttrs(layer, KxLYA_CurrentParent, gone, KxTAG_END);
+    auto *own = reinterpret_cast<KxFLOAT *>(get(kept, KxCVA_Points));
+    ASSERT_NE(own, nullptr);
+    own[4] = 7;
+    KxObjTraceClear();
+    EXPECT_EQ(KxSendMsgA(kept, KxCVM_POINTSCHANGED, 0, 0, nullptr), 1u);
+    EXPECT_EQ(KxSendMsgA(layer, KxLYM_EMPTY, 0, 0, nullptr), 1u);
+    EXPECT_EQ(KxObjChildCount(layer), 0);
+    EXPECT_EQ(get(layer, KxLYA_CurrentParent), 0u);
+    EXPECT_EQ(reinterpret_cast<KxFLOAT *>(get(kept, KxCVA_Points))[4], 7.0);
+    EXPECT_EQ(trace_lines(), (std::vector<std::string>{"140015 130 \"kept\"",
+                                                       "73003 73 \"feedback\""}));
+    KxSendMsgA(kept, KxRM_UNREF, 0, 0, nullptr);
+    KxObjectDelete(layer);
+}
+
 // A container's selection: made once, entries an object or none, kept
 // referenced; its brackets counted.
 TEST_F(SceneHost, SelectionEntries) {

@@ -270,6 +270,9 @@ const ClassCase kClasses[] = {
     {"kxselection", KxSELECTION_CLID, KxRegisterSelectionClass},
     // libkxwin
     {"kxmacro", KxMACRO_CLID, KxRegisterMacroClass},
+    {"kxtool", KxTOOL_CLID, KxRegisterToolClass},
+    {"kxmacrobutton", KxMACROBUTTON_CLID, KxRegisterMacroButtonClass,
+     {{KxRA_Name, w("Helix_2_100")}, {KxMBA_Tool, w("Helix")}}},
     // libkxraytr
     {"kxprogress", KxPROGRESS_CLID, KxRegisterProgressClass},
     {"KxEffect", KxEFFECT_CLID, KxRegisterEffectClass},

@@ -299,3 +299,72 @@ TEST_F(X11Test, CompassPopup) {
     KxObjectDelete(k);
     KxObjectDelete(top);
 }
+
+namespace {
+
+// A drag handler that answers each drag with a new object.
+constexpr KxCLID kMaker = 9542;
+constexpr KxULONG kMake = KxMSGNUM(kMaker, 0);
+std::vector<KxOBJ> made;
+
+KxTAGDATA maker_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                         KxTAG *tags) {
+    if (msg != kMake || KxIsClassRecord(obj)) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    KxOBJ o = KxObjectCreate(kTarget, KxTAG_END);
+    made.push_back(o);
+    return kx::word(o);
+}
+
+} // namespace
+
+// A press moved past the drag threshold drags the gadget in place of a
+// click: its drag handler's answer is kept with one reference, the next
+// drag's in its place; a press that moves less is a click.  The answers go
+// with the gadget.
+TEST_F(X11Test, APressMovedPastTheThresholdDrags) {
+    made.clear();
+    ASSERT_NE(KxClassCreate(KxROOT_CLID, kMaker, maker_dispatch, 0, KxTAG_END), nullptr);
+    KxOBJ maker = KxObjectCreate(kMaker, KxTAG_END);
+    KxOBJ top = top_window(200, 60);
+    ASSERT_TRUE(maker && top);
+    KxOBJ g = KxObjectCreate(KxOSGADGET_CLID, KxWGA_Parent, top, KxGDA_Label, "drag me",
+                             KxWGA_DragHandler, maker, KxWGA_DragMethod, kMake, KxTAG_END);
+    ASSERT_NE(g, nullptr);
+    KxSetAttrs(g, KxWGA_X, 0, KxWGA_Y, 0, KxWGA_Width, 100, KxWGA_Height, 40, KxTAG_END);
+    KxSendMsg(g, KxWidgetMapChanges, KxWGA_MapTarget, target, KxWGA_MapTargetMethod,
+              kTargetNotice, KxTAG_END);
+    KxSendMsgA(top, KxRealize, 0, 0, nullptr);
+    const ::Window w = xwindow(g, KxOGA_Window);
+    ASSERT_TRUE(until([&] { return viewable(w); }));
+    settle();
+    const KxULONG before = KxClassFind(kTarget)->instances;
+
+    auto drag = [&](int dx, int dy) {
+        int rx, ry;
+        ::Window child;
+        XTranslateCoordinates(display, w, DefaultRootWindow(display), 10, 10, &rx, &ry, &child);
+        XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeMotionEvent(display, DefaultScreen(display), rx + dx, ry + dy, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    };
+    drag(30, 25);
+    ASSERT_TRUE(until([&] { return made.size() == 1 && get(g, KxOGA_Dragged); }));
+    EXPECT_EQ(get(g, KxOGA_Dragged), kx::word(made[0]));
+    EXPECT_EQ(made[0]->ref_count, 1u);
+    drag(0, 40);
+    ASSERT_TRUE(until([&] { return made.size() == 2 && get(g, KxOGA_Dragged) == kx::word(made[1]); }));
+    EXPECT_EQ(KxClassFind(kTarget)->instances, before + 1) << "the first answer let go";
+    drag(5, 5);
+    ASSERT_TRUE(until([&] { return target_log().notices.size() == 3; }));
+    settle();
+    EXPECT_EQ(made.size(), 2u);
+    EXPECT_EQ(target_log().notices,
+              (std::vector<Notice>{{KxWGM_DRAG, kx::word(g), 0}, {KxWGM_DRAG, kx::word(g), 0},
+                                   {0, kx::word(g), 1}}));
+    KxObjectDelete(g);
+    EXPECT_EQ(KxClassFind(kTarget)->instances, before);
+    KxObjectDelete(top);
+    KxObjectDelete(maker);
+}
