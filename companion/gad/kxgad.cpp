@@ -14,8 +14,12 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterIntFieldGadgetClass(app);
     ok &= KxRegisterFloatGadgetClass(app);
     ok &= KxRegisterFormatGadgetClass(app);
-    ok &= KxRegisterPropertyPanelClass(app);
+    ok &= KxRegisterImageEffectGadgetClass(app);
     ok &= KxRegisterChannelGadgetClass(app);
+    ok &= KxRegisterColorGadgetClass(app);
+    ok &= KxRegisterCycleGadgetClass(app);
+    ok &= KxRegisterPropertyPanelClass(app);
+    ok &= KxRegisterChannelValueGadgetClass(app);
     ok &= KxRegisterVectorGadgetClass(app);
     return ok;
 }

@@ -139,6 +139,39 @@ KX_BEGIN_DECLS
 #define KxNFR_FOCUS 42017            /* the field took the focus */
 #define KxNFR_UNFOCUS 42018          /* the field gave it up */
 
+/* Effect gadget base (845), a gadget: the base of the settings gadgets of
+ * the image effects.  845501 is a word it keeps as set and answers. */
+#define KxEFFECTGADGET_CLID 845
+#define KxEGA_Object 845501
+#define KxEGM_USER 845099            /* arg a word for 845501 -> the gadget */
+
+/* Channel chooser: the render phases whose channels it offers (631501, a
+ * zero-ended array of class ids, the caller's, not copied), a flag (631502)
+ * and the chosen channel's name (631503, copied; answered as the copy).
+ * A user's choice copies the name and reports the tag list {631503, the
+ * copy}. */
+#define KxCHANNELGADGET_CLID 631
+#define KxCHGA_Phases 631501
+#define KxCHGA_Optional 631502
+#define KxCHGA_Name 631503
+#define KxCHGM_USER 631099           /* arg the name chosen -> the gadget, or 0 */
+
+/* Colour field: a word it keeps (607502) and the colour (46500), set with
+ * the address of a KxCOLOR3, which the field copies, and answered with the
+ * address of its copy (a set of null leaves it).  A user's colour (its
+ * address) is copied and reported by the address of the copy. */
+#define KxCOLORGADGET_CLID 607
+#define KxCOGA_Flags 607502
+#define KxCOGA_Value 46500
+#define KxCOGM_USER 607099           /* arg the address of a KxCOLOR3 -> the gadget, or 0 */
+
+/* Cycle: a choice among the names of a list (34500, a KxLIST of named
+ * nodes, the caller's, not copied) and the chosen index (395500).  A user
+ * chooses one of the nodes: another index is refused (0). */
+#define KxCYCLE_CLID 34
+#define KxCYA_List 34500
+#define KxCYM_USER 34099             /* arg the index -> the gadget, or 0 */
+
 /* Channel-value gadget (633): a value (one double, or three when 633502 is
  * 10) that a named channel of a channel class may scale.  It keeps 633502,
  * 633503, 633504, 633505, 633510, 633514 and 633515 as set.  KxCVGM_SHOW
@@ -146,10 +179,11 @@ KX_BEGIN_DECLS
  * KxCVGA_NameAttr the channel-name attribute, KxCVGA_Object the object)
  * shows the object's three attributes (an attribute 0 is not read): the
  * value (which the object copies, in its own form, to the address given),
- * the class id, the name copied (cut to 255 bytes); 0 without an object.  A user's change is reported through KxWidgetDoMap with p1 the
+ * the class id, the name copied (cut to 255 bytes); 0 without an object.
+ * A user's change is reported through KxWidgetDoMap with p1 the
  * reason: KxCVGR_VALUE with the address of the gadget's value, or
  * KxCVGR_CHANNEL with the address of a KxCHANNELCHOICE. */
-#define KxCHANNELGADGET_CLID 633
+#define KxCHANNELVALUEGADGET_CLID 633
 #define KxCVGM_SHOW 633003
 #define KxCVGR_VALUE 633501
 #define KxCVGR_CHANNEL 633507
@@ -174,7 +208,7 @@ typedef struct KxCHANNELCHOICE {
     KxULONG clid;     /* the channel class, 0 for none */
     const char *name; /* the channel's name */
 } KxCHANNELCHOICE;
-#define KxCHANNELGADGET_NAMESIZE 256
+#define KxCHANNELVALUE_NAMESIZE 256
 
 /* Vector gadget (69): three doubles (69500, set by address and copied, got
  * as the address of the copy; a set of null leaves them); 69501 and 69504
@@ -210,8 +244,12 @@ KX_EXPORT int KxRegisterChoiceGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterIntFieldGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterFloatGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterFormatGadgetClass(KxAPP *app);
-KX_EXPORT int KxRegisterPropertyPanelClass(KxAPP *app);
+KX_EXPORT int KxRegisterImageEffectGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterChannelGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterColorGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterCycleGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterPropertyPanelClass(KxAPP *app);
+KX_EXPORT int KxRegisterChannelValueGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterVectorGadgetClass(KxAPP *app);
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */

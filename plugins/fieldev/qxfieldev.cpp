@@ -48,7 +48,7 @@ constexpr Row vector_row(std::span<const RowTag> tags, KxULONG message, KxULONG 
 }
 
 const Row rows[] = {
-    {KxCHANNELGADGET_CLID, channel_tags, Place::Content, 0, KxPK_ALIGN, -1, KxFEGM_CHANNEL,
+    {KxCHANNELVALUEGADGET_CLID, channel_tags, Place::Content, 0, KxPK_ALIGN, -1, KxFEGM_CHANNEL,
      Kind::Channel, KxFEA_Value, KxFEA_FieldClid, KxFEA_Channel, 0, 0},
     vector_row(vector_tags<kVelocity, kVelocityTip, 0>, KxFEGM_VELOCITY, KxFEA_Velocity, 3),
     vector_row(vector_tags<kSpin, kSpinTip, 1>, KxFEGM_SPIN, KxFEA_Spin, 4),

@@ -183,7 +183,7 @@ bool row_message(const RowTable &t, KxCLASS *, KxOBJ, Window *w, KxULONG msg, Kx
                 // The name is taken first: writing the class refreshes the
                 // gadget, whose name the choice may point at.
                 const auto *choice = static_cast<const KxCHANNELCHOICE *>(arg);
-                char name[KxCHANNELGADGET_NAMESIZE];
+                char name[KxCHANNELVALUE_NAMESIZE];
                 std::snprintf(name, sizeof name, "%s", choice->name ? choice->name : "");
                 KxOWuSetInt(m, r.class_tag, choice->clid);
                 KxOWuSetString(m, r.name_tag, choice->name ? name : nullptr);

@@ -116,7 +116,7 @@ TEST_F(WindowTest, CreatorWindowShowsAndWrites) {
                KxCRA_VelocityClid, 431, KxCRA_VelocityChannel, "vel", KxCRA_Active, 0, KxTAG_END);
     KxOBJ w = window(KxCREATORGADGET_CLID, creator);
     ASSERT_NE(w, nullptr);
-    const auto channels = gadgets(KxCHANNELGADGET_CLID);
+    const auto channels = gadgets(KxCHANNELVALUEGADGET_CLID);
     const auto boxes = gadgets(KxCHECKBOX_CLID), levels = gadgets(KxINTSLIDER_CLID);
     ASSERT_EQ(channels.size(), 4u);
     ASSERT_EQ(boxes.size(), 1u);
@@ -169,7 +169,7 @@ TEST_F(WindowTest, TheModelSetLaterIsTheOneEdited) {
     KxOBJ w = window(KxCREATORGADGET_CLID, creator);
     ASSERT_NE(w, nullptr);
     KxSetAttrs(w, KxWGA_Target, other, KxTAG_END);
-    const auto channels = gadgets(KxCHANNELGADGET_CLID);
+    const auto channels = gadgets(KxCHANNELVALUEGADGET_CLID);
     const double speed = 0.75;
     KxSetAttrs(other, KxCRA_Speed, &speed, KxTAG_END);
     EXPECT_EQ(*reinterpret_cast<const double *>(word(channels[0], KxCVGA_Value)), 0.75)
@@ -199,7 +199,7 @@ TEST_F(WindowTest, FieldEvaluatorWindowShowsAndWrites) {
     KxSetAttrs(ev, KxFEA_FieldClid, 431, KxFEA_Channel, "turb", KxTAG_END);
     KxOBJ w = window(KxFIELDEVGADGET_CLID, ev);
     ASSERT_NE(w, nullptr);
-    const auto channels = gadgets(KxCHANNELGADGET_CLID), vectors = gadgets(KxVECTORGADGET_CLID);
+    const auto channels = gadgets(KxCHANNELVALUEGADGET_CLID), vectors = gadgets(KxVECTORGADGET_CLID);
     ASSERT_EQ(channels.size(), 1u);
     ASSERT_EQ(vectors.size(), 4u);
     EXPECT_EQ(text(channels[0], KxCVGA_ChannelName), "turb");
@@ -245,11 +245,11 @@ TEST_F(WindowTest, BaseWordsAndDeletion) {
         KxOBJ w = window(clid, clid == KxCREATORGADGET_CLID ? creator : ev);
         ASSERT_NE(w, nullptr);
         KxSetAttrs(w, KxPWA_Value, 77, KxPWA_Channels, 88, KxTAG_END);
-        const auto channels = gadgets(KxCHANNELGADGET_CLID), vectors = gadgets(KxVECTORGADGET_CLID);
+        const auto channels = gadgets(KxCHANNELVALUEGADGET_CLID), vectors = gadgets(KxVECTORGADGET_CLID);
         for (KxOBJ g : channels) {
             EXPECT_EQ(word(g, KxCVGA_Target), 77u);
             EXPECT_EQ(word(g, KxCVGA_Channels), 88u);
-            EXPECT_EQ(word(g, KxVGA_MAPPED(KxCHANNELGADGET_CLID)), 1u);
+            EXPECT_EQ(word(g, KxVGA_MAPPED(KxCHANNELVALUEGADGET_CLID)), 1u);
         }
         for (KxOBJ g : vectors) EXPECT_EQ(word(g, KxVEA_Units), 77u);
         EXPECT_EQ(word(w, KxPWA_Value), 77u) << "the base has it too";
@@ -260,8 +260,8 @@ TEST_F(WindowTest, BaseWordsAndDeletion) {
         KxObjectDelete(w);
         for (KxOBJ g : kept) {
             EXPECT_EQ(word(g, KxVGA_UNMAPPED(g->clid)), 1u);
-            EXPECT_EQ(word(g, g->clid == KxCHANNELGADGET_CLID ? KxCVGA_Target : KxVEA_Units), 0u);
-            if (g->clid == KxCHANNELGADGET_CLID) {
+            EXPECT_EQ(word(g, g->clid == KxCHANNELVALUEGADGET_CLID ? KxCVGA_Target : KxVEA_Units), 0u);
+            if (g->clid == KxCHANNELVALUEGADGET_CLID) {
                 EXPECT_EQ(word(g, KxCVGA_Channels), 0u);
             }
             send(g, KxRM_UNREF);
@@ -285,7 +285,7 @@ TEST_F(WindowTest, RefusedCreations) {
 
     const size_t before = children();
     const KxULONG gadgets_made = KxClassFind(KxGADGET_CLID)->total_instances;
-    KxSendClassMsg(KxCHANNELGADGET_CLID, KxRM_SETCLATTR, KxSTANDINCA_FailCreation, 3, KxTAG_END);
+    KxSendClassMsg(KxCHANNELVALUEGADGET_CLID, KxRM_SETCLATTR, KxSTANDINCA_FailCreation, 3, KxTAG_END);
     EXPECT_EQ(window(KxCREATORGADGET_CLID, creator), nullptr);
     EXPECT_EQ(children(), before);
     EXPECT_EQ(KxClassFind(KxGADGET_CLID)->total_instances, gadgets_made);
