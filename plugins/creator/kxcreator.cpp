@@ -4,8 +4,8 @@
 // prototype into it, with its identity, birth time, life time and initial
 // motion as typed tags on the copy.
 #include "kxcreator.h"
-#include "kxclassicon.h"
 #include "kxfile.h"
+#include "kxtoolbutton.h"
 #include "kxmatrix.h"
 #include "kxmodel.h"
 #include "kxobj.h"
@@ -37,7 +37,7 @@ const char *const icon_xpm[] = {
     "......#..#......", ".....#....#.....", "...cc......dd...", "..cccc....dddd..",
     "..cccc....dddd..", "...cc..ee..dd...", "......eeee......", ".......ee.......",
 };
-kx::plugin::ClassIcon icon(icon_xpm);
+KxOBJ icon = nullptr; // the class icon, made on the first request
 
 // The flag word: only these two bits are used.
 constexpr KxULONG kRestart = 1, kActive = 2;
@@ -218,7 +218,7 @@ bool get_item(Creator *c, KxTAG *t) {
         return true;
     case KxCRA_Active: kx::put(t, (c->flags & kActive) ? 1 : 0); return true;
     case KxCRA_Level: kx::put(t, static_cast<KxTAGDATA>(c->level)); return true;
-    case KxRA_Icon: kx::put(t, kx::word(icon.get())); return true;
+    case KxRA_Icon: kx::put(t, kx::word(kx::tool::class_icon(&icon, icon_xpm))); return true;
     default: break;
     }
     if (KxULONG *clid = clid_slot(c, t->ident)) {
@@ -545,7 +545,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         registration.free_class(obj);
         break;
     case KxRCM_FREECACHE:
-        if (registration.owns(obj)) icon.release();
+        if (registration.owns(obj)) kx::tool::release_icon(&icon);
         break;
     case KxRM_MAKETAGLIST:
     case KxRM_FREETAGLIST:

@@ -111,7 +111,7 @@ int base_present(KxAPP *) { return KxClassFind(KxPROPPANEL_CLID) ? 1 : 0; }
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterCreatorGadgetClass(KxAPP *app) {
     return registration.define(
-        app, {KxRegisterWindowClass, base_present}, {},
+        app, {KxRegisterWindowClass, KxRegisterFrameClass, base_present}, {},
         [](KxLOCALESTR *) {
             return KxClassCreate(KxPROPPANEL_CLID, KxCREATORGADGET_CLID, dispatch_of<window>,
                                  sizeof(RowWindow), KxTAG_END);

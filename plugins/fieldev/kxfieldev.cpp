@@ -2,8 +2,8 @@
 // motion from the change of its own placement at each time step and samples
 // one named channel at its origin whenever it is told to update.
 #include "kxfieldev.h"
-#include "kxclassicon.h"
 #include "kxfile.h"
+#include "kxtoolbutton.h"
 #include "kxmodel.h"
 #include "kxobj.h"
 #include "kxobjio.h"
@@ -37,7 +37,7 @@ const char *const icon_xpm[] = {
     "..#abb####bba#..", "...#aabbbbaa#...", "....##aaaa##....", "......####......",
     "................",
 };
-kx::plugin::ClassIcon icon(icon_xpm);
+KxOBJ icon = nullptr; // the class icon, made on the first request
 
 struct Evaluator {
     KxULONG clid;
@@ -138,7 +138,7 @@ bool get_item(Evaluator *e, KxTAG *t) {
         return true;
     case KxFEA_FieldClid: kx::put(t, e->clid); return true;
     case KxFEA_Channel: kx::put(t, kx::word(e->name)); return true;
-    case KxRA_Icon: kx::put(t, kx::word(icon.get())); return true;
+    case KxRA_Icon: kx::put(t, kx::word(kx::tool::class_icon(&icon, icon_xpm))); return true;
     default: return false;
     }
 }
@@ -301,7 +301,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         registration.free_class(obj);
         break;
     case KxRCM_FREECACHE:
-        if (registration.owns(obj)) icon.release();
+        if (registration.owns(obj)) kx::tool::release_icon(&icon);
         break;
     case KxRM_SETCLATTR:
     case KxRM_GETCLATTR: return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *) { return false; });
