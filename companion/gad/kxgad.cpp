@@ -39,6 +39,7 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterChannelGadgetClass(app);
     ok &= KxRegisterColorGadgetClass(app);
     ok &= KxRegisterCycleGadgetClass(app);
+    ok &= KxRegisterMaterialEditorClass(app);
     ok &= KxRegisterPropertyPanelClass(app);
     ok &= KxRegisterChannelValueGadgetClass(app);
     ok &= KxRegisterVectorGadgetClass(app);

@@ -237,6 +237,14 @@ typedef struct KxCHANNELCHOICE {
  * model, clears 41518; deleting the editor leaves the model first. */
 #define KxFMTGADGET_CLID 1734
 
+/* Material editor (1422), a gadget: shows the material 41518, holding a
+ * reference on it; plug-ins add wizards to it as extension methods
+ * (KxSendEMsg), each announced by the class message KxMEM_ADDWIZARD
+ * (method name, 0, menu text), recorded in the trace (kxobj.h) as
+ * "1422000 "<method>" "<text>"" and answered 1.  Editors are not copied. */
+#define KxMATEDITOR_CLID 1422
+#define KxMEM_ADDWIZARD 1422000
+
 /* The counts of the value gadgets: class c answers c*1000 + 598 and 599. */
 #define KxVGA_MAPPED(c) ((c) * 1000 + 598)
 #define KxVGA_UNMAPPED(c) ((c) * 1000 + 599)
@@ -260,6 +268,7 @@ KX_EXPORT int KxRegisterImageEffectGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterChannelGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterColorGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterCycleGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterMaterialEditorClass(KxAPP *app);
 KX_EXPORT int KxRegisterPropertyPanelClass(KxAPP *app);
 KX_EXPORT int KxRegisterChannelValueGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterVectorGadgetClass(KxAPP *app);

@@ -1,6 +1,7 @@
 // The shell of the effect models: one dispatcher for all of them, which
 // finds its class's table in the class record.
 #include "kxfxmodel.h"
+#include "kxfxtexts.h"
 
 #include "kxcolor.h"
 #include "kxfile.h"
@@ -62,13 +63,14 @@ const char *colour_channel_name() {
 // ---------------------------------------------------------------------------
 // Texts
 
-void free_texts(const ModelClass &mc, unsigned char *own) {
-    for (const Field &f : mc.fields) {
-        if (f.value != Value::Text) continue;
-        KxStrFree(at<char *>(own, f));
-        at<char *>(own, f) = nullptr;
-    }
+TextFields text_fields(const ModelClass &mc) {
+    TextFields t;
+    for (const Field &f : mc.fields)
+        if (f.value == Value::Text) t.add(f.offset);
+    return t;
 }
+
+void free_texts(const ModelClass &mc, unsigned char *own) { kx::fx::free_texts(own, text_fields(mc)); }
 
 // Replaces a text with a private copy of text (null for none); false, the
 // old one kept, when no copy can be had.  The copy is made first: text may
@@ -110,7 +112,8 @@ bool set_own(const ModelClass &mc, const ModelAttr &a, KxOBJ obj, unsigned char 
     if (a.notice == Notice::Both)
         KxSendMsg(obj, kBeforeChange, kChangeAttr, a.tag, kChangeType, type_of(f.value), KxTAG_END);
     store(a, f, own, value);
-    KxSendMsgA(obj, kChanged, 0, 0, reinterpret_cast<KxTAG *>(static_cast<KxTAGDATA>(a.tag)));
+    if (a.notice != Notice::None)
+        KxSendMsgA(obj, kChanged, 0, 0, reinterpret_cast<KxTAG *>(static_cast<KxTAGDATA>(a.tag)));
     return true;
 }
 
@@ -189,7 +192,7 @@ bool set_defaults(const ModelClass &mc, unsigned char *own) {
 
 // "<prefix><number>" in a block that fits it, or null.
 char *default_name(const ModelClass &mc, unsigned long number) {
-    const char *prefix = mc.registration.text(0);
+    const char *prefix = mc.plain_name ? mc.plain_name : mc.registration.text(0);
     const int n = std::snprintf(nullptr, 0, "%s%lu", prefix, number);
     if (n < 0) return nullptr;
     auto *name = static_cast<char *>(KxAllocMem(n + 1L, 0));
@@ -231,15 +234,9 @@ KX_HANDLER KxTAGDATA KxCopy(const ModelClass &mc, KxCLASS *cl, KxOBJ obj, KxTAGD
                             KxTAGDATA p2, KxTAG *tags) {
     auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
     if (!copy) return 0;
-    unsigned char *from = part(cl, obj), *own = part(cl, copy);
-    for (const Field &f : mc.fields)
-        if (f.value == Value::Text) at<char *>(own, f) = nullptr;
-    for (const Field &f : mc.fields) {
-        if (f.value != Value::Text || !at<char *>(from, f)) continue;
-        if (!(at<char *>(own, f) = KxStrDup(at<char *>(from, f)))) {
-            delete_part(mc, cl, copy, p1);
-            return 0;
-        }
+    if (!copy_texts(part(cl, copy), part(cl, obj), text_fields(mc))) {
+        KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
     }
     return kx::word(copy);
 }
@@ -252,29 +249,7 @@ KX_HANDLER KxTAGDATA KxAssign(const ModelClass &mc, KxCLASS *cl, KxOBJ obj, KxTA
     const KxTAGDATA same = KxInheritA(cl, obj, KxRM_ASSIGN, p1, p2, tags);
     if (same != 1) return same;
     auto source = reinterpret_cast<KxOBJ>(tags);
-    if (source == obj) return same;
-    unsigned char *own = part(cl, obj), *from = part(cl, source);
-    constexpr std::size_t kMaxTexts = 8;
-    char *copies[kMaxTexts] = {};
-    std::size_t n = 0;
-    bool ok = true;
-    for (const Field &f : mc.fields) {
-        if (f.value != Value::Text) continue;
-        const char *text = at<char *>(from, f);
-        if (n == kMaxTexts || (text && !(copies[n] = KxStrDup(text)))) ok = false;
-        if (!ok) break;
-        ++n;
-    }
-    if (!ok) {
-        for (char *c : copies) KxStrFree(c);
-        return 0;
-    }
-    free_texts(mc, own);
-    std::memcpy(own, from, mc.size);
-    n = 0;
-    for (const Field &f : mc.fields)
-        if (f.value == Value::Text) at<char *>(own, f) = copies[n++];
-    return same;
+    return assign_part(part(cl, obj), part(cl, source), mc.size, text_fields(mc)) ? same : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -451,7 +426,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
             KxSendMsgA(mc.icon_object, KxRM_UNREF, 0, 0, nullptr);
             mc.icon_object = nullptr;
         }
-        return 0;
+        return mc.freecache_answer;
     case KxRM_MAKETAGLIST:
     case KxRM_FREETAGLIST:
     case KxRM_NAMEFORTAG:
@@ -484,6 +459,13 @@ KxCLASS *create_class(ModelClass &mc) {
     KxTAG tags[8];
     int n = 0;
     tags[n++] = {KxRCA_Name, kx::word(mc.class_name)};
+    if (mc.plain_name) {
+        tags[n++] = {KxRCA_Description, kx::word(mc.plain_name)};
+        tags[n++] = {KxRCA_Version, mc.version};
+        tags[n++] = {KxRCA_Data, kx::word(&mc)};
+        tags[n] = {KxTAG_END, 0};
+        return KxClassCreateA(mc.super, mc.id, dispatch, static_cast<KxULONG>(mc.size), tags);
+    }
     tags[n++] = {KxRCA_Organization, kx::word("Tarnwell")};
     tags[n++] = {KxRCA_Library, kx::word(mc.library)};
     if (mc.version_tag == VersionTag::BeforeClassName) tags[n++] = {KxRCA_Version, mc.version};
