@@ -92,6 +92,10 @@ KX_BEGIN_DECLS
 #define KxCHECKBOX_CLID 28
 #define KxCBA_Value 28500            /* 0 or 1 */
 #define KxCBM_USER 28099             /* arg nonzero to check -> the gadget */
+/* The operating-system gadget's click turns the box over and reports it as
+ * a user's change.  The box is an operating-system gadget (26) when the
+ * window library is loaded, else a plain gadget. */
+#define KxCBM_CLICK 26099
 
 /* Integer slider: a user's value is held within minimum and maximum. */
 #define KxINTSLIDER_CLID 29
