@@ -95,8 +95,10 @@ class EffectGadgets : public OopsTest {
     kxtest::ScratchDir dir;
     KxOBJ window = nullptr;
 
-    // The host has the gadget library (and with it the effect gadget base).
+    // The host has the gadget library (and with it the effect gadget base),
+    // and the layer library (and with it the containers glow looks for).
     virtual bool with_gadgets() const { return true; }
+    virtual bool with_layers() const { return true; }
 
     void SetUp() override {
         setenv("KXREGISTRY_DIR", dir.path().c_str(), 1);
@@ -109,12 +111,13 @@ class EffectGadgets : public OopsTest {
             ASSERT_EQ(reg(&app), 1);
         ASSERT_EQ(QxAppIdleInit(&app), 1);
         ASSERT_TRUE(KxDtSetup(&app) && KxFrioSetup(&app) && KxObjSetup(&app) &&
-                    KxCodeSetup(&app) && KxLayerSetup(&app) && KxRaytrSetup(&app) &&
+                    KxCodeSetup(&app) && (!with_layers() || KxLayerSetup(&app)) && KxRaytrSetup(&app) &&
                     (!with_gadgets() || KxGadSetup(&app)) && KxRegisterPackerClass(&app) &&
                     KxRegisterFrameClass(&app) && KxRegisterOSGadgetClass(&app));
         window = KxObjectCreate(KxWIDGET_CLID, KxTAG_END);
     }
     void TearDown() override {
+        KxEffectModelRefuse(KxPOSTIMAGEEFFECTMODEL_CLID, 0);
         if (window) KxObjectDelete(window);
         run_idle();
         QxAppIdleDelete(&app);
@@ -513,4 +516,26 @@ TEST_F(EffectGadgets, RegisteredOnceWithItsCatalogue) {
         EXPECT_EQ(KxSendMsgA(&cl->object, KxRCM_FREECLASS, 0, 0, nullptr), 0u);
         EXPECT_EQ(KxLocaleOpenCount(m.catalogue, m.section), 0) << "its own record";
     }
+}
+
+class GlowWithoutContainers : public EffectGadgets {
+  protected:
+    bool with_layers() const override { return false; }
+};
+
+// The glow gadget whose model its base refuses is not registered and
+// leaves its catalogue closed; a later registration makes it.
+TEST_F(GlowWithoutContainers, ARefusedModelLeavesTheCatalogueClosed) {
+    KxEffectModelRefuse(KxPOSTIMAGEEFFECTMODEL_CLID, 1);
+    open("libkxglow.so");
+    EXPECT_NE(KxClassFind(KxGLOW_CLID), nullptr) << "the render class is there";
+    EXPECT_EQ(KxClassFind(KxGLOWGADGET_CLID), nullptr);
+    EXPECT_EQ(KxLocaleOpenCount("kxglow", "kxgloweg"), 0);
+    EXPECT_TRUE(announcements().empty());
+    KxEffectModelRefuse(KxPOSTIMAGEEFFECTMODEL_CLID, 0);
+    auto reg = entry<int (*)(KxAPP *)>("libkxglow.so", "KxRegisterGlowImageEffectGadgetClass");
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg(&app), 1);
+    EXPECT_NE(KxClassFind(KxGLOWGADGET_CLID), nullptr);
+    EXPECT_EQ(KxLocaleOpenCount("kxglow", "kxgloweg"), 1);
 }
