@@ -24,6 +24,8 @@
 #include "kxdtype.h"
 #include "kxfrio.h"
 #include "kxgad.h"
+#include "kxia.h"
+#include "kxiagad.h"
 #include "kxgadget.h"
 #include "kxiff.h"
 #include "kxoops.h"
@@ -104,7 +106,8 @@ std::string plugin_file(const std::string &name) {
 // before it loads the plug-ins.
 int full_host(KxAPP *app) {
     return KxDtSetup(app) && KxFrioSetup(app) && KxObjSetup(app) && KxCodeSetup(app) &&
-           KxLayerSetup(app) && KxRaytrSetup(app) && KxGadSetup(app);
+           KxLayerSetup(app) && KxRaytrSetup(app) && KxGadSetup(app) && KxIaSetup(app) &&
+           KxIaGadSetup(app);
 }
 KxVECTOR a_vector = {1, 2, 3};
 KxFLOAT a_double = 2.5;
@@ -206,6 +209,8 @@ const ClassCase kClasses[] = {
     {"ReflectedRay", KxREFLRAYCHANNEL_CLID, KxRegisterReflRayChannelClass},
     {"Turbidity", KxTURBIDITYCHANNEL_CLID, KxRegisterTurbidityChannelClass},
     {"Bump", KxBUMPCHANNEL_CLID, KxRegisterBumpChannelClass},
+    {"Position", KxASCCHANNEL_CLID, KxRegisterASCChannelClass},
+    {"Fade", KxFADECHANNEL_CLID, KxRegisterFadeChannelClass},
     {"KxOutput", KxOUTPUT_CLID, KxRegisterOutputClass,
      {{KxOA_FileName, w("instance.img")}, {KxOA_Width, 2}, {KxOA_Height, 2}}},
     {"KxAnimOutputSettings", KxANIMOUTPUT_CLID, KxRegisterAnimOutputSettingsClass},
@@ -290,6 +295,9 @@ const ClassCase kClasses[] = {
     {"KxRaySample", KxRAYSAMPLE_CLID, KxRegisterRaySampleClass},
     {"KxAttrTransfer", KxATTRXFER_CLID, KxRegisterAttrTransferClass},
     {"KxEffectList", KxEFFECTLIST_CLID, KxRegisterEffectListClass},
+    {"KxParticleEffectList", KxPARTICLELIST_CLID, KxRegisterParticleEffectListClass},
+    {"KxPostParticleEffect", KxPOSTPARTICLE_CLID, KxRegisterPostParticleEffectClass},
+    {"KxRasteriser", KxRENDERCONTEXT_CLID, KxRegisterRenderContextClass, {{KxRXA_Rasteriser, 7}}},
     // libkxgad
     {"KxDataTypeGadget", KxDATATYPEGADGET_CLID, KxRegisterDataTypeGadgetClass},
     {"KxAnimSettingsGadget", KxANIMSETTINGSGADGET_CLID, KxRegisterAnimSettingsGadgetClass},
@@ -309,6 +317,15 @@ const ClassCase kClasses[] = {
     {"KxColorGadget", KxCOLORGADGET_CLID, KxRegisterColorGadgetClass,
      {{KxCOGA_Value, w(&a_colour)}}},
     {"KxCycleGadget", KxCYCLE_CLID, KxRegisterCycleGadgetClass, {{KxCHA_Ordinal, 0}}},
+    {"kxpropwindowprobe", KxPROPWINDOWPROBE_CLID, KxRegisterPropertyWindowProbeClass},
+    // libkxia
+    {"KxInteractor", KxINTERACTOR_CLID, KxRegisterInteractorClass, {{KxIAA_Points, 2}}},
+    {"KxIaConstructor", KxIACONSTRUCTOR_CLID, KxRegisterIaConstructorClass},
+    // libkxiagad
+    {"KxIaGadget", KxIAGADGET_CLID, KxRegisterIaGadgetClass, {{KxWGA_Orientation, 0}}},
+    {"KxInteractorGadget", KxINTERACTORGADGET_CLID, KxRegisterInteractorGadgetClass,
+     {{KxIGA_Controls, 0}}},
+    {"kxiagadregistry", KxIAGADGETREGISTRY_CLID, KxRegisterIaGadgetRegistryClass},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,

@@ -69,7 +69,7 @@ std::vector<Event> events;
 KxULONG watched = 0;
 constexpr KxCLID kSpy = 9601, kDependent = 9602;
 
-KxTAGDATA spy_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+[[maybe_unused]] KxTAGDATA spy_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                        KxTAG *tags) {
     if (!KxIsClassRecord(obj) && (msg == kBeforeChange || msg == kChanged)) {
         KxTAGDATA tag = 0, v = 0;
@@ -83,7 +83,7 @@ KxTAGDATA spy_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGD
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
-KxTAGDATA dependent_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+[[maybe_unused]] KxTAGDATA dependent_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                              KxTAG *tags) {
     if (msg == KxRM_UPDATE && !KxIsClassRecord(obj)) {
         events.push_back({KxMM_CHANGED, static_cast<KxULONG>(kx::word(tags)), 0});

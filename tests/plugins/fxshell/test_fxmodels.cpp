@@ -61,10 +61,8 @@ TEST_F(ModelTest, NumericSetsAreAnnounced) {
     watched = KxBLMA_Size;
     events.clear();
     KxObjTraceClear();
-    const KxTAGDATA unknown = KxSetAttrs(m, KxBLMA_Size, 12, 4242424, 1, KxBLMA_Channel, "Mask",
-                                         KxTAG_END);
-    ASSERT_NE(unknown, 0u);
-    EXPECT_EQ(reinterpret_cast<KxTAG *>(unknown)->ident, 4242424u);
+    KxTAG set[] = {{KxBLMA_Size, 12}, {4242424, 1}, {KxBLMA_Channel, kx::word("Mask")}, {KxTAG_END, 0}};
+    EXPECT_EQ(KxSendMsgA(m, KxRM_SET, 0, 0, set), kx::word(&set[1]));
     const std::vector<Event> sized = {{kBeforeChange, KxBLMA_Size, 1},
                                       {kChanged, KxBLMA_Size, 12},
                                       {KxMM_CHANGED, KxBLMA_Size, 0},
