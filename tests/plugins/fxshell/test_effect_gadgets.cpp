@@ -189,8 +189,9 @@ TEST_F(EffectGadgets, EachGadgetIsMadeAndShowsItsModel) {
         EXPECT_EQ(realised, m.gadget == KxBLURGADGET_CLID ? word(g) : 1u);
         for (size_t i = 0; i < m.children.size(); ++i) {
             const KxCLID c = m.children[i];
-            if (c == KxFRAME_CLID || (c == KxCHANNELGADGET_CLID && m.gadget == KxEDGEGADGET_CLID))
+            if (c == KxFRAME_CLID || (c == KxCHANNELGADGET_CLID && m.gadget == KxEDGEGADGET_CLID)) {
                 EXPECT_EQ(get(child(g, static_cast<int>(i)), KxWGA_Realized), 1u) << i;
+            }
         }
         KxObjectDelete(g);
         KxObjectDelete(model);
