@@ -64,7 +64,8 @@ KX_BEGIN_DECLS
 #define KxFOM_ADD 17007
 
 /* The effect model bases, under the object base (70): KxPostImageEffectModel
- * (220), the base of the image effects' models.  Both answer alike, each
+ * (220), the base of the image effects' models, and KxPostParticleEffectModel
+ * (296), the base of the particle effects' models.  Both answer alike, each
  * under its own id (one row of a table, kxfxmodel.cpp):
  *   1211001 (p1, render class, render creation tags) creates and returns an
  *     object of the render class with those tags (KxObjectCreate), or null;
@@ -79,6 +80,8 @@ KX_BEGIN_DECLS
 #define KxEMM_RENDEREND 1211002
 #define KxPIEM_ACCEPT 220002
 KX_EXPORT int KxRegisterPostImageEffectModelClass(KxAPP *app);
+#define KxPOSTPARTICLEEFFECTMODEL_CLID 296
+KX_EXPORT int KxRegisterPostParticleEffectModelClass(KxAPP *app);
 
 /* Stand-in only: while refuse is non-zero, base's acceptance message
  * answers 0.  Answers the previous state. */
@@ -93,11 +96,26 @@ KX_EXPORT int KxEffectModelRenderTags(KxCLID base, KxULONG *idents, int max);
 #define KxCODEPROBE_CLID 293
 KX_EXPORT int KxRegisterCodeProbeClass(KxAPP *app);
 
+/* KxMaterialBase (792), under the kernel's model: the base of a material
+ * model.  KxMBM_MAKERENDER (p1, render class, creation tags) creates and
+ * answers the render object of that class with those tags (null for class
+ * 0 or a failed creation).  Its stored part is one 32-bit word, after the
+ * kernel's part and before the subclass's. */
+#define KxMATERIALBASE_CLID 792
+#define KxMBM_MAKERENDER 792001
+/* The registry of material editors (230): class message KxMER_ADD (model
+ * class, 0, editor class) is traced as "230000 <model> <editor>" and
+ * answered 1. */
+#define KxMATEDITORS_CLID 230
+#define KxMER_ADD 230000
+
 KX_EXPORT int KxRegisterImportExportClass(KxAPP *app);
 KX_EXPORT int KxRegisterFilerClass(KxAPP *app);
 KX_EXPORT int KxRegisterFileFormatModelClass(KxAPP *app);
 KX_EXPORT int KxRegisterFormatOptionsClass(KxAPP *app);
 KX_EXPORT int KxRegisterFormatEditorsClass(KxAPP *app);
+KX_EXPORT int KxRegisterMaterialBaseClass(KxAPP *app);
+KX_EXPORT int KxRegisterMaterialEditorsClass(KxAPP *app);
 
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */
