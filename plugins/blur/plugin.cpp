@@ -1,5 +1,6 @@
 // The blur plug-in's entry points.
 #include "kxblur.h"
+#include "kxblurgd.h"
 #include "kxfxshell.h"
 
 namespace {
@@ -8,7 +9,7 @@ KxLOCALESTR texts[] = {{"Blur", "Blur", 0}};
 kx::plugin::Library library("kxblur", "plugin", texts, 1);
 
 constexpr auto steps =
-    kx::fx::effect_steps(KxRegisterBlurRenderClass, KxRegisterBlurModelClass,
+    kx::fx::effect_steps(KxRegisterBlurRenderClass, KxRegisterBlurGadgetClass,
                          KxBLURMODEL_CLID, KxBLURGADGET_CLID);
 
 } // namespace

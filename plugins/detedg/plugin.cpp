@@ -2,6 +2,7 @@
 // where the code library's class 293 is.
 #include "kxcode.h"
 #include "kxdetedr.h"
+#include "kxdetedg.h"
 #include "kxfxshell.h"
 
 namespace {
@@ -11,7 +12,7 @@ kx::plugin::Library library("kxdetedg", "plugin", texts, 1);
 
 constexpr auto steps = kx::fx::model_first(
     kx::plugin::probe_register(KxCODEPROBE_CLID, KxRegisterEdgeDetectionModelClass, 0),
-    kx::fx::effect_steps(KxRegisterEdgeDetectionRenderClass, KxRegisterEdgeDetectionModelClass,
+    kx::fx::effect_steps(KxRegisterEdgeDetectionRenderClass, KxRegisterEdgeDetectionGadgetClass,
                          KxEDGEMODEL_CLID, KxEDGEGADGET_CLID));
 
 } // namespace

@@ -1,5 +1,6 @@
 // The dithering plug-in's entry points.
 #include "kxdither.h"
+#include "kxdithgd.h"
 #include "kxfxshell.h"
 
 namespace {
@@ -8,7 +9,7 @@ KxLOCALESTR texts[] = {{"Dithering", "Dithering", 0}};
 kx::plugin::Library library("kxdither", "plugin", texts, 1);
 
 constexpr auto steps =
-    kx::fx::effect_steps(KxRegisterDitheringRenderClass, KxRegisterDitheringModelClass,
+    kx::fx::effect_steps(KxRegisterDitheringRenderClass, KxRegisterDitheringGadgetClass,
                          KxDITHERMODEL_CLID, KxDITHERGADGET_CLID);
 
 } // namespace

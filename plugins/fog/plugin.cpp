@@ -1,5 +1,6 @@
 // The fog plug-in's entry points.
 #include "kxfog.h"
+#include "kxfoggad.h"
 #include "kxfxshell.h"
 
 namespace {
@@ -8,7 +9,7 @@ KxLOCALESTR texts[] = {{"Fog", "Fog", 0}};
 kx::plugin::Library library("kxfog", "plugin", texts, 1);
 
 constexpr auto steps =
-    kx::fx::effect_steps(KxRegisterFogRenderClass, KxRegisterFogModelClass, KxFOGMODEL_CLID,
+    kx::fx::effect_steps(KxRegisterFogRenderClass, KxRegisterFogGadgetClass, KxFOGMODEL_CLID,
                          KxFOGGADGET_CLID);
 
 } // namespace

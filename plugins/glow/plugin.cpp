@@ -2,6 +2,7 @@
 #include "kxfrio.h"
 #include "kxfxshell.h"
 #include "kxglow.h"
+#include "kxglowgd.h"
 
 namespace {
 
@@ -85,14 +86,15 @@ int add_wizard(KxAPP *, kx::plugin::Library &lib) {
 
 using namespace kx::plugin;
 // The model (which registers the render class and the glow channels
-// first) where the scene's containers are.  The announcements wait for the
-// gadget class (and so for the model), which the gadgets' base brings.
+// first) where the scene's containers are.  The gadget comes before the
+// announcements, which name it and wait for it (and so for the model).
 constexpr KxCLID kContainer = 75;
 constexpr Step steps[] = {
     call(first_init),
     open_catalogue(),
     probe_register(kContainer, KxRegisterGlowImageEffectModelClass, 0),
     probe_register(KxPOSTPROC_CLID, KxRegisterGlowRenderClass, 0),
+    probe_register(kx::fx::kEffectGadgetBase, KxRegisterGlowImageEffectGadgetClass, 1),
     announce_class(KxGLOWGADGET_CLID, KxEFFECTLIST_CLID, KxELM_ADDEFFECT, value(KxGLOWMODEL_CLID),
                    text(2), value(KxGLOWGADGET_CLID), 1),
     announce_class(KxGLOWGADGET_CLID, KxCLASSCATALOGUE_CLID, KxCCM_ADDIMAGEEFFECT,

@@ -1,5 +1,6 @@
 // The saturation plug-in's entry points.
 #include "kxsatura.h"
+#include "kxsaturg.h"
 #include "kxfxshell.h"
 
 namespace {
@@ -8,7 +9,7 @@ KxLOCALESTR texts[] = {{"Saturation", "Saturation", 0}};
 kx::plugin::Library library("kxsatura", "plugin", texts, 1);
 
 constexpr auto steps =
-    kx::fx::effect_steps(KxRegisterSaturationRenderClass, KxRegisterSaturationModelClass,
+    kx::fx::effect_steps(KxRegisterSaturationRenderClass, KxRegisterSaturationGadgetClass,
                          KxSATURATIONMODEL_CLID, KxSATURATIONGADGET_CLID);
 
 } // namespace

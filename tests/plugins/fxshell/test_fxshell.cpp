@@ -4,6 +4,7 @@
 // stopping, and short memory.
 #include "../effect_host.h"
 #include "kxfxshell.h"
+#include "kxgad.h"
 
 #include <climits>
 #include <dlfcn.h>
@@ -79,8 +80,8 @@ TEST_F(FxFrameTest, InitialisationFailsWithThePhaseAndIsTriedAgain) {
 }
 
 // Without the effect gadgets' base the model is not registered and nothing
-// is announced; the initialisation answers 1.  The announcements wait for
-// the gadget class: a model alone is not announced.  With the gadget there,
+// is announced; the initialisation answers 1.  With the gadgets' base the
+// gadget is registered, and with it the model;
 // the effect list and the class catalogue hear of the model; a refusing
 // effect list ends the initialisation with 1 before the catalogue.
 TEST_F(FxFrameTest, TheEffectIsAnnouncedWithItsModel) {
@@ -88,18 +89,11 @@ TEST_F(FxFrameTest, TheEffectIsAnnouncedWithItsModel) {
     EXPECT_EQ(KxDtRecordCount(KxCLASSCATALOGUE_CLID), 0);
     EXPECT_TRUE(trace().empty());
     EXPECT_EQ(KxClassFind(KxBLURMODEL_CLID), nullptr);
-    if (!KxClassFind(kx::fx::kEffectGadgetBase)) {
-        ASSERT_NE(level(KxROOT_CLID, kx::fx::kEffectGadgetBase), nullptr);
-    }
+    ASSERT_EQ(KxRegisterImageEffectGadgetClass(&app), 1);
     auto init = entry<int (*)(KxAPP *)>("libkxblur.so", "KxLibraryInit");
     EXPECT_EQ(init(&app), 1);
     EXPECT_NE(KxClassFind(KxBLURMODEL_CLID), nullptr);
-    if (!KxClassFind(KxBLURGADGET_CLID)) {
-        EXPECT_TRUE(trace().empty());
-        EXPECT_EQ(KxDtRecordCount(KxCLASSCATALOGUE_CLID), 0);
-        ASSERT_NE(level(KxROOT_CLID, KxBLURGADGET_CLID), nullptr);
-        EXPECT_EQ(init(&app), 1);
-    }
+    EXPECT_NE(KxClassFind(KxBLURGADGET_CLID), nullptr) << "the gadget registers the model";
     EXPECT_EQ(trace(), std::vector<std::string>{"380000 1533 \"Blur\" 1534"});
     KxDTRECORD r{};
     ASSERT_EQ(KxDtRecordAt(KxCLASSCATALOGUE_CLID, 0, &r), 1);
