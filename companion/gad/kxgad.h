@@ -99,9 +99,20 @@ KX_BEGIN_DECLS
 
 /* Choice button: labels (a null-ended array of texts, KxCHA_Labels 828502,
  * not copied) and the chosen ordinal (KxCHA_Ordinal 395500, kxmx.h).  A
- * user chooses one of the labels: another ordinal is refused (0). */
+ * user chooses one of the labels: another ordinal is refused (0).  A click
+ * (the operating-system gadget's, also from its X window) takes the label
+ * after the chosen one, the first after the last or when none is chosen,
+ * and reports it as a user's choice; without labels it does nothing (0).
+ * The choice is an operating-system gadget (26) when the window library is
+ * loaded (its KxRegisterOSGadgetClass resolves and registers), else a
+ * plain gadget. */
 #define KxCHOICE_CLID 32
 #define KxCGM_USER 32099             /* arg the ordinal -> the gadget, or 0 */
+#define KxCGM_CLICK 26099            /* the operating-system gadget's click -> as USER, or 0 */
+
+/* A class that the plug-ins only look for (225): under the root, nothing
+ * of its own; its presence lets them register their property windows. */
+#define KxPROPWINDOWPROBE_CLID 225
 
 /* Integer field: any integer. */
 #define KxINTFIELD_CLID 35
@@ -159,6 +170,7 @@ KX_EXPORT int KxRegisterChoiceGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterIntFieldGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterFloatGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterFormatGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterPropertyWindowProbeClass(KxAPP *app);
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */
 KX_EXPORT int KxGadSetup(KxAPP *app);

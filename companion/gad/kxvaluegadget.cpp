@@ -150,9 +150,10 @@ KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG m
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
-int register_value_class(const ValueClass &vc, KxAPP *app, KxDISPATCHER dispatch) {
-    return vc.registration->define(app, {KxRegisterGadgetClass}, {}, [&](KxLOCALESTR *) {
-        return KxClassCreate(KxGADGET_CLID, vc.id, dispatch, sizeof(ValueGadget), KxRCA_Name,
+int register_value_class(const ValueClass &vc, KxAPP *app, KxDISPATCHER dispatch, KxCLID super,
+                         kx::RegisterFn base) {
+    return vc.registration->define(app, {base}, {}, [&](KxLOCALESTR *) {
+        return KxClassCreate(super, vc.id, dispatch, sizeof(ValueGadget), KxRCA_Name,
                              vc.name, KxRCA_Organization, "Tarnwell", KxRCA_Library, "kxgad",
                              KxTAG_END);
     });

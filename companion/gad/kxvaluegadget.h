@@ -9,6 +9,7 @@
 
 #include "kxfailhook.h"
 #include "kxgad.h"
+#include "kxgadget.h"
 #include "kxregister.h"
 
 #include <array>
@@ -44,7 +45,10 @@ struct ValueClass {
 
 KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
                          KxTAGDATA p2, KxTAG *tags);
-int register_value_class(const ValueClass &vc, KxAPP *app, KxDISPATCHER dispatch);
+// Registers the class under the gadget class (21), or under super, which
+// base registers first.
+int register_value_class(const ValueClass &vc, KxAPP *app, KxDISPATCHER dispatch,
+                         KxCLID super = KxGADGET_CLID, kx::RegisterFn base = KxRegisterGadgetClass);
 
 } // namespace kxgad
 

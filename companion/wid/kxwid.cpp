@@ -8,6 +8,8 @@
 #include "kxcode.h"
 #include "kxdtype.h"
 #include "kxgad.h"
+#include "kxia.h"
+#include "kxiagad.h"
 #include "kxfrio.h"
 #include "kxlayer.h"
 #include "kxobj.h"
@@ -269,6 +271,8 @@ KxTAGDATA run(KxOBJ obj) {
     KxLayerSetup(app);
     KxRaytrSetup(app);
     KxGadSetup(app);
+    KxIaSetup(app);
+    KxIaGadSetup(app);
     if (tw->options && tw->options->plugins_dir)
         KxRegisterExternalClasses(app, tw->options->plugins_dir);
     start_signal_watch(tw);

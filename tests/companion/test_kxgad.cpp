@@ -133,6 +133,28 @@ TEST_F(GadTest, AUserStaysWithinTheSliderAndTheChoices) {
     for (KxOBJ g : {slider, choice, bare}) KxObjectDelete(g);
 }
 
+// A click takes the next label, the first after the last or when none is
+// chosen, and reports it; without the window library the choice is a plain
+// gadget.
+TEST_F(GadTest, AClickTakesTheNextChoice) {
+    EXPECT_EQ(KxClassFind(KxCHOICE_CLID)->super->object.clid, KxGADGET_CLID);
+    KxOBJ choice = KxObjectCreate(KxCHOICE_CLID, KxCHA_Labels, kLabels, KxCHA_Ordinal, 1,
+                                  KxTAG_END);
+    KxOBJ none = KxObjectCreate(KxCHOICE_CLID, KxCHA_Labels, kLabels, KxCHA_Ordinal, -1,
+                                KxTAG_END);
+    KxOBJ bare = KxObjectCreate(KxCHOICE_CLID, KxTAG_END);
+    ASSERT_TRUE(choice && none && bare);
+    map(choice);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(send(choice, KxCGM_CLICK, 0), kx::word(choice));
+    EXPECT_EQ(heard, (std::vector<Heard>{{0, kx::word(choice), 2},
+                                         {0, kx::word(choice), 0},
+                                         {0, kx::word(choice), 1}}));
+    send(none, KxCGM_CLICK, 0);
+    EXPECT_EQ(attr(none, KxCHA_Ordinal), 0u);
+    EXPECT_EQ(send(bare, KxCGM_CLICK, 0), 0u);
+    for (KxOBJ g : {choice, none, bare}) KxObjectDelete(g);
+}
+
 TEST_F(GadTest, ACreationFailsWhenTheTestAidSaysSo) {
     KxSetClassAttrs(KxINTFIELD_CLID, KxSTANDINCA_FailCreation, 2, KxTAG_END);
     KxOBJ first = KxObjectCreate(KxINTFIELD_CLID, KxTAG_END);

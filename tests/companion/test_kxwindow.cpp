@@ -3,7 +3,9 @@
 // size and redraw messages it sends itself and the grabs it records.
 #include "oops_fixture.h"
 #include "test_support.h"
+#include "kxgad.h"
 #include "kxgadget.h"
+#include "kxmx.h"
 #include "kxwid.h"
 
 #include <cstdlib>
@@ -254,4 +256,21 @@ TEST_F(WindowTest, TheFrameKeepsItsTitleAndHelp) {
     }
     EXPECT_TRUE(reports().empty());
     KxObjectDelete(frame);
+}
+
+// With the window library there, the choice is an operating-system gadget
+// and its click takes the next label, wrapping.
+TEST_F(WindowTest, TheChoiceIsAnOperatingSystemGadget) {
+    ASSERT_EQ(KxRegisterChoiceGadgetClass(&app), 1);
+    EXPECT_EQ(KxClassFind(KxCHOICE_CLID)->super->object.clid, KxOSGADGET_CLID);
+    static const char *const labels[] = {"Script", "Expression", nullptr};
+    KxOBJ choice = KxObjectCreate(KxCHOICE_CLID, KxCHA_Labels, labels, KxGDA_Label, "Language",
+                                  KxCHA_Ordinal, 1, KxTAG_END);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(get(choice, KxGDA_Label)), "Language");
+    EXPECT_EQ(KxSendMsgA(choice, KxOGM_TESTCLICK, 0, 0, nullptr), kx::word(choice));
+    EXPECT_EQ(get(choice, KxCHA_Ordinal), 0u);
+    KxSendMsgA(choice, KxOGM_TESTCLICK, 0, 0, nullptr);
+    EXPECT_EQ(get(choice, KxCHA_Ordinal), 1u);
+    KxObjectDelete(choice);
 }

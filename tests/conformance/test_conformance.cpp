@@ -24,6 +24,8 @@
 #include "kxdtype.h"
 #include "kxfrio.h"
 #include "kxgad.h"
+#include "kxia.h"
+#include "kxiagad.h"
 #include "kxgadget.h"
 #include "kxiff.h"
 #include "kxoops.h"
@@ -103,7 +105,8 @@ std::string plugin_file(const std::string &name) {
 // before it loads the plug-ins.
 int full_host(KxAPP *app) {
     return KxDtSetup(app) && KxFrioSetup(app) && KxObjSetup(app) && KxCodeSetup(app) &&
-           KxLayerSetup(app) && KxRaytrSetup(app) && KxGadSetup(app);
+           KxLayerSetup(app) && KxRaytrSetup(app) && KxGadSetup(app) && KxIaSetup(app) &&
+           KxIaGadSetup(app);
 }
 KxVECTOR a_vector = {1, 2, 3};
 KxFLOAT a_double = 2.5;
@@ -298,6 +301,15 @@ const ClassCase kClasses[] = {
     {"KxFloatGadget", KxFLOATGADGET_CLID, KxRegisterFloatGadgetClass,
      {{KxNFA_Value, w(&a_double)}, {KxGDA_Label, w("Angle")}, {KxNFA_Units, 1}}},
     {"KxFileFormatGadget", KxFMTGADGET_CLID, KxRegisterFormatGadgetClass},
+    {"kxpropwindowprobe", KxPROPWINDOWPROBE_CLID, KxRegisterPropertyWindowProbeClass},
+    // libkxia
+    {"KxInteractor", KxINTERACTOR_CLID, KxRegisterInteractorClass, {{KxIAA_Points, 2}}},
+    {"KxIaConstructor", KxIACONSTRUCTOR_CLID, KxRegisterIaConstructorClass},
+    // libkxiagad
+    {"KxIaGadget", KxIAGADGET_CLID, KxRegisterIaGadgetClass, {{KxWGA_Orientation, 0}}},
+    {"KxInteractorGadget", KxINTERACTORGADGET_CLID, KxRegisterInteractorGadgetClass,
+     {{KxIGA_Controls, 0}}},
+    {"kxiagadregistry", KxIAGADGETREGISTRY_CLID, KxRegisterIaGadgetRegistryClass},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,

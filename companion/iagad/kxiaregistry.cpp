@@ -1,0 +1,29 @@
+// The interactor gadget registry (1314) of the interactor-gadget stand-in:
+// it records which gadget class serves which interactor class in the
+// trace, for tests to read.
+#include "kxiagad.h"
+#include "kxobj.h"
+#include "kxregister.h"
+
+namespace {
+
+kx::ClassRegistration registration;
+
+KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (msg == KxRCM_FREECLASS) registration.free_class(obj);
+    if (msg == KxIGRM_ADDGADGET && KxIsClassRecord(obj)) {
+        KxObjTrace("%u %u %u", static_cast<unsigned>(msg), static_cast<unsigned>(p1),
+                   static_cast<unsigned>(kx::word(tags)));
+        return 1;
+    }
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+extern "C" int KxRegisterIaGadgetRegistryClass(KxAPP *app) {
+    return registration.define(app, {}, {}, [](KxLOCALESTR *) {
+        return KxClassCreate(KxROOT_CLID, KxIAGADGETREGISTRY_CLID, dispatch, 0, KxRCA_Name,
+                             "kxiagadregistry", KxTAG_END);
+    });
+}
