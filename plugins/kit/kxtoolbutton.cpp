@@ -22,6 +22,8 @@ bool class_part(kx::ClassRegistration &registration, kx::plugin::ClassIcon &icon
     switch (msg) {
     case KxRCM_FREECLASS:
         if (registration.owns(obj)) {
+            // A class freed before its cache keeps no icon either.
+            icon.release();
             registration.free_class(obj);
             *answer = 0;
         } else {

@@ -15,7 +15,8 @@ namespace kx::tool {
 
 // The messages every tool class answers alike, before its own: the
 // free-class message closes its catalogue (its own record answers 0), the
-// free-cache message lets its icon go, and the class answers its icon.
+// free-cache message (and the free-class one) lets its icon go, and the
+// class answers its icon.
 // True, with the answer, when msg was one of these.
 bool class_part(kx::ClassRegistration &registration, kx::plugin::ClassIcon &icon, KxCLASS *cl,
                 KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags,

@@ -183,7 +183,8 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
         return kx::walk_attrs(cl, obj, msg, tags, [g](KxTAG *t) { return set_item(g, t, false); });
     case KxIGM_UPDATE: update(g, arg); break;
     case KxIGM_NEEDSUPDATE:
-        if (arg == 0 || arg == kContentsChanged || arg == KxSPA_Count || arg == KxSPA_Type) return 1;
+        if (arg == 0 || arg == kContentsChanged || arg == KxSPA_Count || arg == KxSPA_Type)
+            return 1;
         break;
     // A gadget's controls are its own.
     case KxRM_COPY: return 0;

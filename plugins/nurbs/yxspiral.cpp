@@ -139,8 +139,10 @@ void update(Gadget *g, KxTAGDATA change) {
         KxSetAttrs(ia, KxIAA_Mode, g->mode, KxTAG_END);
     }
     if (g->mode == 1 && word_of(ia, KxIAA_Focus) == 0) {
-        if (change == 0 || change == KxSPA_Angle) set(g->angle, KxNFA_Value, word_of(ia, KxSPA_Angle));
-        if (change == 0 || change == KxSPA_Depth) set(g->depth, KxNFA_Value, word_of(ia, KxSPA_Depth));
+        if (change == 0 || change == KxSPA_Angle)
+            set(g->angle, KxNFA_Value, word_of(ia, KxSPA_Angle));
+        if (change == 0 || change == KxSPA_Depth)
+            set(g->depth, KxNFA_Value, word_of(ia, KxSPA_Depth));
     }
     if (change == KxIAA_Focus && word_of(ia, KxIAA_Focus) && g->mode == 1 && !g->focus &&
         !g->edit) {
@@ -213,9 +215,10 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterNumSpiralGadgetClass(KxAPP *app) {
-    return registration.define(app, {KxRegisterNumInteractorGadgetClass, KxRegisterFloatGadgetClass},
-                               {}, [](KxLOCALESTR *) {
-                                   return KxClassCreate(KxNUMIAGADGET_CLID, KxNUMSPIRALGADGET_CLID,
-                                                        dispatch, sizeof(Gadget), KxTAG_END);
-                               });
+    return registration.define(
+        app, {KxRegisterNumInteractorGadgetClass, KxRegisterFloatGadgetClass}, {},
+        [](KxLOCALESTR *) {
+            return KxClassCreate(KxNUMIAGADGET_CLID, KxNUMSPIRALGADGET_CLID, dispatch,
+                                 sizeof(Gadget), KxTAG_END);
+        });
 }
