@@ -35,5 +35,9 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterFloatGadgetClass(app);
     ok &= KxRegisterFormatGadgetClass(app);
     ok &= KxRegisterPropertyWindowProbeClass(app);
+    ok &= KxRegisterImageEffectGadgetClass(app);
+    ok &= KxRegisterChannelGadgetClass(app);
+    ok &= KxRegisterColorGadgetClass(app);
+    ok &= KxRegisterCycleGadgetClass(app);
     return ok;
 }

@@ -146,6 +146,39 @@ KX_BEGIN_DECLS
 #define KxNFR_FOCUS 42017            /* the field took the focus */
 #define KxNFR_UNFOCUS 42018          /* the field gave it up */
 
+/* Effect gadget base (845), a gadget: the base of the settings gadgets of
+ * the image effects.  845501 is a word it keeps as set and answers. */
+#define KxEFFECTGADGET_CLID 845
+#define KxEGA_Object 845501
+#define KxEGM_USER 845099            /* arg a word for 845501 -> the gadget */
+
+/* Channel chooser: the render phases whose channels it offers (631501, a
+ * zero-ended array of class ids, the caller's, not copied), a flag (631502)
+ * and the chosen channel's name (631503, copied; answered as the copy).
+ * A user's choice copies the name and reports the tag list {631503, the
+ * copy}. */
+#define KxCHANNELGADGET_CLID 631
+#define KxCHGA_Phases 631501
+#define KxCHGA_Optional 631502
+#define KxCHGA_Name 631503
+#define KxCHGM_USER 631099           /* arg the name chosen -> the gadget, or 0 */
+
+/* Colour field: a word it keeps (607502) and the colour (46500), set with
+ * the address of a KxCOLOR3, which the field copies, and answered with the
+ * address of its copy (a set of null leaves it).  A user's colour (its
+ * address) is copied and reported by the address of the copy. */
+#define KxCOLORGADGET_CLID 607
+#define KxCOGA_Flags 607502
+#define KxCOGA_Value 46500
+#define KxCOGM_USER 607099           /* arg the address of a KxCOLOR3 -> the gadget, or 0 */
+
+/* Cycle: a choice among the names of a list (34500, a KxLIST of named
+ * nodes, the caller's, not copied) and the chosen index (395500).  A user
+ * chooses one of the nodes: another index is refused (0). */
+#define KxCYCLE_CLID 34
+#define KxCYA_List 34500
+#define KxCYM_USER 34099             /* arg the index -> the gadget, or 0 */
+
 /* Format-options editor base (1734), a gadget: the base of a scene format's
  * options editor.  It follows its model (41518) as a dependent updated at
  * once (the model references it); the model's unreference, which names the
@@ -171,6 +204,10 @@ KX_EXPORT int KxRegisterIntFieldGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterFloatGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterFormatGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterPropertyWindowProbeClass(KxAPP *app);
+KX_EXPORT int KxRegisterImageEffectGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterChannelGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterColorGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterCycleGadgetClass(KxAPP *app);
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */
 KX_EXPORT int KxGadSetup(KxAPP *app);

@@ -5,6 +5,8 @@
 #include "kxobj.h"
 #include "kxroot.h"
 
+#include <cstring>
+
 namespace kxgad {
 
 namespace {
@@ -19,11 +21,40 @@ KxTAGDATA *slot(const ValueClass &vc, ValueGadget *g, KxULONG ident) {
     return nullptr;
 }
 
+void copy_number(const ValueClass &vc, ValueGadget *g, KxTAGDATA from) {
+    const auto *v = reinterpret_cast<const KxFLOAT *>(from);
+    for (int i = 0; i < vc.number_count; ++i) g->number[i] = v[i];
+}
+
+void free_text(ValueGadget *g) {
+    if (g->text) KxFreeMem(g->text, static_cast<long>(std::strlen(g->text) + 1));
+    g->text = nullptr;
+}
+
+// A copy of text into the gadget (null clears it); false, keeping the old
+// one, when the copy cannot be made.
+bool copy_text(ValueGadget *g, const char *text) {
+    char *copy = nullptr;
+    if (text) {
+        const size_t n = std::strlen(text) + 1;
+        copy = static_cast<char *>(KxAllocMem(static_cast<long>(n), 0));
+        if (!copy) return false;
+        std::memcpy(copy, text, n);
+    }
+    free_text(g);
+    g->text = copy;
+    return true;
+}
+
 // The label and help text are the gadget's; the base gadget drops the help
 // text, so it is taken here before the tag goes up.
 bool set_item(const ValueClass &vc, ValueGadget *g, const KxTAG *t) {
     if (vc.number && t->ident == vc.number) {
-        if (t->value) g->number = *reinterpret_cast<const KxFLOAT *>(t->value);
+        if (t->value) copy_number(vc, g, t->value);
+        return true;
+    }
+    if (vc.text && t->ident == vc.text) {
+        copy_text(g, reinterpret_cast<const char *>(t->value));
         return true;
     }
     if (t->ident == KxGDA_Label) {
@@ -43,7 +74,11 @@ bool set_item(const ValueClass &vc, ValueGadget *g, const KxTAG *t) {
 
 bool get_item(const ValueClass &vc, ValueGadget *g, KxTAG *t) {
     if (vc.number && t->ident == vc.number) {
-        put(t, kx::word(&g->number));
+        put(t, kx::word(g->number));
+        return true;
+    }
+    if (vc.text && t->ident == vc.text) {
+        put(t, kx::word(g->text));
         return true;
     }
     const KxTAGDATA *v = slot(vc, g, t->ident);
@@ -73,7 +108,7 @@ KX_HANDLER KxTAGDATA create(const ValueClass &vc, KxCLASS *cl, KxOBJ rec, KxTAGD
 void trace_set(const ValueClass &vc, const ValueGadget *g, const KxTAG *t) {
     const auto id = static_cast<unsigned>(vc.id), ident = static_cast<unsigned>(t->ident);
     if (vc.number && t->ident == vc.number)
-        KxObjTrace("%u %u %.17g", id, ident, static_cast<double>(g->number));
+        KxObjTrace("%u %u %.17g", id, ident, static_cast<double>(g->number[0]));
     else
         KxObjTrace("%u %u %ld", id, ident, static_cast<long>(static_cast<KxLONG>(t->value)));
 }
@@ -100,8 +135,24 @@ KX_HANDLER KxTAGDATA user_number(const ValueClass &vc, KxOBJ obj, ValueGadget *g
     default: return 0;
     }
     if (const KxTAGDATA *disabled = slot(vc, g, KxGDA_Disabled); disabled && *disabled) return 0;
-    if (reason == KxNFR_ENTERED && arg) g->number = *reinterpret_cast<const KxFLOAT *>(arg);
-    return KxSendMsgA(obj, KxWidgetDoMap, reason, 0, reinterpret_cast<KxTAG *>(&g->number));
+    if (reason == KxNFR_ENTERED && arg) copy_number(vc, g, kx::word(arg));
+    return KxSendMsgA(obj, KxWidgetDoMap, reason, 0, reinterpret_cast<KxTAG *>(g->number));
+}
+
+// As the user would, on a gadget whose number is a value entered: it is
+// copied and reported by the address of the copy.
+KX_HANDLER KxTAGDATA user_entered(const ValueClass &vc, KxOBJ obj, ValueGadget *g, KxTAG *arg) {
+    if (!arg) return 0;
+    copy_number(vc, g, kx::word(arg));
+    return KxSendMsgA(obj, KxWidgetDoMap, 0, 0, reinterpret_cast<KxTAG *>(g->number));
+}
+
+// As the user would, on a gadget with a text: the text chosen is copied and
+// reported as the first item of a tag list.
+KX_HANDLER KxTAGDATA user_text(const ValueClass &vc, KxOBJ obj, ValueGadget *g, KxTAG *arg) {
+    if (!copy_text(g, reinterpret_cast<const char *>(arg))) return 0;
+    KxTAG chosen[] = {{vc.text, kx::word(g->text)}, {KxTAG_END, 0}};
+    return KxSendMsgA(obj, KxWidgetDoMap, 0, 0, chosen);
 }
 
 // As the user would: the value is taken (or refused), stored and reported.
@@ -137,13 +188,26 @@ KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG m
         return answer;
     }
     case KxWidgetUnmapChanges: ++g->unmapped; break;
+    case KxRM_DELETE: free_text(g); break;
+    case KxRM_COPY: {
+        // The copy's text is its own.
+        auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
+        if (!copy) return 0;
+        ValueGadget *c = own(cl, copy);
+        c->text = nullptr;
+        if (copy_text(c, g->text)) return kx::word(copy);
+        KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
+    }
     case KxNFM_FOCUS:
     case KxNFM_DONE:
         if (!vc.traced) break;
         KxObjTrace("%u %u", static_cast<unsigned>(vc.id), static_cast<unsigned>(msg));
         return 1;
     default:
-        if (msg == vc.user && vc.number) return user_number(vc, obj, g, p1, tags);
+        if (msg == vc.user && vc.number && vc.reasons) return user_number(vc, obj, g, p1, tags);
+        if (msg == vc.user && vc.number) return user_entered(vc, obj, g, tags);
+        if (msg == vc.user && vc.text) return user_text(vc, obj, g, tags);
         if (msg == vc.user) return user_change(vc, obj, g, kx::word(tags));
         break;
     }

@@ -1,8 +1,8 @@
 // What the value gadgets of the stand-in share: a gadget that keeps a label,
-// a help text and up to eight word attributes, and a class's number (a
-// double that its attribute gives and answers by address, the gadget
-// keeping its own copy), counts its change records and reports a user's
-// change.  Each class gives a ValueClass and keeps its own registration;
+// a help text and up to eight word attributes, a class's number (one double
+// or a colour of three, which its attribute gives and answers by address,
+// the gadget keeping its own copy) and a class's text (a copy), counts its
+// change records and reports a user's change.  Each class gives a ValueClass and keeps its own registration;
 // the dispatch is this one.
 #ifndef KXVALUEGADGET_H
 #define KXVALUEGADGET_H
@@ -23,7 +23,8 @@ struct ValueGadget {
     KxTAGDATA help;  // 21513, not copied
     std::array<KxTAGDATA, kMaxValues> values;
     KxTAGDATA mapped, unmapped;
-    KxFLOAT number; // the copy of the number attribute's double
+    KxFLOAT number[3]; // the copy of the number attribute's doubles
+    char *text;        // the copy of the text attribute's string
 };
 
 struct ValueClass {
@@ -41,6 +42,16 @@ struct ValueClass {
     KxULONG number = 0;
     // Sets after the creation, and the focus messages, go to the trace.
     bool traced = false;
+    // The doubles of the number: 1, or 3 for a colour.
+    int number_count = 1;
+    // A user's message on a number carries what the user did in p1 (the
+    // number field's reasons); false: the address of the value entered,
+    // reported with p1 0.
+    bool reasons = true;
+    // The attribute whose value is a string, copied; 0 for none.  A class
+    // with one takes a user's value as a string and reports the tag list
+    // {text attribute, its copy} (the text in its first item).
+    KxULONG text = 0;
 };
 
 KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,

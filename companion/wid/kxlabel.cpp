@@ -1,6 +1,6 @@
 // The label (30) of the window-library stand-in: a gadget that keeps its
-// text (a copy), its help, its style and the states a group hands it, and
-// answers them.
+// text (a copy), its help, its style, the body text it shows (a copy) with
+// its line count, and the states a group hands it, and answers them.
 #include "kxosgadget.h"
 #include "kxfailhook.h"
 
@@ -13,6 +13,8 @@ struct Label {
     kxwid::Text text;  // 21500
     KxTAGDATA help;    // 21513
     KxTAGDATA style;   // 30500
+    kxwid::Text body;  // 30501
+    KxTAGDATA lines;   // 30502
     KxTAGDATA disabled, always_notify; // 21502, 21506: kept for its group
 };
 
@@ -20,15 +22,24 @@ Label *own(KxCLASS *cl, KxOBJ obj) {
     return static_cast<Label *>(KxInstData(cl, obj));
 }
 
+bool text_item(kxwid::Text &text, KxTAG *t, bool set) {
+    if (set)
+        text.set(reinterpret_cast<const char *>(t->value));
+    else if (t->value)
+        *reinterpret_cast<const char **>(t->value) = text.get();
+    return true;
+}
+
 bool item(Label *l, KxTAG *t, bool set) {
     KxTAGDATA *word;
     switch (t->ident) {
     case KxGDA_Label:
-        if (set)
-            l->text.set(reinterpret_cast<const char *>(t->value));
-        else if (t->value)
-            *reinterpret_cast<const char **>(t->value) = l->text.get();
-        return true;
+        return text_item(l->text, t, set);
+    case KxLBA_Text:
+        return text_item(l->body, t, set);
+    case KxLBA_Lines:
+        word = &l->lines;
+        break;
     case KxGDA_Help:
         word = &l->help;
         break;
@@ -75,10 +86,19 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     switch (msg) {
     case KxRM_DELETE:
         l->text.clear();
+        l->body.clear();
         break;
     case KxRM_COPY: {
         auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, msg, p1, p2, tags));
-        if (!copy || own(cl, copy)->text.detach()) return reinterpret_cast<KxTAGDATA>(copy);
+        if (!copy) return 0;
+        // Each text of the copy is its own; one that could not be copied is
+        // left null, so that the copy's deletion frees only what it owns.
+        Label *c = own(cl, copy);
+        const bool text = c->text.detach();
+        const bool body = text ? c->body.detach() : (c->body.forget(), false);
+        if (text && body) return reinterpret_cast<KxTAGDATA>(copy);
+        c->text.clear();
+        c->body.clear();
         KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
         return 0;
     }

@@ -146,7 +146,10 @@ class Text {
         if (text_) KxFreeMem(text_, static_cast<long>(std::strlen(text_) + 1));
         text_ = nullptr;
     }
-    // After a copy of the object that holds it: a copy of its own.
+    // Lets go of the text without freeing it (another holder frees it).
+    void forget() { text_ = nullptr; }
+    // After a copy of the object that holds it: a copy of its own; on
+    // failure the text is null.
     bool detach() {
         const char *shared = text_;
         text_ = nullptr;

@@ -61,7 +61,6 @@ KX_END_DECLS
 #include "kxerrdb.h"
 #include "kxoops.h"
 #include "kxregister.h"
-#include "kxwindow.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -189,33 +188,6 @@ inline bool class_messages(kx::ClassRegistration &registration, CreateFn create,
 // Sends class message msg (p1, p2, argument) to class c when it exists;
 // answers its result, or 0 without the class.
 KxTAGDATA class_message(KxCLID c, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAGDATA argument);
-
-// A class's icon (KxRA_Icon): its 16 by 16 XPM picture made into an icon
-// object (80) on the first request, kept with one reference for the whole
-// class until the class's free-cache message lets it go.  The picture's
-// lines stay the class's own (the icon does not copy them).
-class ClassIcon {
-  public:
-    constexpr explicit ClassIcon(const char *const *xpm) : xpm_(xpm) {}
-    // The icon, made now when there is none; null when it cannot be made.
-    KxOBJ get() {
-        if (icon_) return icon_;
-        icon_ = KxObjectCreate(KxICON_CLID, KxIMA_Name, xpm_, KxIMA_Width, 16, KxIMA_Height, 16,
-                               KxIMA_Depth, 8, KxTAG_END);
-        if (icon_) KxSendMsgA(icon_, KxRM_REF, 0, 0, nullptr);
-        return icon_;
-    }
-    // The free-cache step: the icon is let go and forgotten.
-    void release() {
-        KxOBJ icon = icon_;
-        icon_ = nullptr;
-        if (icon) KxSendMsgA(icon, KxRM_UNREF, 0, 0, nullptr);
-    }
-
-  private:
-    const char *const *xpm_;
-    KxOBJ icon_ = nullptr;
-};
 
 } // namespace kx::plugin
 #endif /* __cplusplus */

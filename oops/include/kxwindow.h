@@ -85,9 +85,12 @@ KX_EXPORT int KxRegisterSplitterClass(struct KxAPP *app);
 #define KxOGA_ImageOnly 42512        /* 1: the image alone, no label */
 #define KxOGA_Menu 42535             /* its popup menu (class 13), no reference held */
 
-/* The label (30): a gadget that shows a text. */
+/* The label (30): a gadget that shows a text.  30501 is the body text it
+ * shows (copied), 30502 the number of lines it keeps room for. */
 #define KxLABEL_CLID 30
 #define KxLBA_Style 30500
+#define KxLBA_Text 30501
+#define KxLBA_Lines 30502
 
 /* The image (80, the system library's icon class, kxsysapi.h): made from a
  * picture, 80500, an image name or an array of XPM text lines.  The icon

@@ -25,11 +25,17 @@ struct Heard {
     bool operator==(const Heard &) const = default;
 };
 std::vector<Heard> heard;
+// What a channel chooser reported: the name in the first item of its list,
+// read while the list is handed on.
+std::string chosen;
 
 KxTAGDATA target_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                           KxTAG *tags) {
     if (msg == kHeard && !KxIsClassRecord(obj)) {
         heard.push_back({p1, p2, kx::word(tags)});
+        if (KxObjectIsOfKind(reinterpret_cast<KxOBJ>(p2), KxCHANNELGADGET_CLID) && tags &&
+            tags->ident == KxCHGA_Name)
+            chosen = reinterpret_cast<const char *>(tags->value);
         return 1;
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
@@ -47,6 +53,20 @@ KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA arg) {
 
 const char *const kLabels[] = {"one", "two", "three", nullptr};
 
+// A list of three named nodes, as a cycle offers them.
+struct Names {
+    KxLIST list;
+    KxNODE nodes[3];
+    Names() {
+        KxNewList(&list);
+        for (int i = 0; i < 3; ++i) {
+            nodes[i] = KxNODE{};
+            nodes[i].name = const_cast<char *>(kLabels[i]);
+            KxAddTail(&list, &nodes[i]);
+        }
+    }
+};
+
 class GadTest : public OopsTest {
   protected:
     KxOBJ target = nullptr;
@@ -59,7 +79,9 @@ class GadTest : public OopsTest {
                          KxRegisterChoiceGadgetClass, KxRegisterIntFieldGadgetClass,
                          KxRegisterDataTypeGadgetClass, KxRegisterAnimSettingsGadgetClass,
                          KxRegisterOutputGadgetClass, KxRegisterFloatGadgetClass,
-                         KxRegisterPropertyWindowClass})
+                         KxRegisterPropertyWindowClass, KxRegisterImageEffectGadgetClass,
+                         KxRegisterChannelGadgetClass, KxRegisterColorGadgetClass,
+                         KxRegisterCycleGadgetClass})
             ASSERT_EQ(reg(&app), 1);
         ASSERT_NE(KxClassCreate(KxROOT_CLID, kTarget, target_dispatch, 0, KxTAG_END), nullptr);
         target = KxObjectCreate(kTarget, KxTAG_END);
@@ -89,12 +111,16 @@ TEST_F(GadTest, APlainSetIsKeptAndAUsersChangeIsReported) {
         {KxINTSLIDER_CLID, KxISA_Value, KxISM_USER, 5, 5},
         {KxCHOICE_CLID, KxCHA_Ordinal, KxCGM_USER, 2, 2},
         {KxINTFIELD_CLID, KxIFA_Value, KxIFM_USER, kx::word(-40), kx::word(-40)},
+        {KxCYCLE_CLID, KxCHA_Ordinal, KxCYM_USER, 2, 2},
+        {KxEFFECTGADGET_CLID, KxEGA_Object, KxEGM_USER, 7, 7},
     };
+    Names names;
     for (const ValueCase &c : cases) {
         SCOPED_TRACE(c.id);
         heard.clear();
         KxOBJ g = KxObjectCreate(c.id, KxGDA_Label, "Label", KxGDA_Help, "Help", KxISA_Minimum, 0,
-                                 KxISA_Maximum, 10, KxCHA_Labels, kLabels, KxTAG_END);
+                                 KxISA_Maximum, 10, KxCHA_Labels, kLabels, KxCYA_List,
+                                 &names.list, KxTAG_END);
         ASSERT_NE(g, nullptr);
         map(g);
         EXPECT_STREQ(reinterpret_cast<const char *>(attr(g, KxGDA_Label)), "Label");
@@ -130,7 +156,62 @@ TEST_F(GadTest, AUserStaysWithinTheSliderAndTheChoices) {
     EXPECT_EQ(send(choice, KxCGM_USER, 3), 0u) << "three labels: ordinals 0 to 2";
     EXPECT_EQ(send(bare, KxCGM_USER, 0), 0u) << "no labels, no choice";
     EXPECT_EQ(heard, (std::vector<Heard>{{0, kx::word(slider), 6}, {0, kx::word(slider), 2}}));
-    for (KxOBJ g : {slider, choice, bare}) KxObjectDelete(g);
+    Names names;
+    KxOBJ cycle = KxObjectCreate(KxCYCLE_CLID, KxCYA_List, &names.list, KxTAG_END);
+    KxOBJ empty = KxObjectCreate(KxCYCLE_CLID, KxTAG_END);
+    ASSERT_TRUE(cycle && empty);
+    EXPECT_EQ(send(cycle, KxCYM_USER, 3), 0u) << "three nodes: indices 0 to 2";
+    EXPECT_EQ(send(cycle, KxCYM_USER, kx::word(-1)), 0u);
+    EXPECT_EQ(send(empty, KxCYM_USER, 0), 0u) << "no list, no choice";
+    EXPECT_EQ(attr(cycle, KxCYA_List), kx::word(&names.list)) << "the caller's list, not a copy";
+    for (KxOBJ g : {slider, choice, bare, cycle, empty}) KxObjectDelete(g);
+}
+
+// The chooser copies the name it is given or the user chooses and reports
+// a choice as a tag list whose first item is the name; the colour field
+// copies its colour.  A copy of a chooser owns its own name.
+TEST_F(GadTest, TheChooserAndTheColourFieldKeepCopies) {
+    const KxCLID phases[] = {745, 0};
+    char given[] = "Color";
+    KxOBJ chooser = KxObjectCreate(KxCHANNELGADGET_CLID, KxCHGA_Phases, phases, KxCHGA_Optional, 1,
+                                   KxCHGA_Name, given, KxTAG_END);
+    ASSERT_NE(chooser, nullptr);
+    auto name = [&](KxOBJ g) { return reinterpret_cast<const char *>(attr(g, KxCHGA_Name)); };
+    EXPECT_NE(name(chooser), given);
+    given[0] = 'X';
+    EXPECT_STREQ(name(chooser), "Color");
+    EXPECT_EQ(attr(chooser, KxCHGA_Phases), kx::word(phases));
+    EXPECT_EQ(attr(chooser, KxCHGA_Optional), 1u);
+
+    map(chooser);
+    EXPECT_EQ(send(chooser, KxCHGM_USER, kx::word("Depth")), kx::word(chooser));
+    EXPECT_EQ(chosen, "Depth");
+    EXPECT_STREQ(name(chooser), "Depth");
+    KxOBJ copy = reinterpret_cast<KxOBJ>(KxSendMsgA(chooser, KxRM_COPY, 0, 0, nullptr));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(name(copy), name(chooser));
+    KxObjectDelete(chooser);
+    EXPECT_STREQ(name(copy), "Depth");
+    KxSetAttrs(copy, KxCHGA_Name, nullptr, KxTAG_END);
+    EXPECT_EQ(name(copy), nullptr);
+    KxObjectDelete(copy);
+
+    KxCOLOR3 colour{0.25, 0.5, 0.75};
+    KxOBJ field = KxObjectCreate(KxCOLORGADGET_CLID, KxCOGA_Flags, 0, KxCOGA_Value, &colour,
+                                 KxTAG_END);
+    ASSERT_NE(field, nullptr);
+    map(field);
+    auto *kept = reinterpret_cast<const KxCOLOR3 *>(attr(field, KxCOGA_Value));
+    ASSERT_NE(kept, &colour);
+    EXPECT_EQ(kept->r, 0.25);
+    EXPECT_EQ(kept->b, 0.75);
+    KxCOLOR3 chosen{1, 0, 0.5};
+    heard.clear();
+    EXPECT_EQ(send(field, KxCOGM_USER, kx::word(&chosen)), kx::word(field));
+    EXPECT_EQ(heard, (std::vector<Heard>{{0, kx::word(field), kx::word(kept)}}));
+    EXPECT_EQ(kept->g, 0.0);
+    EXPECT_EQ(send(field, KxCOGM_USER, 0), 0u) << "no colour";
+    KxObjectDelete(field);
 }
 
 // A click takes the next label, the first after the last or when none is

@@ -74,6 +74,7 @@ std::string fixture(const char *dir, const char *name) {
 
 KxULONG iff_form = KxIFF_FORM;
 const char *const kChoices[] = {"one", "two", nullptr};
+const KxCLID kPhases[] = {745, 0};
 
 // The plug-ins of the plug-in list.
 const char *const kPlugins[] = {
@@ -176,7 +177,8 @@ const ClassCase kClasses[] = {
     {"kxframe", KxFRAME_CLID, KxRegisterFrameClass},
     {"kxsplitter", KxSPLITTER_CLID, KxRegisterSplitterClass},
     {"kxosgadget", KxOSGADGET_CLID, KxRegisterOSGadgetClass},
-    {"kxlabel", KxLABEL_CLID, KxRegisterOSGadgetClass},
+    {"kxlabel", KxLABEL_CLID, KxRegisterOSGadgetClass,
+     {{KxGDA_Label, w("label")}, {KxLBA_Text, w("body")}, {KxLBA_Lines, 5}}},
     {"kxmenu", KxMENU_CLID, KxRegisterOSGadgetClass},
     {"kxfont", KxFONT_CLID, KxRegisterOSGadgetClass},
     {"kxfontgadget", KxFONTGADGET_CLID, KxRegisterFontGadgetClass},
@@ -301,6 +303,13 @@ const ClassCase kClasses[] = {
     {"KxFloatGadget", KxFLOATGADGET_CLID, KxRegisterFloatGadgetClass,
      {{KxNFA_Value, w(&a_double)}, {KxGDA_Label, w("Angle")}, {KxNFA_Units, 1}}},
     {"KxFileFormatGadget", KxFMTGADGET_CLID, KxRegisterFormatGadgetClass},
+    {"KxImageEffectGadget", KxEFFECTGADGET_CLID, KxRegisterImageEffectGadgetClass,
+     {{KxEGA_Object, 1}}},
+    {"KxChannelGadget", KxCHANNELGADGET_CLID, KxRegisterChannelGadgetClass,
+     {{KxCHGA_Phases, w(kPhases)}, {KxCHGA_Name, w("Color")}}},
+    {"KxColorGadget", KxCOLORGADGET_CLID, KxRegisterColorGadgetClass,
+     {{KxCOGA_Value, w(&a_colour)}}},
+    {"KxCycleGadget", KxCYCLE_CLID, KxRegisterCycleGadgetClass, {{KxCHA_Ordinal, 0}}},
     {"kxpropwindowprobe", KxPROPWINDOWPROBE_CLID, KxRegisterPropertyWindowProbeClass},
     // libkxia
     {"KxInteractor", KxINTERACTOR_CLID, KxRegisterInteractorClass, {{KxIAA_Points, 2}}},

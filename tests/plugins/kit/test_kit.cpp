@@ -192,29 +192,3 @@ TEST_F(FrameTest, ARegisterFunctionTriesAgainAfterAFailure) {
     EXPECT_EQ(after_calls, 1);
     EXPECT_EQ(calls(), (std::vector<std::string>{"a", "b", "a", "b"}));
 }
-
-// The class icon is made on the first request from the class's picture and
-// kept with one reference until it is let go; one that could not be made
-// is asked for again.
-TEST_F(FrameTest, TheClassIconIsMadeOnceAndLetGo) {
-    ASSERT_EQ(KxRegisterIconClass(&app), 1);
-    static const char *const xpm[] = {"16 16 1 1", ". c #000000", nullptr};
-    ClassIcon icon(xpm);
-    KxSetClassAttrs(KxICON_CLID, KxSTANDINCA_FailCreation, 1, KxTAG_END);
-    EXPECT_EQ(icon.get(), nullptr);
-    KxOBJ first = icon.get();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(icon.get(), first);
-    EXPECT_EQ(first->ref_count, 1u);
-    KxTAGDATA picture = 0, depth = 0;
-    KxGetAttrs(first, KxIMA_Name, &picture, KxIMA_Depth, &depth, KxTAG_END);
-    EXPECT_EQ(picture, kx::word(xpm));
-    EXPECT_EQ(depth, 8u);
-    KxSendMsgA(first, KxRM_REF, 0, 0, nullptr); // the test's own hold
-    icon.release();
-    EXPECT_EQ(first->ref_count, 1u);
-    KxOBJ second = icon.get();
-    EXPECT_NE(second, first);
-    icon.release();
-    KxObjectDelete(first);
-}
