@@ -16,7 +16,24 @@ KxOBJ macros_of(KxAPP *app) { return app ? KxAppMacros(app) : nullptr; }
 
 } // namespace
 
-bool class_part(kx::ClassRegistration &registration, kx::plugin::ClassIcon &icon, KxCLASS *cl,
+KxOBJ class_icon(KxOBJ *cache, const char *const *xpm) {
+    if (!*cache) {
+        KxOBJ icon = KxObjectCreate(KxICON_CLID, KxIMA_Name, xpm, KxIMA_Width, 16, KxIMA_Height, 16,
+                                    KxIMA_Depth, 8, KxTAG_END);
+        if (!icon) return nullptr;
+        KxSendMsgA(icon, KxRM_REF, 0, 0, nullptr);
+        *cache = icon;
+    }
+    return *cache;
+}
+
+void release_icon(KxOBJ *cache) {
+    KxOBJ icon = *cache;
+    *cache = nullptr;
+    if (icon) KxSendMsgA(icon, KxRM_UNREF, 0, 0, nullptr);
+}
+
+bool class_part(kx::ClassRegistration &registration, ClassIcon &icon, KxCLASS *cl,
                 KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags,
                 KxTAGDATA *answer) {
     switch (msg) {
@@ -46,7 +63,7 @@ bool class_part(kx::ClassRegistration &registration, kx::plugin::ClassIcon &icon
     }
 }
 
-KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags, kx::plugin::ClassIcon &icon,
+KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags, ClassIcon &icon,
               KxCLID interactor) {
     return kx::walk_attrs(cl, obj, KxRM_GET, tags, [&icon, interactor](KxTAG *t) {
         if (t->ident == KxRA_Icon)

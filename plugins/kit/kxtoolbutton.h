@@ -13,12 +13,30 @@
 
 namespace kx::tool {
 
+// The class-wide icon of a tool class: made from the XPM lines on the first
+// request, held with one reference until release_icon.  Null when it cannot
+// be made (asked again next time).
+KxOBJ class_icon(KxOBJ *cache, const char *const *xpm);
+void release_icon(KxOBJ *cache);
+
+// The same kept with its picture, as a class's static.
+class ClassIcon {
+  public:
+    constexpr explicit ClassIcon(const char *const *xpm) : xpm_(xpm) {}
+    KxOBJ get() { return class_icon(&icon_, xpm_); }
+    void release() { release_icon(&icon_); }
+
+  private:
+    const char *const *xpm_;
+    KxOBJ icon_ = nullptr;
+};
+
 // The messages every tool class answers alike, before its own: the
 // free-class message closes its catalogue (its own record answers 0), the
 // free-cache message (and the free-class one) lets its icon go, and the
 // class answers its icon.
 // True, with the answer, when msg was one of these.
-bool class_part(kx::ClassRegistration &registration, kx::plugin::ClassIcon &icon, KxCLASS *cl,
+bool class_part(kx::ClassRegistration &registration, ClassIcon &icon, KxCLASS *cl,
                 KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags,
                 KxTAGDATA *answer);
 
@@ -30,7 +48,7 @@ KxTAGDATA create_button(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTA
                         KxOBJ icon, const char *label, const char *help);
 
 // A tool's get: its icon and its interactor class; the rest to the base.
-KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags, kx::plugin::ClassIcon &icon,
+KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags, ClassIcon &icon,
               KxCLID interactor);
 
 // The step after a tool class is made: the tool joins the tool list.

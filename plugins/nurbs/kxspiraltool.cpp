@@ -33,7 +33,7 @@ const char *const icon_xpm[] = {
     "  .#%&     &%#. ", "   .@#$$$$$#@.  ", "     .+@@@+.    ", "      .%&%.     ",
     "       .*.      ", "                ",
 };
-kx::plugin::ClassIcon icon(icon_xpm);
+kx::tool::ClassIcon icon(icon_xpm);
 
 // The type and count a press or a drag fetches: the start of the record.
 struct Defaults {
