@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -181,12 +182,17 @@ void Export(benchmark::State &state) {
         state.SkipWithError("import failed");
         return;
     }
+    // The objects are gathered once: the host hands an exporter its objects
+    // one by one, and walking the list by index would time the walk.
+    std::vector<KxOBJ> objects;
+    for (int i = 0, n = KxObjChildCount(h.objects); i < n; ++i)
+        objects.push_back(KxObjChildAt(h.objects, i));
     for (auto _ : state) {
         KxOBJ exp = KxObjectCreate(KxREALVIZ_CLID, KxIEA_Name, h.out.c_str(), KxIEA_Objects,
                                    h.objects, KxIEA_Direction, 0, KxIEA_Options, h.options,
                                    KxIEA_Scene, h.scene, KxTAG_END);
         KxSendMsgA(exp, KxIEM_BEGINWRITE, 0, 0, nullptr);
-        for (int i = 0; KxOBJ o = KxObjChildAt(h.objects, i); ++i)
+        for (KxOBJ o : objects)
             KxSendMsgA(exp, KxIEM_WRITEOBJECT, 0, 0, reinterpret_cast<KxTAG *>(o));
         if (!KxSendMsgA(exp, KxIEM_ENDWRITE, 0, 0, nullptr)) state.SkipWithError("export failed");
         KxObjectDelete(exp);

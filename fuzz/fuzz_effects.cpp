@@ -2,7 +2,9 @@
 // the size (at most 32 x 32), the effect and its settings, the rest the
 // doubles of the four layers (colour, glow colour, glow size, depth; NaN
 // and infinity among them) and the glow's render inputs.  Every effect must
-// answer 1 or 0.
+// answer 1 or 0.  What follows, when anything does, is a particle effect's
+// begin inputs and particles, sent through begin, one evaluate each and
+// end.
 #include "fuzz_support.h"
 #include "fxhost.h"
 #include "kxblur.h"
@@ -12,6 +14,8 @@
 #include "kxfog.h"
 #include "kxfrio.h"
 #include "kxglow.h"
+#include "kxobj.h"
+#include "kxppepoint.h"
 #include "kxraytr.h"
 #include "kxsatura.h"
 
@@ -47,9 +51,56 @@ void start() {
     if (!KxDtSetup(app) || !KxFrioSetup(app) || !KxRaytrSetup(app) ||
         !KxRegisterBlurRenderClass(app) || !KxRegisterDitheringRenderClass(app) ||
         !KxRegisterEdgeDetectionRenderClass(app) || !KxRegisterGlowRenderClass(app) ||
-        !KxRegisterFogRenderClass(app) || !KxRegisterSaturationRenderClass(app))
+        !KxRegisterFogRenderClass(app) || !KxRegisterSaturationRenderClass(app) ||
+        !KxRegisterSDKPPEPointRenderClass(app))
         std::abort();
     started = true;
+}
+
+// The particles of the rest of the input: begin inputs, then up to 64
+// particles of eight doubles (position, colour, alpha, fade).
+void particles(Stream &in) {
+    if (in.at >= in.size) return;
+    double size = in.number(), measure = in.number();
+    const KxLONG mode = in.integer();
+    const std::uint8_t flags = in.byte();
+    KxMATRIX matrix;
+    for (auto &row : matrix.m)
+        for (double &v : row) v = in.number();
+    KxOBJ context = KxObjectCreate(KxRENDERCONTEXT_CLID, KxRXA_Rasteriser, flags & 2 ? 0 : 1, KxTAG_END);
+    KxOBJ effect = KxObjectCreate(KxPPEPOINT_CLID, KxPPA_Size, &size, KxPPA_Mode, mode, KxTAG_END);
+    if (!context || !effect) std::abort();
+    KxTAG tags[] = {{KxPPT_Parallel, static_cast<KxTAGDATA>(flags & 1)},
+                    {static_cast<KxULONG>(flags & 4 ? KxTAG_IGNORE : KxPPT_Measure), kx::word(&measure)},
+                    {KxTAG_END, 0}};
+    const KxTAGDATA phase = KxSendClassMsgA(KxPHASESYSTEM_CLID, KxPSM_PHASEINDEX, 0, 0,
+                                            reinterpret_cast<KxTAG *>(KxPHASEPOSTPROC_CLID));
+    KxObjTraceClear();
+    const KxTAGDATA begun =
+        KxSendMsgA(effect, KxPPM_BEGIN, kx::word(context), flags & 8 ? 0 : kx::word(&matrix), tags);
+    if (begun > 1) std::abort();
+    const KxCLID channels[] = {KxASCCHANNEL_CLID, KxCOLORCHANNEL_CLID, KxALPHACHANNEL_CLID,
+                               KxFADECHANNEL_CLID};
+    for (int n = 0; n < 64 && in.at < in.size; ++n) {
+        double values[8];
+        for (double &v : values) v = in.number();
+        const double *at[] = {values, values + 3, values + 6, values + 7};
+        KxTAGDATA record[8] = {};
+        for (int c = 0; c < 4; ++c) {
+            const KxTAGDATA offset = KxSendClassMsgA(KxRAYSAMPLE_CLID, KxRSM_CHANNELSLOT, 0, 0,
+                                                     reinterpret_cast<KxTAG *>(channels[c]));
+            if (offset / sizeof(KxTAGDATA) < 8) record[offset / sizeof(KxTAGDATA)] = kx::word(at[c]);
+        }
+        const void *sample = record;
+        const KxTAGDATA r = KxSendMsgA(effect, KxEvaluate, phase, 0,
+                                       reinterpret_cast<KxTAG *>(const_cast<void **>(&sample)));
+        if (r > 1) std::abort();
+        KxObjTraceClear();
+    }
+    if (KxSendMsgA(effect, KxPPM_END, 0, 0, nullptr) != 1) std::abort();
+    KxObjectDelete(effect);
+    KxObjectDelete(context);
+    if (KxRasteriserStandIn()->live != 0 || KxRasteriserStandIn()->accessors != 0) std::abort();
 }
 
 } // namespace
@@ -138,5 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int r = fxhost::run(id, tags.data(), image, inputs, false);
     if (r != 0 && r != 1) std::abort();
     KxObjectDelete(image);
+    particles(in);
     return 0;
 }

@@ -38,6 +38,9 @@ Channel channels[] = {
     {KxREFLRAYCHANNEL_CLID, "Reflected ray", 3, xyz_keys, xyz_keys, {}},
     {KxTURBIDITYCHANNEL_CLID, "Turbidity", 1, nullptr, nullptr, {}},
     {KxBUMPCHANNEL_CLID, "Bump", 1, nullptr, nullptr, {}},
+    // What a particle carries to the particle effects.
+    {KxASCCHANNEL_CLID, "Position", 3, xyz_keys, xyz_keys, {}},
+    {KxFADECHANNEL_CLID, "Fade", 1, nullptr, nullptr, {}},
 };
 
 kx::ClassRegistration base_registration;
@@ -141,6 +144,10 @@ extern "C" int KxRegisterTurbidityChannelClass(KxAPP *app) {
 }
 
 extern "C" int KxRegisterBumpChannelClass(KxAPP *app) { return register_channel(app, KxBUMPCHANNEL_CLID); }
+
+extern "C" int KxRegisterASCChannelClass(KxAPP *app) { return register_channel(app, KxASCCHANNEL_CLID); }
+
+extern "C" int KxRegisterFadeChannelClass(KxAPP *app) { return register_channel(app, KxFADECHANNEL_CLID); }
 
 extern "C" int KxRegisterRayChannelClasses(KxAPP *app) {
     int ok = KxRegisterIlmChannelClass(app);

@@ -31,6 +31,8 @@ KX_BEGIN_DECLS
 #define KxREFLECTIONCHANNEL_CLID 463
 #define KxTURBIDITYCHANNEL_CLID 467
 #define KxBUMPCHANNEL_CLID 1514
+#define KxASCCHANNEL_CLID 415
+#define KxFADECHANNEL_CLID 744
 #define KxALPHACHANNEL_CLID 423
 #define KxZCHANNEL_CLID 424
 #define KxCOLORCHANNEL_CLID 431
@@ -123,6 +125,10 @@ KX_EXPORT int KxRegisterReflRayChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterTurbidityChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterBumpChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterRayChannelClasses(KxAPP *app);
+/* The particle channels: "Position" (415), three components, and "Fade"
+ * (744), one. */
+KX_EXPORT int KxRegisterASCChannelClass(KxAPP *app);
+KX_EXPORT int KxRegisterFadeChannelClass(KxAPP *app);
 KX_EXPORT int KxRegisterOutputClass(KxAPP *app);
 KX_EXPORT int KxRegisterAnimOutputSettingsClass(KxAPP *app);
 KX_EXPORT int KxRegisterRawImageSettingsClass(KxAPP *app);

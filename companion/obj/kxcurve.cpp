@@ -1,9 +1,16 @@
 // The curve (130) of the object-library stand-in: a primitive that keeps a
 // copy of the points it is given, so that a caller may reuse its buffer.
+// Its stored part, after the object base's: count, order, closed flag and
+// kind (32 bits each), then count points of four doubles.
+#include "kxfile.h"
 #include "kxobj.h"
+#include "kxobjio.h"
 #include "kxregister.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -172,6 +179,77 @@ KX_HANDLER KxTAGDATA assign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, 
     return 1;
 }
 
+constexpr const char *kModule = "kxcurve";
+
+KxOBJ file_of(KxTAG *tags) {
+    KxTAGDATA file = 0;
+    KxTagGet(tags, KxRA_FileObject, &file, KxTAG_END);
+    return reinterpret_cast<KxOBJ>(file);
+}
+
+KX_HANDLER KxTAGDATA write(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (!KxInheritA(cl, obj, KxRM_WRITE, p1, p2, tags)) return 0;
+    KxOBJ f = file_of(tags);
+    const Curve *c = own(cl, obj);
+    if (!f) return 0;
+    if (c->kind > UINT32_MAX) {
+        KX_ERROR(kModule, "Curve kind %lu not stored", static_cast<unsigned long>(c->kind));
+        return 0;
+    }
+    if (!KxFileCall(f, KxFM_WRITELONG, c->count) || !KxFileCall(f, KxFM_WRITELONG, c->order) ||
+        !KxFileCall(f, KxFM_WRITELONG, c->closed) ||
+        !KxFileCall(f, KxFM_WRITELONG, static_cast<KxULONG>(c->kind)))
+        return 0;
+    for (KxULONG i = 0; i < 4 * c->count; ++i)
+        if (!KxFileCall(f, KxFM_WRITEFLOAT, c->points + i)) return 0;
+    return 1;
+}
+
+// The points are read in growing blocks, so that a count larger than what
+// the stream holds fails at its end instead of reserving that much first.
+KX_HANDLER KxTAGDATA read(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    if (!KxInheritA(cl, obj, KxRM_READ, p1, p2, tags)) return 0;
+    if (KxVersionForClid(KxCURVE_CLID, tags) > 0) {
+        KX_ERROR(kModule, "Curve stored by a newer version");
+        return 0;
+    }
+    KxOBJ f = file_of(tags);
+    if (!f) return 0;
+    KxLONG count = 0, order = 0, closed = 0, kind = 0;
+    if (!KxFileCall(f, KxFM_READLONG, &count) || !KxFileCall(f, KxFM_READLONG, &order) ||
+        !KxFileCall(f, KxFM_READLONG, &closed) || !KxFileCall(f, KxFM_READLONG, &kind)) {
+        KX_ERROR(kModule, "Curve cut in its header");
+        return 0;
+    }
+    const auto n = static_cast<KxULONG>(count);
+    if (n > static_cast<KxULONG>(KxCURVE_MAXPOINTS)) {
+        KX_ERROR(kModule, "Curve of %lu points refused", static_cast<unsigned long>(n));
+        return 0;
+    }
+    std::vector<KxFLOAT> points;
+    const size_t wanted = 4 * static_cast<size_t>(n);
+    while (points.size() < wanted) {
+        const size_t from = points.size();
+        points.resize(std::min(wanted, std::max<size_t>(4096, 2 * from)));
+        for (size_t i = from; i < points.size(); ++i)
+            if (!KxFileCall(f, KxFM_READFLOAT, &points[i])) {
+                KX_ERROR(kModule, "Curve cut after %lu of %lu points",
+                         static_cast<unsigned long>(i / 4), static_cast<unsigned long>(n));
+                return 0;
+            }
+    }
+    Curve *c = own(cl, obj);
+    PointItems items;
+    items.count_given = items.points_given = true;
+    items.count = n;
+    items.source = points.data();
+    if (!replace_points(c, items)) return 0;
+    c->order = static_cast<KxULONG>(order);
+    c->closed = closed != 0;
+    c->kind = static_cast<KxULONG>(kind);
+    return 1;
+}
+
 KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     switch (msg) {
     case KxRM_CREATE: return create(cl, obj, p1, p2, tags);
@@ -185,6 +263,8 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     case KxRM_GET: return get(cl, obj, tags);
     case KxRM_COPY: return copy(cl, obj, p1, p2, tags);
     case KxRM_ASSIGN: return assign(cl, obj, p1, p2, tags);
+    case KxRM_WRITE: return write(cl, obj, p1, p2, tags);
+    case KxRM_READ: return read(cl, obj, p1, p2, tags);
     case KxCVM_POINTSCHANGED: {
         // Nothing to take: the array answered by 130503 is the curve's own.
         if (KxObjTracing()) {

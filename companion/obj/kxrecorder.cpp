@@ -197,8 +197,13 @@ void drop_attr(Store *s, Attr *a) {
 // The key at time t takes the value (a copy, which it then owns): it
 // replaces a key of the same time or is put in time order.
 bool put_key(Attr *a, KxFLOAT t, KxTAGDATA value, KxULONG size) {
-    KxULONG i = 0;
-    while (i < a->nkeys && a->keys[i].time < t) ++i;
+    // Keys mostly arrive in time order: the search starts with the last.
+    KxULONG i = a->nkeys;
+    if (i && !(a->keys[i - 1].time < t))
+        i = static_cast<KxULONG>(
+            std::lower_bound(a->keys, a->keys + a->nkeys, t,
+                             [](const Key &k, KxFLOAT time) { return k.time < time; }) -
+            a->keys);
     if (i < a->nkeys && a->keys[i].time == t) {
         free_block(a->kind, a->keys[i].value, a->keys[i].size);
         a->keys[i] = Key{t, value, size};
@@ -312,8 +317,14 @@ const KxFLOAT *doubles(KxTAGDATA v) { return reinterpret_cast<const KxFLOAT *>(v
 // value stays as it was).
 bool value_at(Store *s, Attr *a, KxFLOAT t) {
     if (!a->nkeys) return true;
+    // The last key at or before t (the first when t is before them all, or
+    // not a number), found by halving: tracks hold thousands of keys.
     KxULONG i = 0;
-    while (i + 1 < a->nkeys && a->keys[i + 1].time <= t) ++i;
+    if (t == t) {
+        const auto after = std::upper_bound(a->keys, a->keys + a->nkeys, t,
+                                            [](KxFLOAT time, const Key &k) { return time < k.time; });
+        if (after != a->keys) i = static_cast<KxULONG>(after - a->keys - 1);
+    }
     const Key &k = a->keys[i];
     if (a->kind == kWord) {
         index_attr(s, a, false);

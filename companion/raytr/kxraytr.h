@@ -1,9 +1,10 @@
 /* Stand-in for the companion rendering library libkxraytr: the progress class
  * (247) that long operations report through, and what the render effects
  * extend and call: the effect base (709) with the post-processor (251) under
- * it, the render context (404), the phase system (488) with its phases, the
- * ray-sample layout (325), the attribute transfer (761) and the host's
- * effect list (380).
+ * it, the particle effect base (703), the render context (404) with its
+ * rasteriser, the phase system (488) with its phases, the ray-sample layout
+ * (325), the attribute transfer (761) and the host's effect lists (380,
+ * 298).
  *
  * The render context works for real (it hands the image to the effects);
  * the others answer and record what they are sent in the scene-host trace
@@ -65,6 +66,64 @@ KX_EXPORT void KxProgressSetHook(KxPROGRESSHOOK hook, void *data);
 #define KxRENDERCONTEXT_CLID 404
 #define KxRXA_Image 404501
 #define KxRXA_Aspect 404502
+/* Get: a nonzero word of the context's own, or what a creation gave.  A
+ * context created with a nonzero value is a rasteriser (below); one created
+ * with 0 answers 0 and is a plain context. */
+#define KxRXA_Rasteriser 404500
+/* Get on a rasteriser: nonzero when drawing is to stop. */
+#define KxRXA_Stop 404503
+
+/* A rasteriser draws values into the image through vertices, each value
+ * combined with the image per channel component by a mode (1 Replace,
+ * 2 Add, 3 Max, 4 Min, 5 Mul).  Messages (p1, p2, argument); each answers 1
+ * on a rasteriser, 0 on a plain context.  This stand-in draws nothing: it
+ * records every message in the scene-host trace, in order, with the values
+ * read at the call, as "404001 Color 0 0.5" ("null" for a null name or
+ * address, numbers as %.17g). */
+#define KxRXM_VERTEX 404000     /* (0, 0, vertex index): starts a vertex */
+#define KxRXM_VALUE 404001      /* (channel name or null for coverage, component, address of the double) */
+#define KxRXM_MODE 404002       /* (channel name, component, mode) */
+#define KxRXM_RESET 404003      /* (0, 0, 0) */
+#define KxRXM_POINT 404004      /* (address of x, 0, address of y) */
+#define KxRXM_DISC 404006       /* (address of x, address of y, address of three doubles) */
+#define KxRXM_DEPTHACCESS 404010 /* (depth channel name, 0, 0) -> an accessor, or 0 */
+#define KxRXM_DEPTHRELEASE 404011 /* (0, 0, accessor) */
+/* (accessor, 0, address of a point): sets the point's z to the depth held
+ * at its pixel -> 1. */
+#define KxRXM_DEPTHTEST 404012
+
+/* Stand-in only: what the rasterisers share.  A test sets stop (what
+ * 404503 reads), depth (held at every pixel while depth_set is nonzero;
+ * otherwise far, HUGE_VAL) and counting (rasterisers record nothing but
+ * count their messages in messages); live and accessors count the
+ * rasterisers not deleted and the accessors not released.  Clearing the
+ * record to zero resets it. */
+typedef struct KxRASTERSTANDIN {
+    int stop;
+    int counting;
+    int depth_set;
+    double depth;
+    long live;
+    long accessors;
+    unsigned long messages;
+} KxRASTERSTANDIN;
+KX_EXPORT KxRASTERSTANDIN *KxRasteriserStandIn(void);
+
+/* The particle effect base (703), under 709: an effect the renderer calls
+ * once per particle in the post-processing phase (704).  The base draws
+ * nothing: each message below answers 1, get 703500 null. */
+#define KxPOSTPARTICLE_CLID 703
+/* p1 the render context, p2 the address of a matrix (16 doubles), argument
+ * the render tags -> 1 ready, 0 failed. */
+#define KxPPM_BEGIN 703000
+#define KxPPM_END 703001
+#define KxPPA_Channels 703500 /* get: null-ended array of the channel names it needs */
+/* Render tags of the begin message. */
+#define KxPPT_Measure 703504    /* address of a double: the size of a pixel */
+#define KxPPT_Extent 703508     /* address of a double */
+#define KxPPT_Parallel 703512   /* nonzero: a parallel view */
+#define KxPPT_Visibility 703520 /* an object that tells whether a point is seen */
+#define KxPPT_VisibilityMsg 703521 /* the message it is asked with */
 
 /* The phase system (488) and the render phases under it (class messages).
  * The phases are one table, numbered in this order from 0 whether their
@@ -144,6 +203,15 @@ KX_EXPORT void KxRaySampleRefuse(KxCLID channel);
 /* Stand-in only: while refuse is non-zero, KxELM_ADDEFFECT answers 0. */
 KX_EXPORT void KxEffectListRefuse(int refuse);
 
+/* The particle effect list (298), class message (effect model class,
+ * display name, gadget class) -> 1, or 0 while refusing.  298500 is what a
+ * particle effect's gadget is given to hand on to its number fields. */
+#define KxPARTICLELIST_CLID 298
+#define KxPLM_ADDEFFECT 298000
+#define KxPLA_List 298500
+/* Stand-in only: while refuse is non-zero, KxPLM_ADDEFFECT answers 0. */
+KX_EXPORT void KxParticleEffectListRefuse(int refuse);
+
 KX_EXPORT int KxRegisterEffectClass(KxAPP *app);
 KX_EXPORT int KxRegisterPostProcessorClass(KxAPP *app);
 KX_EXPORT int KxRegisterRenderContextClass(KxAPP *app);
@@ -157,6 +225,8 @@ KX_EXPORT int KxRegisterPhaseFilterClass(KxAPP *app);
 KX_EXPORT int KxRegisterRaySampleClass(KxAPP *app);
 KX_EXPORT int KxRegisterAttrTransferClass(KxAPP *app);
 KX_EXPORT int KxRegisterEffectListClass(KxAPP *app);
+KX_EXPORT int KxRegisterPostParticleEffectClass(KxAPP *app);
+KX_EXPORT int KxRegisterParticleEffectListClass(KxAPP *app);
 
 /* The render material base (791), under the root: what the renderer makes
  * per material for one rendering and sends, per ray sample and phase, the

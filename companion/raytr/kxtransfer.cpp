@@ -1,5 +1,6 @@
-// The attribute transfer (761) and the host's effect list (380): class
-// messages that are recorded in the scene-host trace.  The transfer keeps
+// The attribute transfer (761) and the host's effect lists (380 for the
+// image effects, 298 for the particle effects): class messages that are
+// recorded in the scene-host trace.  The transfer keeps
 // the last value written under each tag, so that a read gives it back.
 #include "kxraytr.h"
 #include "kxobj.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-bool refusing = false;
 KxULONG last_msg = 0;
 KxTAGDATA last_p1 = 0, last_p2 = 0;
 
@@ -28,7 +28,25 @@ std::map<KxULONG, Kept> &kept() {
     return k;
 }
 
-kx::ClassRegistration transfer_reg{[](KxCLASS *) { kept().clear(); }}, list_reg;
+kx::ClassRegistration transfer_reg{[](KxCLASS *) { kept().clear(); }};
+
+// The effect lists: one message each, which adds an effect.
+struct EffectList {
+    KxCLID id;
+    const char *name;
+    bool refusing;
+    kx::ClassRegistration registration;
+};
+EffectList lists[] = {
+    {KxEFFECTLIST_CLID, "KxEffectList", false, {}},
+    {KxPARTICLELIST_CLID, "KxParticleEffectList", false, {}},
+};
+
+EffectList *list_of(KxCLID id) {
+    for (EffectList &l : lists)
+        if (l.id == id) return &l;
+    return nullptr;
+}
 
 // The read message that gives back what a write message kept.
 KxULONG write_of(KxULONG read) {
@@ -115,17 +133,22 @@ KxTAGDATA KxTransferDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, 
 
 KxTAGDATA KxListDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                          KxTAG *tags) {
-    switch (msg) {
-    case KxRCM_FREECLASS: list_reg.free_class(obj); break;
-    case KxELM_ADDEFFECT: {
+    EffectList *list = list_of(cl->object.clid);
+    if (msg == KxRCM_FREECLASS) list->registration.free_class(obj);
+    if (msg == KxMSGNUM(list->id, 0)) {
         const auto *name = reinterpret_cast<const char *>(p2);
         KxObjTrace("%u %lu \"%.200s\" %lu", static_cast<unsigned>(msg), static_cast<unsigned long>(p1),
                    name ? name : "", static_cast<unsigned long>(kx::word(tags)));
-        return refusing ? 0 : 1;
-    }
-    default: break;
+        return list->refusing ? 0 : 1;
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+int register_list(KxAPP *app, KxCLID id) {
+    EffectList *l = list_of(id);
+    return l->registration.create(app, [l](KxLOCALESTR *) {
+        return KxClassCreate(KxROOT_CLID, l->id, KxListDispatch, 0, KxRCA_Name, l->name, KxTAG_END);
+    }) ? 1 : 0;
 }
 
 } // namespace
@@ -137,14 +160,17 @@ extern "C" int KxRegisterAttrTransferClass(KxAPP *app) {
     }) ? 1 : 0;
 }
 
-extern "C" int KxRegisterEffectListClass(KxAPP *app) {
-    return list_reg.create(app, [](KxLOCALESTR *) {
-        return KxClassCreate(KxROOT_CLID, KxEFFECTLIST_CLID, KxListDispatch, 0, KxRCA_Name,
-                             "KxEffectList", KxTAG_END);
-    }) ? 1 : 0;
+extern "C" int KxRegisterEffectListClass(KxAPP *app) { return register_list(app, KxEFFECTLIST_CLID); }
+
+extern "C" int KxRegisterParticleEffectListClass(KxAPP *app) {
+    return register_list(app, KxPARTICLELIST_CLID);
 }
 
-extern "C" void KxEffectListRefuse(int refuse) { refusing = refuse != 0; }
+extern "C" void KxEffectListRefuse(int refuse) { list_of(KxEFFECTLIST_CLID)->refusing = refuse != 0; }
+
+extern "C" void KxParticleEffectListRefuse(int refuse) {
+    list_of(KxPARTICLELIST_CLID)->refusing = refuse != 0;
+}
 
 extern "C" void KxAttrTransferLast(KxULONG *msg, KxTAGDATA *p1, KxTAGDATA *p2) {
     if (msg) *msg = last_msg;

@@ -1,6 +1,7 @@
 // The rendering stand-in's classes that the effects use: the render
 // context, the post-processor's answers, phase numbers, ray-sample slots,
-// the attribute transfer, the effect list and the progress hook.
+// the attribute transfer, the effect lists, the rasteriser and the
+// progress hook.
 #include "oops_fixture.h"
 #include "kxfrio.h"
 #include "kxobj.h"
@@ -26,6 +27,8 @@ class RaytrTest : public OopsTest {
         KxPhaseSystemRefuseChannels(0);
         KxRaySampleRefuse(0);
         KxEffectListRefuse(0);
+        KxParticleEffectListRefuse(0);
+        *KxRasteriserStandIn() = {};
         KxProgressSetHook(nullptr, nullptr);
         OopsTest::TearDown();
     }
@@ -194,6 +197,69 @@ TEST_F(RaytrTest, EffectListRecordsAndMayRefuse) {
     EXPECT_EQ(class_message(KxEFFECTLIST_CLID, KxELM_ADDEFFECT, 801, kx::word("Dithering"), 802), 0u);
     EXPECT_EQ(trace(), (std::vector<std::string>{"380000 1533 \"Blur\" 1534",
                                                  "380000 801 \"Dithering\" 802"}));
+}
+
+TEST_F(RaytrTest, ParticleEffectListRecordsAndMayRefuse) {
+    EXPECT_EQ(class_message(KxPARTICLELIST_CLID, KxPLM_ADDEFFECT, 1510, kx::word("Discs"), 1511), 1u);
+    KxParticleEffectListRefuse(1);
+    EXPECT_EQ(class_message(KxPARTICLELIST_CLID, KxPLM_ADDEFFECT, 7, 0, 8), 0u);
+    EXPECT_EQ(class_message(KxEFFECTLIST_CLID, KxELM_ADDEFFECT, 1, kx::word("A"), 2), 1u)
+        << "the image effect list is not refusing";
+    EXPECT_EQ(trace(), (std::vector<std::string>{"298000 1510 \"Discs\" 1511", "298000 7 \"\" 8",
+                                                 "380000 1 \"A\" 2"}));
+}
+
+// A context's own 404500 word, 0 when created so; a rasteriser made with a
+// nonzero one records its messages with the values they point at, or only
+// counts them; its depth test puts the held depth in the point.
+TEST_F(RaytrTest, TheRasteriser) {
+    KxOBJ plain = KxObjectCreate(KxRENDERCONTEXT_CLID, KxTAG_END);
+    KxOBJ zero = KxObjectCreate(KxRENDERCONTEXT_CLID, KxRXA_Rasteriser, 0, KxTAG_END);
+    KxTAGDATA word = 0, none = 1;
+    KxGetAttrs(plain, KxRXA_Rasteriser, &word, KxTAG_END);
+    KxGetAttrs(zero, KxRXA_Rasteriser, &none, KxTAG_END);
+    EXPECT_NE(word, 0u);
+    EXPECT_EQ(none, 0u);
+    EXPECT_EQ(KxSendMsgA(plain, KxRXM_RESET, 0, 0, nullptr), 0u) << "no rasteriser";
+
+    double aspect = 2;
+    KxOBJ r = KxObjectCreate(KxRENDERCONTEXT_CLID, KxRXA_Rasteriser, word, KxRXA_Aspect, &aspect, KxTAG_END);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(KxRasteriserStandIn()->live, 1);
+    KxObjTraceClear();
+    const double v = 0.1, xyz[3] = {1, 2, 3};
+    KxSendMsgA(r, KxRXM_VALUE, kx::word("Color"), 2, reinterpret_cast<KxTAG *>(const_cast<double *>(&v)));
+    KxSendMsgA(r, KxRXM_VALUE, 0, 0, nullptr);
+    KxSendMsgA(r, KxRXM_DISC, kx::word(xyz), kx::word(xyz + 1), reinterpret_cast<KxTAG *>(const_cast<double *>(xyz)));
+    const KxTAGDATA accessor = KxSendMsgA(r, KxRXM_DEPTHACCESS, kx::word("Depth"), 0, nullptr);
+    ASSERT_NE(accessor, 0u);
+    KxVECTOR point{4, 5, 6};
+    KxRasteriserStandIn()->depth_set = 1;
+    KxRasteriserStandIn()->depth = 0.5;
+    EXPECT_EQ(KxSendMsgA(r, KxRXM_DEPTHTEST, accessor, 0, reinterpret_cast<KxTAG *>(&point)), 1u);
+    EXPECT_EQ(point.z, 0.5);
+    KxRasteriserStandIn()->stop = 1;
+    KxTAGDATA stop = 0;
+    KxGetAttrs(r, KxRXA_Stop, &stop, KxTAG_END);
+    EXPECT_EQ(stop, 1u);
+    EXPECT_EQ(KxSendMsgA(r, KxRXM_DEPTHRELEASE, 0, 0, reinterpret_cast<KxTAG *>(1)), 0u);
+    EXPECT_EQ(KxRasteriserStandIn()->accessors, 1);
+    EXPECT_EQ(KxSendMsgA(r, KxRXM_DEPTHRELEASE, 0, 0, reinterpret_cast<KxTAG *>(accessor)), 1u);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"404001 Color 2 0.10000000000000001", "404001 null 0 null",
+                                                 "404006 1 2 (1 2 3)", "404010 Depth", "404012 held 4 5",
+                                                 "404503", "404011 stray", "404011 held"}));
+    EXPECT_EQ(KxRasteriserStandIn()->accessors, 0);
+
+    KxRasteriserStandIn()->counting = 1;
+    KxObjTraceClear();
+    KxSendMsgA(r, KxRXM_RESET, 0, 0, nullptr);
+    KxSendMsgA(r, KxRXM_VERTEX, 0, 0, nullptr);
+    EXPECT_EQ(KxRasteriserStandIn()->messages, 2u);
+    EXPECT_TRUE(trace().empty());
+    KxObjectDelete(r);
+    EXPECT_EQ(KxRasteriserStandIn()->live, 0);
+    KxObjectDelete(plain);
+    KxObjectDelete(zero);
 }
 
 TEST_F(RaytrTest, TheProgressHookSeesEachMessage) {

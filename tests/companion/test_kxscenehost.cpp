@@ -457,6 +457,58 @@ TEST_F(SceneHost, StoredTreesLoadAsSaved) {
                                                  "not stored"}));
 }
 
+// A curve stores its points: alone, and inside a tree with children of its
+// own, it loads as it was.  A cut or hostile point part is reported and
+// refused, leaking nothing, and a count past the stream's end fails there
+// instead of reserving room for it first.
+TEST_F(SceneHost, CurvesStoreTheirPoints) {
+    const double points[] = {0, 0, 0, 1, 1, 2, 3, 0.5, -1, 0.25, 1e300, 1};
+    auto curve = [&](const char *name) {
+        return KxObjectCreate(KxCURVE_CLID, KxRA_Name, name, KxCVA_Count, 3, KxCVA_Order, 3,
+                              KxCVA_Closed, 1, KxCVA_Kind, 7, KxCVA_Points, points, KxTAG_END);
+    };
+    KxOBJ alone = curve("alone");
+    KxOBJ top = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "top", KxTAG_END);
+    KxOBJ inner = curve("inner");
+    KxObjAddChild(top, inner);
+    KxObjAddChild(inner, curve("leaf"));
+    KxObjAddChild(top, KxObjectCreate(KxCURVE_CLID, KxRA_Name, "empty", KxTAG_END));
+    for (KxOBJ o : {alone, top}) {
+        const std::string shown = dump(o);
+        ASSERT_TRUE(save(o, "curve.obj"));
+        EXPECT_EQ(load_all("curve.obj"), std::vector<std::string>{shown});
+    }
+    const std::string bytes = stored(alone);
+    KxObjectDelete(alone);
+    KxObjectDelete(top);
+    EXPECT_TRUE(texts().empty());
+
+    const size_t part = bytes.size() - 16 - 3 * 32; // where the curve's own part begins
+    const std::string huge = bytes.substr(0, part) + be32(0x10000000) + bytes.substr(part + 4);
+    const std::string past = bytes.substr(0, part) + be32(1 << 20) + bytes.substr(part + 4);
+    struct Case {
+        std::string bytes;
+        const char *report;
+    };
+    std::vector<Case> cases = {{huge, "Curve of 268435456 points refused"},
+                               {past, "Curve cut after 3 of 1048576 points"}};
+    for (size_t cut = part; cut < bytes.size(); ++cut)
+        cases.push_back({bytes.substr(0, cut), cut < part + 16 ? "Curve cut in its header" : ""});
+    for (const Case &c : cases) {
+        reports().clear();
+        write_file("bad.obj", c.bytes);
+        const long blocks = KxTestLiveBlocks();
+        bool failed = false;
+        EXPECT_TRUE(load_all("bad.obj", &failed).empty());
+        EXPECT_TRUE(failed);
+        ASSERT_FALSE(texts().empty()) << c.bytes.size();
+        if (*c.report) {
+            EXPECT_EQ(texts().front(), c.report) << c.bytes.size();
+        }
+        EXPECT_EQ(KxTestLiveBlocks(), blocks) << c.bytes.size();
+    }
+}
+
 // A counted array is the object's own copy, as many elements as its count
 // says, copied again with the object; it is not stored, with a report.
 TEST_F(SceneHost, CountedArraysAreCopiedButNotStored) {

@@ -209,6 +209,8 @@ const ClassCase kClasses[] = {
     {"ReflectedRay", KxREFLRAYCHANNEL_CLID, KxRegisterReflRayChannelClass},
     {"Turbidity", KxTURBIDITYCHANNEL_CLID, KxRegisterTurbidityChannelClass},
     {"Bump", KxBUMPCHANNEL_CLID, KxRegisterBumpChannelClass},
+    {"Position", KxASCCHANNEL_CLID, KxRegisterASCChannelClass},
+    {"Fade", KxFADECHANNEL_CLID, KxRegisterFadeChannelClass},
     {"KxOutput", KxOUTPUT_CLID, KxRegisterOutputClass,
      {{KxOA_FileName, w("instance.img")}, {KxOA_Width, 2}, {KxOA_Height, 2}}},
     {"KxAnimOutputSettings", KxANIMOUTPUT_CLID, KxRegisterAnimOutputSettingsClass},
@@ -291,6 +293,9 @@ const ClassCase kClasses[] = {
     {"KxRaySample", KxRAYSAMPLE_CLID, KxRegisterRaySampleClass},
     {"KxAttrTransfer", KxATTRXFER_CLID, KxRegisterAttrTransferClass},
     {"KxEffectList", KxEFFECTLIST_CLID, KxRegisterEffectListClass},
+    {"KxParticleEffectList", KxPARTICLELIST_CLID, KxRegisterParticleEffectListClass},
+    {"KxPostParticleEffect", KxPOSTPARTICLE_CLID, KxRegisterPostParticleEffectClass},
+    {"KxRasteriser", KxRENDERCONTEXT_CLID, KxRegisterRenderContextClass, {{KxRXA_Rasteriser, 7}}},
     // libkxgad
     {"KxDataTypeGadget", KxDATATYPEGADGET_CLID, KxRegisterDataTypeGadgetClass},
     {"KxAnimSettingsGadget", KxANIMSETTINGSGADGET_CLID, KxRegisterAnimSettingsGadgetClass},
