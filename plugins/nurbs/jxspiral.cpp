@@ -96,7 +96,7 @@ void place(Gadget *g) {
                   anchor(g->orientation), KxTAG_END);
 }
 
-bool set_item(Gadget *g, KxTAG *t, bool creating) {
+bool set_item(KxCLASS *cl, KxOBJ obj, Gadget *g, KxTAG *t, bool creating) {
     switch (t->ident) {
     case KxWGA_Parent: {
         const auto parent = reinterpret_cast<KxOBJ>(t->value);
@@ -110,12 +110,18 @@ bool set_item(Gadget *g, KxTAG *t, bool creating) {
     case KxWGA_Target: g->model = reinterpret_cast<KxOBJ>(t->value); return creating;
     case KxIGA_Interactor: g->interactor = reinterpret_cast<KxOBJ>(t->value); return creating;
     case KxIGA_Container: g->container = reinterpret_cast<KxOBJ>(t->value); return creating;
-    case KxWGA_Orientation:
+    case KxWGA_Orientation: {
+        // The manager turns first; then the controls take their new anchor.
+        if (!creating) {
+            KxTAG item[2] = {*t, {KxTAG_END, 0}};
+            KxInheritA(cl, obj, KxRM_SET, 0, 0, item);
+        }
         if (t->value != g->orientation) {
             g->orientation = t->value;
             place(g);
         }
-        return creating;
+        return true;
+    }
     default: return creating;
     }
 }
@@ -157,7 +163,7 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, 
         KxObjectDelete(obj);
         return 0;
     }
-    for (KxTAG *t : kx::Tags(tags)) set_item(g, t, true);
+    for (KxTAG *t : kx::Tags(tags)) set_item(cl, obj, g, t, true);
     KxSendMsgA(obj, KxRM_UPDATE, 0, 0, nullptr);
     return kx::word(obj);
 }
@@ -180,7 +186,8 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     switch (msg) {
     case KxRM_DELETE: leave_controls(obj, g); break;
     case KxRM_SET:
-        return kx::walk_attrs(cl, obj, msg, tags, [g](KxTAG *t) { return set_item(g, t, false); });
+        return kx::walk_attrs(cl, obj, msg, tags,
+                              [cl, obj, g](KxTAG *t) { return set_item(cl, obj, g, t, false); });
     case KxIGM_UPDATE: update(g, arg); break;
     case KxIGM_NEEDSUPDATE:
         if (arg == 0 || arg == kContentsChanged || arg == KxSPA_Count || arg == KxSPA_Type)

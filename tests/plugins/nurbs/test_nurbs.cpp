@@ -12,6 +12,7 @@
 #include "kxwid.h"
 #include "kxwin.h"
 #include "kxwindow.h"
+#include "kxpacker.h"
 #include "oops_fixture.h"
 #include "scene_trace.h"
 #include "test_support.h"
@@ -507,6 +508,22 @@ TEST_F(Nurbs, InteractorGadget) {
     EXPECT_EQ(get(ia, KxSPA_Count), 12u);
     EXPECT_EQ(get(ia, KxSPA_Type), 1u);
     EXPECT_EQ(get(count, KxIFA_Value), 12u) << "the interactor's change shows";
+
+    // Both controls sit at anchor 5 while horizontal, at 9 otherwise.
+    KxOBJ manager = obj_of(g, KxIGA_Manager);
+    auto anchors = [&] {
+        std::vector<KxTAGDATA> a;
+        for (KxOBJ control : {type, count}) {
+            KxTAGDATA anchor = 0;
+            KxSendMsg(manager, KxGetInsertParams, KxGMA_Slave, control, KxPKA_Anchor, &anchor,
+                      KxTAG_END);
+            a.push_back(anchor);
+        }
+        return a;
+    };
+    EXPECT_EQ(anchors(), (std::vector<KxTAGDATA>{5, 5}));
+    KxSetAttrs(g, KxWGA_Orientation, 0, KxTAG_END);
+    EXPECT_EQ(anchors(), (std::vector<KxTAGDATA>{9, 9}));
 
     const KxTAGDATA mapped = get(count, KxVGA_MAPPED(KxINTFIELD_CLID));
     KxObjectDelete(g);
