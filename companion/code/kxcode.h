@@ -63,6 +63,36 @@ KX_BEGIN_DECLS
 #define KxFEM_ADD 16007
 #define KxFOM_ADD 17007
 
+/* The effect model bases, under the object base (70): KxPostImageEffectModel
+ * (220), the base of the image effects' models.  Both answer alike, each
+ * under its own id (one row of a table, kxfxmodel.cpp):
+ *   1211001 (p1, render class, render creation tags) creates and returns an
+ *     object of the render class with those tags (KxObjectCreate), or null;
+ *     the tag idents are kept, in order, for KxEffectModelRenderTags.
+ *   1211002 ends the rendering: answered 1.
+ *   class message c*1000+2 (0, 0, model class) accepts a model class:
+ *     answered 1, or 0 while refused (KxEffectModelRefuse).
+ * Each is traced ("1211001 <render class> <tag count>", "1211002",
+ * "220002 <model class>").  Every other message goes to the object base. */
+#define KxPOSTIMAGEEFFECTMODEL_CLID 220
+#define KxEMM_RENDERBEGIN 1211001
+#define KxEMM_RENDEREND 1211002
+#define KxPIEM_ACCEPT 220002
+KX_EXPORT int KxRegisterPostImageEffectModelClass(KxAPP *app);
+
+/* Stand-in only: while refuse is non-zero, base's acceptance message
+ * answers 0.  Answers the previous state. */
+KX_EXPORT int KxEffectModelRefuse(KxCLID base, int refuse);
+/* Stand-in only: the idents of the tags of the last 1211001 that base
+ * received (a MORE followed), at most max of them into idents; answers how
+ * many there were, or -1 for a class that is no effect model base. */
+KX_EXPORT int KxEffectModelRenderTags(KxCLID base, KxULONG *idents, int max);
+
+/* A class that only exists (293): its presence tells the edge detection
+ * library that the models are there. */
+#define KxCODEPROBE_CLID 293
+KX_EXPORT int KxRegisterCodeProbeClass(KxAPP *app);
+
 KX_EXPORT int KxRegisterImportExportClass(KxAPP *app);
 KX_EXPORT int KxRegisterFilerClass(KxAPP *app);
 KX_EXPORT int KxRegisterFileFormatModelClass(KxAPP *app);

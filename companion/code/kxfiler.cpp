@@ -62,5 +62,7 @@ extern "C" int KxCodeSetup(KxAPP *app) {
     ok &= KxRegisterFileFormatModelClass(app);
     ok &= KxRegisterFormatOptionsClass(app);
     ok &= KxRegisterFormatEditorsClass(app);
+    ok &= KxRegisterPostImageEffectModelClass(app);
+    ok &= KxRegisterCodeProbeClass(app);
     return ok;
 }

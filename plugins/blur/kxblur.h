@@ -25,7 +25,17 @@ KX_BEGIN_DECLS
 #define KxBLURMODEL_CLID 1533
 #define KxBLURGADGET_CLID 1534
 
+/* The blur model kxblurmd (1533): the settings of a blur in a scene, which
+ * make its render objects.  Size 1, threshold 0.1, channel "Color" (the
+ * colour channel's name), threshold channel "" at creation; the model
+ * stores any size (the render object holds it to 1 to 10). */
+#define KxBLMA_Size 1533500             /* an integer */
+#define KxBLMA_Channel 1533502          /* a text, copied; a get answers the model's own */
+#define KxBLMA_ThresholdChannel 1533503 /* likewise */
+#define KxBLMA_Threshold 1533504        /* address of a double, copied in and out */
+
 KX_PLUGIN_EXPORT int KxRegisterBlurRenderClass(struct KxAPP *app);
+KX_PLUGIN_EXPORT int KxRegisterBlurModelClass(struct KxAPP *app);
 
 KX_END_DECLS
 

@@ -8,7 +8,8 @@ KxLOCALESTR texts[] = {{"Blur", "Blur", 0}};
 kx::plugin::Library library("kxblur", "plugin", texts, 1);
 
 constexpr auto steps =
-    kx::fx::effect_steps(KxRegisterBlurRenderClass, KxBLURMODEL_CLID, KxBLURGADGET_CLID);
+    kx::fx::effect_steps(KxRegisterBlurRenderClass, KxRegisterBlurModelClass,
+                         KxBLURMODEL_CLID, KxBLURGADGET_CLID);
 
 } // namespace
 

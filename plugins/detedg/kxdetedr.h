@@ -18,7 +18,15 @@ KX_BEGIN_DECLS
 #define KxEDGEMODEL_CLID 1502
 #define KxEDGEGADGET_CLID 1503
 
+/* The edge detection model kxdetedm (1502): the threshold (address of a
+ * double, 0.1 at creation; a negative one is kept as 0) and the input and
+ * output channels (texts, copied; the colour channel's name at creation). */
+#define KxEDMA_Threshold 1502500
+#define KxEDMA_Input 1502501
+#define KxEDMA_Output 1502502
+
 KX_PLUGIN_EXPORT int KxRegisterEdgeDetectionRenderClass(struct KxAPP *app);
+KX_PLUGIN_EXPORT int KxRegisterEdgeDetectionModelClass(struct KxAPP *app);
 
 KX_END_DECLS
 

@@ -1,5 +1,6 @@
-// The edge detection plug-in's entry points.  (The effect model, which the
-// host probes class 293 for, comes first once it exists.)
+// The edge detection plug-in's entry points.  The effect model comes first,
+// where the code library's class 293 is.
+#include "kxcode.h"
 #include "kxdetedr.h"
 #include "kxfxshell.h"
 
@@ -8,8 +9,10 @@ namespace {
 KxLOCALESTR texts[] = {{"EdgeFilter", "Edge Filter", 0}};
 kx::plugin::Library library("kxdetedg", "plugin", texts, 1);
 
-constexpr auto steps =
-    kx::fx::effect_steps(KxRegisterEdgeDetectionRenderClass, KxEDGEMODEL_CLID, KxEDGEGADGET_CLID);
+constexpr auto steps = kx::fx::model_first(
+    kx::plugin::probe_register(KxCODEPROBE_CLID, KxRegisterEdgeDetectionModelClass, 0),
+    kx::fx::effect_steps(KxRegisterEdgeDetectionRenderClass, KxRegisterEdgeDetectionModelClass,
+                         KxEDGEMODEL_CLID, KxEDGEGADGET_CLID));
 
 } // namespace
 

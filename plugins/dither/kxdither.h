@@ -24,7 +24,16 @@ KX_BEGIN_DECLS
 #define KxDITHERMODEL_CLID 801
 #define KxDITHERGADGET_CLID 802
 
+/* The dithering model kxdithmd (801): bits of red, green and blue (8 each
+ * at creation, stored as given) and the channel, the colour channel's name
+ * at creation (a text, copied; a get answers the model's own). */
+#define KxDIMA_RedBits 801500
+#define KxDIMA_GreenBits 801501
+#define KxDIMA_BlueBits 801502
+#define KxDIMA_Channel 801503
+
 KX_PLUGIN_EXPORT int KxRegisterDitheringRenderClass(struct KxAPP *app);
+KX_PLUGIN_EXPORT int KxRegisterDitheringModelClass(struct KxAPP *app);
 
 KX_END_DECLS
 

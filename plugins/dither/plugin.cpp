@@ -8,7 +8,8 @@ KxLOCALESTR texts[] = {{"Dithering", "Dithering", 0}};
 kx::plugin::Library library("kxdither", "plugin", texts, 1);
 
 constexpr auto steps =
-    kx::fx::effect_steps(KxRegisterDitheringRenderClass, KxDITHERMODEL_CLID, KxDITHERGADGET_CLID);
+    kx::fx::effect_steps(KxRegisterDitheringRenderClass, KxRegisterDitheringModelClass,
+                         KxDITHERMODEL_CLID, KxDITHERGADGET_CLID);
 
 } // namespace
 

@@ -17,7 +17,16 @@ KX_BEGIN_DECLS
 #define KxFOGMODEL_CLID 840
 #define KxFOGGADGET_CLID 841
 
+/* The fog model kxfogmod (840): addresses of its colour (a KxCOLOR3, black
+ * at creation) and of its minimum distance, maximum distance and maximum
+ * saturation (0.1, 10 and 1 at creation), copied in and out. */
+#define KxFGMA_Colour 840500
+#define KxFGMA_MinDistance 840501
+#define KxFGMA_MaxDistance 840502
+#define KxFGMA_MaxSaturation 840503
+
 KX_PLUGIN_EXPORT int KxRegisterFogRenderClass(struct KxAPP *app);
+KX_PLUGIN_EXPORT int KxRegisterFogModelClass(struct KxAPP *app);
 
 KX_END_DECLS
 

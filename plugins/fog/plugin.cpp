@@ -8,7 +8,8 @@ KxLOCALESTR texts[] = {{"Fog", "Fog", 0}};
 kx::plugin::Library library("kxfog", "plugin", texts, 1);
 
 constexpr auto steps =
-    kx::fx::effect_steps(KxRegisterFogRenderClass, KxFOGMODEL_CLID, KxFOGGADGET_CLID);
+    kx::fx::effect_steps(KxRegisterFogRenderClass, KxRegisterFogModelClass, KxFOGMODEL_CLID,
+                         KxFOGGADGET_CLID);
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #define KXFXFRAME_H
 
 #include "kxdtype.h"
+#include "kxfxmodel.h"
 #include "kxmatrix.h"
 #include "kxplugin.h"
 #include "kxraytr.h"
@@ -123,25 +124,42 @@ inline const RenderClass *render_class_of(const KxCLASS *cl) {
 // the next call.  1 when the class exists.
 int register_render_class(RenderClass &rc, KxAPP *app);
 
-// The initialisation of an effect library whose render class comes first:
-// the render class (its failure ends with 0); the effect list, to which the
+// The initialisation of an effect library whose render class comes first
+// and whose model is registered where the effect gadgets' base is: the
+// render class (its failure ends with 0); then, where the gadgets' base
+// is, the register function of that step (the gadget's, which registers
+// the model first; its failure ends with 1); the effect list, to which the
 // model is announced under the catalogue's entry 0 with its gadget (a
 // refusal ends with 1); then, where the host has a class catalogue, the
-// model as an image effect.  The announcements wait for the model class:
-// no registry lists an effect whose model is not there.
-constexpr std::array<plugin::Step, 6> effect_steps(plugin::RegisterFn render, KxCLID model,
-                                                   KxCLID gadget) {
+// model as an image effect.  Both announcements wait for the gadget class
+// (and so for its model): no registry lists a class that is not there, and
+// without the gadgets' base nothing is announced.
+constexpr std::array<plugin::Step, 7> effect_steps(plugin::RegisterFn render,
+                                                   plugin::RegisterFn gadget_register,
+                                                   KxCLID model, KxCLID gadget) {
     using namespace plugin;
     return {
         probe_register(KxPOSTPROC_CLID, render, 0),
+        probe_register(kEffectGadgetBase, gadget_register, 1),
         open_catalogue(KxEFFECTLIST_CLID),
-        announce_class(model, KxEFFECTLIST_CLID, KxELM_ADDEFFECT, value(model), text(0),
+        announce_class(gadget, KxEFFECTLIST_CLID, KxELM_ADDEFFECT, value(model), text(0),
                        value(gadget), 1),
         require(KxCLASSCATALOGUE_CLID),
         open_catalogue(),
-        announce_class(model, KxCLASSCATALOGUE_CLID, KxCCM_ADDIMAGEEFFECT, value(model), value(0),
+        announce_class(gadget, KxCLASSCATALOGUE_CLID, KxCCM_ADDIMAGEEFFECT, value(model), value(0),
                        text(0)),
     };
+}
+
+// A library's steps with one step before them (a model that the library
+// registers itself, before its render class).
+template <std::size_t N>
+constexpr std::array<plugin::Step, N + 1> model_first(plugin::Step first,
+                                                      const std::array<plugin::Step, N> &rest) {
+    std::array<plugin::Step, N + 1> all{};
+    all[0] = first;
+    for (std::size_t i = 0; i < N; ++i) all[i + 1] = rest[i];
+    return all;
 }
 
 // One rendering's access to the image, in the order a filter takes it:

@@ -26,7 +26,15 @@ KX_BEGIN_DECLS
 #define KxGLOWMODEL_CLID 836
 #define KxGLOWGADGET_CLID 838
 
+/* The glow model kxglowem (836): saturation and accuracy, 0.5 each at
+ * creation, addresses of doubles copied in and out.  Its render objects
+ * get the saturation + 0.5 as their strength.  It publishes no
+ * attributes. */
+#define KxGLMA_Saturation 836500
+#define KxGLMA_Accuracy 836501
+
 KX_PLUGIN_EXPORT int KxRegisterGlowRenderClass(struct KxAPP *app);
+KX_PLUGIN_EXPORT int KxRegisterGlowImageEffectModelClass(struct KxAPP *app);
 KX_PLUGIN_EXPORT int KxRegisterGlowChannelClass(struct KxAPP *app);
 KX_PLUGIN_EXPORT int KxRegisterGlowSizeChannelClass(struct KxAPP *app);
 

@@ -84,13 +84,18 @@ int add_wizard(KxAPP *, kx::plugin::Library &lib) {
 }
 
 using namespace kx::plugin;
+// The model (which registers the render class and the glow channels
+// first) where the scene's containers are.  The announcements wait for the
+// gadget class (and so for the model), which the gadgets' base brings.
+constexpr KxCLID kContainer = 75;
 constexpr Step steps[] = {
     call(first_init),
     open_catalogue(),
+    probe_register(kContainer, KxRegisterGlowImageEffectModelClass, 0),
     probe_register(KxPOSTPROC_CLID, KxRegisterGlowRenderClass, 0),
-    announce_class(KxGLOWMODEL_CLID, KxEFFECTLIST_CLID, KxELM_ADDEFFECT, value(KxGLOWMODEL_CLID),
+    announce_class(KxGLOWGADGET_CLID, KxEFFECTLIST_CLID, KxELM_ADDEFFECT, value(KxGLOWMODEL_CLID),
                    text(2), value(KxGLOWGADGET_CLID), 1),
-    announce_class(KxGLOWMODEL_CLID, KxCLASSCATALOGUE_CLID, KxCCM_ADDIMAGEEFFECT,
+    announce_class(KxGLOWGADGET_CLID, KxCLASSCATALOGUE_CLID, KxCCM_ADDIMAGEEFFECT,
                    value(KxGLOWMODEL_CLID), value(0), text(2)),
     call(add_wizard),
 };

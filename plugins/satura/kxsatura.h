@@ -16,7 +16,12 @@ KX_BEGIN_DECLS
 #define KxSATURATIONMODEL_CLID 806
 #define KxSATURATIONGADGET_CLID 805
 
+/* The saturation model kxsatumd (806): the factor, the address of a double
+ * (1 at creation), held to 0 to 1 when set. */
+#define KxSAMA_Factor 806500
+
 KX_PLUGIN_EXPORT int KxRegisterSaturationRenderClass(struct KxAPP *app);
+KX_PLUGIN_EXPORT int KxRegisterSaturationModelClass(struct KxAPP *app);
 
 KX_END_DECLS
 

@@ -8,8 +8,8 @@ KxLOCALESTR texts[] = {{"Saturation", "Saturation", 0}};
 kx::plugin::Library library("kxsatura", "plugin", texts, 1);
 
 constexpr auto steps =
-    kx::fx::effect_steps(KxRegisterSaturationRenderClass, KxSATURATIONMODEL_CLID,
-                         KxSATURATIONGADGET_CLID);
+    kx::fx::effect_steps(KxRegisterSaturationRenderClass, KxRegisterSaturationModelClass,
+                         KxSATURATIONMODEL_CLID, KxSATURATIONGADGET_CLID);
 
 } // namespace
 

@@ -266,6 +266,8 @@ const ClassCase kClasses[] = {
     {"KxFileFormatModel", KxFILEFORMATMODEL_CLID, KxRegisterFileFormatModelClass},
     {"kxfmtoptions", KxFMTOPTIONS_CLID, KxRegisterFormatOptionsClass},
     {"kxfmteditors", KxFMTEDITORS_CLID, KxRegisterFormatEditorsClass},
+    {"KxPostImageEffectModel", KxPOSTIMAGEEFFECTMODEL_CLID, KxRegisterPostImageEffectModelClass},
+    {"KxCodeProbe", KxCODEPROBE_CLID, KxRegisterCodeProbeClass},
     // libkxlayer
     {"kxcontainer", KxCONTAINER_CLID, KxRegisterContainerClass},
     {"kxlayer", KxLAYER_CLID, KxRegisterLayerClass},

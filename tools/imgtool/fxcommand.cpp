@@ -2,6 +2,7 @@
 // it.
 //
 //   imgtool [--plugins DIR] fx EFFECT IN OUT [options]
+//   imgtool [--plugins DIR] fx --model FILE IN OUT [options]
 //     --layer NAME[=FILE[*S]]  adds a layer: FILE's picture (its values
 //                           times S), or zeros of one component (any number
 //                           of them)
@@ -27,10 +28,20 @@
 // object, and its output layer is written to OUT as a P6 picture.  Exit
 // status 0, 1 on a failure (reported on standard error), 2 for a wrong
 // command line.
+//
+// With --model, the effect is the one that a stored effect model (FILE,
+// loaded with KxObjectLoad) makes for a rendering (1211001), with its
+// settings; the model is told the rendering's end (1211002).  The effect's
+// own options are then not taken.
 #include "fxcommand.h"
 #include "fxhost.h"
 #include "kxdtype.h"
+#include "kxfile.h"
+#include "kxcode.h"
 #include "kxfxshell.h"
+#include "kxgad.h"
+#include "kxlayer.h"
+#include "kxobj.h"
 #include "kxsystem.h"
 
 #include <algorithm>
@@ -146,7 +157,8 @@ struct Layer {
 // The command line, and the effect's creation tags made of it: the values
 // the tags point at stay where they are while the options live.
 struct Options {
-    const RenderClass *rc = nullptr;
+    const RenderClass *rc = nullptr; // null with a model
+    std::string model;
     std::string in, out, raw, random, output;
     std::vector<Layer> layers;
     std::map<std::string, std::string> given; // the effect's options
@@ -301,7 +313,7 @@ bool parse(const std::vector<std::string> &args, Options *o) {
             if (!value()) return false;
             o->random = v;
         } else if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
-            if (attrs_of(*o->rc, a.substr(2)).empty() || !value()) return false;
+            if (!o->rc || attrs_of(*o->rc, a.substr(2)).empty() || !value()) return false;
             o->given[a.substr(2)] = v;
         } else {
             names.push_back(a);
@@ -310,7 +322,7 @@ bool parse(const std::vector<std::string> &args, Options *o) {
     if (names.size() != 2) return false;
     o->in = names[0];
     o->out = names[1];
-    return make_tags(o);
+    return !o->rc || make_tags(o);
 }
 
 // The layer's values times s.
@@ -379,70 +391,147 @@ void tell_clamped(const Options &o) {
     KxObjectDelete(effect);
 }
 
-int run(const Options &o) {
+// The image: IN in "Color" and the layers asked for; null (reported) when
+// any of it fails.
+KxOBJ make_image(const Options &o, int *status) {
+    *status = 0;
     if (!o.random.empty()) {
         std::vector<double> values;
-        if (!read_random(o.random, &values)) return fail("cannot read the numbers of " + o.random);
+        if (!read_random(o.random, &values)) {
+            *status = fail("cannot read the numbers of " + o.random);
+            return nullptr;
+        }
         KxRandomSetValues(values.data(), static_cast<int>(values.size()));
     }
     KxOBJ image = nullptr;
     std::string why;
-    int status = 0;
-    if (!fxhost::load_layer(&image, "Color", o.in.c_str(), &why)) status = fail(why);
+    if (!fxhost::load_layer(&image, "Color", o.in.c_str(), &why)) *status = fail(why);
     for (const Layer &l : o.layers) {
-        if (status) break;
+        if (*status) break;
         if (!l.file.empty()) {
             if (!fxhost::load_layer(&image, l.name.c_str(), l.file.c_str(), &why))
-                status = fail(why);
+                *status = fail(why);
             else if (l.scaled && !scale_layer(image, l.name, l.scale))
-                status = fail("cannot scale the layer " + l.name);
+                *status = fail("cannot scale the layer " + l.name);
         } else if (!fxhost::add_layer(image, l.name.c_str(), 1)) {
-            status = fail("cannot add the layer " + l.name);
+            *status = fail("cannot add the layer " + l.name);
         }
     }
+    if (*status && image) {
+        KxObjectDelete(image);
+        image = nullptr;
+    }
+    return image;
+}
+
+// What the renderer hands the effect besides its settings.
+fxhost::Inputs inputs_of(const Options &o) {
+    fxhost::Inputs in;
+    in.channels.push_back("Color");
+    for (const Layer &l : o.layers) in.channels.push_back(l.name);
+    if (o.has_matrix) in.matrix = &o.matrix;
+    if (o.has_camera) in.tags.push_back({KxPOT_Camera, kx::word(&o.camera)});
+    if (o.has_measure) {
+        in.tags.push_back({KxPOT_Measure, kx::word(&o.measure[0])});
+        in.tags.push_back({KxPOT_Extent, kx::word(&o.measure[1])});
+    }
+    if (o.flat) in.tags.push_back({KxPOT_Flat, 1});
+    in.has_aspect = o.has_q;
+    in.aspect = o.q;
+    return in;
+}
+
+// OUT and the raw values of the layer the effect wrote.
+int write_output(const Options &o, KxOBJ image, const std::string &layer) {
+    std::string why;
+    if (!fxhost::save_layer(image, layer.c_str(), o.out.c_str(), &why)) return fail(why);
+    if (!o.raw.empty() && !write_raw(image, layer, o.raw)) return fail("cannot write " + o.raw);
+    return 0;
+}
+
+int run(const Options &o) {
+    int status = 0;
+    KxOBJ image = make_image(o, &status);
+    if (!image) return status;
     const std::string effect = o.rc->command;
-    if (!status) tell_clamped(o);
-    if (!status) {
-        fxhost::Inputs in;
-        in.channels.push_back("Color");
-        for (const Layer &l : o.layers) in.channels.push_back(l.name);
-        if (o.has_matrix) in.matrix = &o.matrix;
-        if (o.has_camera) in.tags.push_back({KxPOT_Camera, kx::word(&o.camera)});
-        if (o.has_measure) {
-            in.tags.push_back({KxPOT_Measure, kx::word(&o.measure[0])});
-            in.tags.push_back({KxPOT_Extent, kx::word(&o.measure[1])});
-        }
-        if (o.flat) in.tags.push_back({KxPOT_Flat, 1});
-        in.has_aspect = o.has_q;
-        in.aspect = o.q;
-        const int r = fxhost::run(o.rc->id, o.tags.data(), image, in);
-        if (r < 0) status = fail("cannot create the " + effect + " effect");
-        if (r == 0) status = fail("the " + effect + " effect failed");
-    }
-    if (!status && !fxhost::save_layer(image, o.output.c_str(), o.out.c_str(), &why)) status = fail(why);
-    if (!status && !o.raw.empty() && !write_raw(image, o.output, o.raw))
-        status = fail("cannot write " + o.raw);
-    if (image) KxObjectDelete(image);
+    tell_clamped(o);
+    const int r = fxhost::run(o.rc->id, o.tags.data(), image, inputs_of(o));
+    if (r < 0) status = fail("cannot create the " + effect + " effect");
+    if (r == 0) status = fail("the " + effect + " effect failed");
+    if (!status) status = write_output(o, image, o.output);
+    KxObjectDelete(image);
     return status;
+}
+
+// The layer an effect object writes: its table's output, the value of the
+// attribute of that option when it has one.
+std::string output_of(KxOBJ effect) {
+    const RenderClass *rc = kx::fx::render_class_of(effect->kxclass);
+    if (!rc || !rc->output) return "Color";
+    for (const Attr &a : rc->attrs) {
+        if (!a.option || std::strcmp(a.option, rc->output) != 0) continue;
+        if (a.kind != Kind::Text && a.kind != Kind::OptionalText) break;
+        KxTAGDATA text = 0;
+        KxGetAttrs(effect, a.tag, &text, KxTAG_END);
+        return text ? reinterpret_cast<const char *>(text) : "Color";
+    }
+    return rc->output;
+}
+
+int run_model(const Options &o) {
+    KxOBJ file = KxObjectCreate(KxFILE_CLID, KxFA_Name, o.model.c_str(), KxFA_Mode, "rb", KxTAG_END);
+    if (!file) return fail("cannot open the model " + o.model);
+    KxOBJ model = KxObjectLoad(nullptr, KxRA_FileObject, file, KxTAG_END);
+    KxObjectDelete(file);
+    if (!model) return fail("cannot load the model " + o.model);
+    int status = 0;
+    KxOBJ image = make_image(o, &status);
+    if (image) {
+        auto effect = reinterpret_cast<KxOBJ>(KxSendMsgA(model, KxEMM_RENDERBEGIN, 0, 0, nullptr));
+        if (!effect) {
+            status = fail("the model " + o.model + " makes no effect");
+        } else {
+            if (!fxhost::run_effect(effect, image, inputs_of(o)))
+                status = fail("the effect of the model " + o.model + " failed");
+            KxSendMsgA(model, KxEMM_RENDEREND, 0, 0, nullptr);
+            if (!status) status = write_output(o, image, output_of(effect));
+            KxObjectDelete(effect);
+        }
+        KxObjectDelete(image);
+    }
+    KxObjectDelete(model);
+    return status;
+}
+
+// The libraries whose classes a stored model is made of, and where effect
+// gadgets are, which the effect libraries register their models with.
+int model_libraries(KxAPP *app) {
+    return KxObjSetup(app) && KxCodeSetup(app) && KxLayerSetup(app) && KxGadSetup(app) ? 1 : 0;
 }
 
 } // namespace
 
 int run_fx(KxAPP *app, const char *plugins, const std::vector<std::string> &args) {
     if (args.empty()) return fx_usage();
-    if (!fxhost::start(app, plugins)) {
+    if (!fxhost::start(app, plugins, model_libraries)) {
         fxhost::stop(app);
         return fail("cannot start the object system");
     }
     const std::vector<const RenderClass *> effects = render_classes();
     Options o;
-    for (const RenderClass *rc : effects)
-        if (args[0] == rc->command) o.rc = rc;
+    std::vector<std::string> rest = args;
+    if (args[0] == "--model") {
+        if (args.size() > 1) o.model = args[1];
+        rest.erase(rest.begin(), rest.begin() + std::min<std::size_t>(1, rest.size()));
+    } else {
+        for (const RenderClass *rc : effects)
+            if (args[0] == rc->command) o.rc = rc;
+    }
     int status;
-    if (!o.rc || !parse(args, &o))
+    if ((!o.rc && o.model.empty()) || !parse(rest, &o))
         status = usage(effects);
     else
-        status = run(o);
+        status = o.rc ? run(o) : run_model(o);
     fxhost::stop(app);
     return status;
 }
@@ -451,6 +540,8 @@ int fx_usage() {
     std::fprintf(stderr,
                  "usage: imgtool [--plugins DIR] fx EFFECT IN OUT [--layer NAME[=FILE[*S]]]... "
                  "[--raw F] [--random F]\n"
+                 "       imgtool [--plugins DIR] fx --model FILE IN OUT [the same options but "
+                 "the EFFECT's]\n"
                  "         [--camera M] [--matrix M] [--measure A,B] [--flat] [--q Q] "
                  "[EFFECT's options]\n");
     return 2;

@@ -49,10 +49,11 @@ KxLONG attr(KxOBJ obj, KxULONG tag) {
 
 } // namespace
 
-bool start(KxAPP *app, const char *plugins) {
+bool start(KxAPP *app, const char *plugins, int (*more)(KxAPP *app)) {
     if (!KxOopsInit(app)) return false;
     if (!KxRegisterRootClass(app) || !KxDtSetup(app) || !KxFrioSetup(app) || !KxRaytrSetup(app))
         return false;
+    if (more && !more(app)) return false;
     if (plugins) KxRegisterExternalClasses(app, plugins);
     return true;
 }
@@ -195,6 +196,12 @@ int run(KxCLID id, const KxTAG *tags, KxOBJ image, bool progress) {
 int run(KxCLID id, const KxTAG *tags, KxOBJ image, const Inputs &inputs, bool progress) {
     KxOBJ effect = KxObjectCreateA(id, const_cast<KxTAG *>(tags));
     if (!effect) return -1;
+    const int result = run_effect(effect, image, inputs, progress);
+    KxObjectDelete(effect);
+    return result;
+}
+
+int run_effect(KxOBJ effect, KxOBJ image, const Inputs &inputs, bool progress) {
     if (!inputs.channels.empty()) {
         std::vector<KxNODE> nodes(inputs.channels.size());
         KxLIST list;
@@ -225,7 +232,6 @@ int run(KxCLID id, const KxTAG *tags, KxOBJ image, const Inputs &inputs, bool pr
     }
     if (meter) KxObjectDelete(meter);
     if (context) KxObjectDelete(context);
-    KxObjectDelete(effect);
     return result;
 }
 

@@ -14,10 +14,10 @@
 
 namespace fxhost {
 
-// Starts the object system with the libraries' classes, reports going to
-// report; with a plug-in folder, loads its plug-ins.  False when any of it
+// Starts the object system with the libraries' classes, then more's (when
+// given); with a plug-in folder, loads its plug-ins.  False when any of it
 // fails.
-bool start(KxAPP *app, const char *plugins = nullptr);
+bool start(KxAPP *app, const char *plugins = nullptr, int (*more)(KxAPP *app) = nullptr);
 void stop(KxAPP *app);
 
 // A raw image of width x height (no layers), or null.
@@ -68,6 +68,9 @@ struct Inputs {
     std::vector<std::string> channels;
 };
 int run(KxCLID id, const KxTAG *tags, KxOBJ image, const Inputs &inputs, bool progress = true);
+// The same with an effect made elsewhere (by an effect model), which stays
+// the caller's: 1 done, 0 failed.
+int run_effect(KxOBJ effect, KxOBJ image, const Inputs &inputs, bool progress = true);
 
 } // namespace fxhost
 

@@ -78,15 +78,28 @@ TEST_F(FxFrameTest, InitialisationFailsWithThePhaseAndIsTriedAgain) {
     EXPECT_EQ(KxLocaleOpenCount("kxblur", "kxblur"), 0) << "the free-class message closes it";
 }
 
-// The effect is announced only once its model class is there; a refusing
+// Without the effect gadgets' base the model is not registered and nothing
+// is announced; the initialisation answers 1.  The announcements wait for
+// the gadget class: a model alone is not announced.  With the gadget there,
+// the effect list and the class catalogue hear of the model; a refusing
 // effect list ends the initialisation with 1 before the catalogue.
 TEST_F(FxFrameTest, TheEffectIsAnnouncedWithItsModel) {
     open_effects();
     EXPECT_EQ(KxDtRecordCount(KxCLASSCATALOGUE_CLID), 0);
     EXPECT_TRUE(trace().empty());
-    ASSERT_NE(level(KxROOT_CLID, KxBLURMODEL_CLID), nullptr);
+    EXPECT_EQ(KxClassFind(KxBLURMODEL_CLID), nullptr);
+    if (!KxClassFind(kx::fx::kEffectGadgetBase)) {
+        ASSERT_NE(level(KxROOT_CLID, kx::fx::kEffectGadgetBase), nullptr);
+    }
     auto init = entry<int (*)(KxAPP *)>("libkxblur.so", "KxLibraryInit");
     EXPECT_EQ(init(&app), 1);
+    EXPECT_NE(KxClassFind(KxBLURMODEL_CLID), nullptr);
+    if (!KxClassFind(KxBLURGADGET_CLID)) {
+        EXPECT_TRUE(trace().empty());
+        EXPECT_EQ(KxDtRecordCount(KxCLASSCATALOGUE_CLID), 0);
+        ASSERT_NE(level(KxROOT_CLID, KxBLURGADGET_CLID), nullptr);
+        EXPECT_EQ(init(&app), 1);
+    }
     EXPECT_EQ(trace(), std::vector<std::string>{"380000 1533 \"Blur\" 1534"});
     KxDTRECORD r{};
     ASSERT_EQ(KxDtRecordAt(KxCLASSCATALOGUE_CLID, 0, &r), 1);
