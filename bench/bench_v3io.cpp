@@ -5,6 +5,12 @@
 // The loop that makes the same reads of the IFF stream and creates no
 // objects is shown beside them.  What an import made is checked once, record
 // by record, before anything is timed.
+//
+// And 2 000 spline surfaces of 16 x 16 points with their lattice data and a
+// wire block of 1 000 indices each, in either byte order, against a plain
+// C++ pass over the same file: one fread, then every typed value copied
+// (and byte-reversed where the order asks) into arrays, no kernel call.
+// Target: the import within 3 times the pass.
 #include "bench_ratios.h"
 #include "kxcode.h"
 #include "kxiff.h"
@@ -98,6 +104,150 @@ std::string scene_file(bool little) {
     return w.out;
 }
 
+constexpr int kSplines = 2000, kSide = 16, kWireVertices = 16, kWireIndices = 1000;
+
+// The value of point p of spline r, coordinate c.
+double spline_value(int r, int p, int c) { return r * 0.001 + p * 0.25 + c; }
+
+std::string spline_file(bool little) {
+    Writer w{little, {}};
+    const size_t form = begin_chunk(w, "FORM");
+    w.raw("ORVO", 4);
+    size_t c = begin_chunk(w, "KVRS");
+    for (std::uint32_t word : {0u, 3u, 2u}) w.i32(word);
+    end_chunk(w, c);
+    for (int r = 0; r < kSplines; ++r) {
+        c = begin_chunk(w, "KOBJ");
+        char head[18] = {};
+        std::snprintf(head, 16, "spline%d", r);
+        w.raw(head, sizeof head);
+        w.i16(26);
+        w.i32(0x10000000u); // a wire block follows the head
+        w.i32(0);
+        w.i32(0);
+        w.i16(kSide);
+        w.i16(kSide);
+        w.i32(0);
+        w.i16(0x20); // lattice data
+        w.i16(3);
+        w.i16(kWireVertices);
+        w.i16(kWireIndices);
+        w.i16(0);
+        w.i32(0);
+        for (int v = 0; v < kWireVertices * 3; ++v) w.f64(v * 0.5);
+        for (int i = 0; i < kWireIndices; ++i) w.i16(static_cast<std::uint16_t>(i % kWireVertices));
+        for (int p = 0; p < kSide * kSide; ++p)
+            for (int k = 0; k < 3; ++k) w.f64(spline_value(r, p, k));
+        for (int p = 0; p < kSide * kSide; ++p) {
+            for (int k = 0; k < 12; ++k) w.f64(k);
+            w.f64(0.5);
+            w.i32(7);
+        }
+        end_chunk(w, c);
+    }
+    end_chunk(w, form);
+    return w.out;
+}
+
+// The plain pass: the file read at once, every typed value of every record
+// into arrays of its own.
+struct SplineArrays {
+    std::vector<std::uint16_t> words, indices;
+    std::vector<std::uint32_t> longs;
+    std::vector<double> wire, points, lattice;
+    std::vector<char> file;
+    int splines = 0;
+};
+
+template <class T> T typed_value(const unsigned char *p, bool little) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    if (!little) {
+        if constexpr (sizeof(T) == 2) v = __builtin_bswap16(v);
+        if constexpr (sizeof(T) == 4) v = __builtin_bswap32(v);
+        if constexpr (sizeof(T) == 8) {
+            std::uint64_t u;
+            std::memcpy(&u, &v, 8);
+            u = __builtin_bswap64(u);
+            std::memcpy(&v, &u, 8);
+        }
+    }
+    return v;
+}
+
+// n typed values from p into out (resized by the caller), reversed unless
+// little; answers the bytes taken.
+template <class T> size_t take(const unsigned char *p, size_t n, bool little, T *out) {
+    if (little)
+        std::memcpy(out, p, n * sizeof(T));
+    else
+        for (size_t i = 0; i < n; ++i) out[i] = typed_value<T>(p + i * sizeof(T), false);
+    return n * sizeof(T);
+}
+
+bool spline_pass(const char *path, SplineArrays *a) {
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    a->file.resize(static_cast<size_t>(size));
+    const bool read = std::fread(a->file.data(), 1, a->file.size(), f) == a->file.size();
+    std::fclose(f);
+    if (!read) return false;
+    const auto *p = reinterpret_cast<const unsigned char *>(a->file.data());
+    const auto *end = p + a->file.size();
+    bool little = false;
+    a->splines = 0;
+    size_t nw = 0, nl = 0, ni = 0, nwire = 0, np = 0, nlat = 0;
+    p += 12;
+    while (end - p >= 8) {
+        const std::uint32_t id = typed_value<std::uint32_t>(p, false);
+        const std::uint32_t length = typed_value<std::uint32_t>(p + 4, false);
+        p += 8;
+        const unsigned char *next = p + length;
+        if (id == KxV3_VERSION) {
+            little = typed_value<std::uint32_t>(p + 4, false) >= 65535;
+            p = next;
+            continue;
+        }
+        p += 18;
+        nw += take(p, 1, little, &a->words[nw]) / 2, p += 2;
+        nl += take(p, 3, little, &a->longs[nl]) / 4, p += 12;
+        const auto nu = typed_value<std::uint16_t>(p, little), nv = typed_value<std::uint16_t>(p + 2, little);
+        p += take(p, 2, little, &a->words[nw]), nw += 2;
+        p += take(p, 1, little, &a->longs[nl]), nl += 1;
+        p += take(p, 2, little, &a->words[nw]), nw += 2;
+        const auto vertices = typed_value<std::uint16_t>(p, little);
+        const auto indices = typed_value<std::uint16_t>(p + 2, little);
+        p += take(p, 3, little, &a->words[nw]), nw += 3;
+        p += take(p, 1, little, &a->longs[nl]), nl += 1;
+        p += take(p, size_t{vertices} * 3, little, &a->wire[nwire]), nwire += size_t{vertices} * 3;
+        p += take(p, indices, little, &a->indices[ni]), ni += indices;
+        const size_t n = size_t{nu} * nv;
+        p += take(p, n * 3, little, &a->points[np]), np += n * 3;
+        for (size_t e = 0; e < n; ++e) {
+            p += take(p, 13, little, &a->lattice[nlat]), nlat += 13;
+            p += take(p, 1, little, &a->longs[nl]), nl += 1;
+        }
+        if (p != next) return false;
+        ++a->splines;
+    }
+    return true;
+}
+
+SplineArrays make_arrays() {
+    SplineArrays a;
+    const size_t n = size_t{kSide} * kSide;
+    a.words.resize(kSplines * 8);
+    a.longs.resize(kSplines * (5 + n));
+    a.wire.resize(kSplines * kWireVertices * 3);
+    a.indices.resize(kSplines * kWireIndices);
+    a.points.resize(kSplines * n * 3);
+    a.lattice.resize(kSplines * n * 13);
+    return a;
+}
+
 // The bare decode: the same values out of the bytes in memory, summed.
 struct Decoder {
     const unsigned char *p, *end;
@@ -186,6 +336,8 @@ struct Host {
     KxOBJ objects = nullptr, materials = nullptr;
     std::string files[2];
     std::string bytes[2];
+    std::string spline_files[2];
+    SplineArrays arrays = make_arrays();
 };
 
 int quiet(const char *, int, const char *, ...) { return 0; }
@@ -216,6 +368,14 @@ Host &host() {
                 std::abort();
             close(fd);
             h->files[little] = name;
+            char spline_name[] = "/tmp/bench_v3io_XXXXXX";
+            const int sfd = mkstemp(spline_name);
+            const std::string splines = spline_file(little);
+            if (sfd < 0 ||
+                write(sfd, splines.data(), splines.size()) != static_cast<ssize_t>(splines.size()))
+                std::abort();
+            close(sfd);
+            h->spline_files[little] = spline_name;
         }
         return h;
     }();
@@ -264,6 +424,53 @@ bool imports_hold_the_records() {
         }
     }
     return true;
+}
+
+// One import of each spline file, its surfaces against what was written,
+// and the plain pass over it.
+bool imports_hold_the_splines() {
+    Host &h = host();
+    for (int little = 0; little < 2; ++little) {
+        if (!import(h.spline_files[little]) || KxObjChildCount(h.objects) != kSplines) return false;
+        for (int r = 0; r < kSplines; r += 199) {
+            KxOBJ s = KxObjChildAt(h.objects, r);
+            KxTAGDATA points = 0, nu = 0;
+            KxGetAttrs(s, KxSPA_Points, &points, KxSPA_CountU, &nu, KxTAG_END);
+            const auto *v = reinterpret_cast<const KxVECTOR *>(points);
+            if (!v || nu != kSide || v[17].y != spline_value(r, 17, 1)) return false;
+        }
+        KxSendMsgA(h.objects, KxCNM_CLEAR, 0, 0, nullptr);
+        if (!spline_pass(h.spline_files[little].c_str(), &h.arrays) || h.arrays.splines != kSplines ||
+            h.arrays.points[(size_t{kSplines - 1} * kSide * kSide + 17) * 3 + 1] !=
+                spline_value(kSplines - 1, 17, 1))
+            return false;
+    }
+    return true;
+}
+
+void SplineImport(benchmark::State &state, bool little) {
+    Host &h = host();
+    for (auto _ : state) {
+        if (!import(h.spline_files[little])) {
+            state.SkipWithError("import failed");
+            break;
+        }
+        state.PauseTiming();
+        if (KxObjChildCount(h.objects) != kSplines) state.SkipWithError("splines missing");
+        KxSendMsgA(h.objects, KxCNM_CLEAR, 0, 0, nullptr);
+        state.ResumeTiming();
+    }
+}
+
+void SplinePass(benchmark::State &state, bool little) {
+    Host &h = host();
+    for (auto _ : state) {
+        if (!spline_pass(h.spline_files[little].c_str(), &h.arrays)) {
+            state.SkipWithError("pass failed");
+            break;
+        }
+        benchmark::DoNotOptimize(h.arrays.points.data());
+    }
 }
 
 void Import(benchmark::State &state, bool little) {
@@ -340,6 +547,10 @@ BENCHMARK_CAPTURE(BareDecode, BigEndian, false)->Unit(benchmark::kMillisecond)->
 BENCHMARK_CAPTURE(Import, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_CAPTURE(IffReads, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_CAPTURE(BareDecode, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(SplineImport, BigEndian, false)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(SplinePass, BigEndian, false)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(SplineImport, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(SplinePass, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 
@@ -351,6 +562,10 @@ int main(int argc, char **argv) {
     for (int little = 0; little < 2; ++little) {
         const Decoded d = bare_decode(host().bytes[little]);
         if (d.records != kRecords) return 1;
+    }
+    if (!imports_hold_the_splines()) {
+        std::fprintf(stderr, "bench_v3io: the spline import or pass does not hold the file\n");
+        return 1;
     }
     kxbench::RatioReporter reporter;
     if (!kxbench::run_benchmarks(&argc, argv, reporter)) return 1;
@@ -368,8 +583,15 @@ int main(int argc, char **argv) {
         {{"big-endian", "IffReads/BigEndian", "BareDecode/BigEndian", 0, Bound::AtMost, Clock::Cpu},
          {"little-endian", "IffReads/LittleEndian", "BareDecode/LittleEndian", 0, Bound::AtMost,
           Clock::Cpu}});
+    kxbench::print_ratios(
+        reporter, "Version-3 import of 2 000 splines against a plain pass (target <= 3.0)",
+        {{"big-endian", "SplineImport/BigEndian", "SplinePass/BigEndian", 3.0, Bound::AtMost,
+          Clock::Cpu},
+         {"little-endian", "SplineImport/LittleEndian", "SplinePass/LittleEndian", 3.0,
+          Bound::AtMost, Clock::Cpu}});
     Host &h = host();
     for (const std::string &f : h.files) std::remove(f.c_str());
+    for (const std::string &f : h.spline_files) std::remove(f.c_str());
     benchmark::Shutdown();
     return 0;
 }

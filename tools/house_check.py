@@ -13,9 +13,10 @@ Fails (status 1, one line per finding) on
   - a library that includes from main/ (a header of main/ by name, or the
     folder in its CMake);
   - a plug-in named outside its folder: a CMakeLists.txt other than its own,
-    its test folder's (tests/plugins/<folder>), the fuzz targets' and the
-    benchmarks' (which link a reader to call it directly) naming the
-    plug-in's target; the plug-in list serves everyone else.
+    its test folder's (tests/plugins/<folder>), another plug-in's (which
+    links it to call it directly, the two then loaded together), the fuzz
+    targets' and the benchmarks' (which link a reader to call it directly)
+    naming the plug-in's target; the plug-in list serves everyone else.
 """
 import os
 import re
@@ -109,7 +110,8 @@ def check(root):
                 if not re.search(r"(?<![\w/.$-])" + re.escape(plugin) + r"(?![\w.])", code):
                     continue
                 own = parts[:2] == ["plugins", folder] or parts[:3] == ["tests", "plugins", folder]
-                if not own and parts[0] not in ("fuzz", "bench"):
+                linked = len(parts) == 3 and parts[0] == "plugins"
+                if not own and not linked and parts[0] not in ("fuzz", "bench"):
                     found.append(f"{where}: names the plug-in {plugin} outside its folder "
                                  "(take the plug-in list)")
     return found

@@ -304,17 +304,27 @@ struct Accessor {
     Samples samples;
 };
 
-const KxUBYTE *pixel_at(const Samples &s, KxLONG x, KxLONG y) {
+inline const KxUBYTE *pixel_at(const Samples &s, KxLONG x, KxLONG y) {
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return nullptr;
+    const size_t sample = s.type == KxSAMPLE_DOUBLE ? sizeof(double) : s.sample();
     return s.pixels + s.row_bytes * static_cast<size_t>(y) +
-           static_cast<size_t>(x) * static_cast<size_t>(s.components) * s.sample();
+           static_cast<size_t>(x) * static_cast<size_t>(s.components) * sample;
 }
 
+// Layers of doubles, the renderer's own, are copied as they lie.
 int accessor_get(void *accessor, double *pixel, KxLONG x, KxLONG y) {
     if (!accessor || !pixel) return 0;
     const Samples &s = static_cast<Accessor *>(accessor)->samples;
     const KxUBYTE *p = pixel_at(s, x, y);
     if (!p) return 0;
+    if (s.type == KxSAMPLE_DOUBLE && s.components == 3) {
+        std::memcpy(pixel, p, 3 * sizeof(double));
+        return 1;
+    }
+    if (s.type == KxSAMPLE_DOUBLE && s.components == 1) {
+        std::memcpy(pixel, p, sizeof(double));
+        return 1;
+    }
     for (int c = 0; c < s.components; ++c) pixel[c] = s.get(p + static_cast<size_t>(c) * s.sample());
     return 1;
 }
@@ -324,6 +334,14 @@ int accessor_put(void *accessor, const double *pixel, KxLONG x, KxLONG y) {
     const Samples &s = static_cast<Accessor *>(accessor)->samples;
     auto *p = const_cast<KxUBYTE *>(pixel_at(s, x, y));
     if (!p) return 0;
+    if (s.type == KxSAMPLE_DOUBLE && s.components == 3) {
+        std::memcpy(p, pixel, 3 * sizeof(double));
+        return 1;
+    }
+    if (s.type == KxSAMPLE_DOUBLE && s.components == 1) {
+        std::memcpy(p, pixel, sizeof(double));
+        return 1;
+    }
     for (int c = 0; c < s.components; ++c) s.set(p + static_cast<size_t>(c) * s.sample(), pixel[c]);
     return 1;
 }

@@ -15,18 +15,14 @@ kx::ClassRegistration registration;
 
 struct Editor {
     KxOBJ model;
-    bool going; // being deleted: an unreference from the model goes no further
+    kx::Dependency dependency; // while deleted, an unreference from the model goes no further
 };
 
 Editor *editor_of(KxCLASS *cl, KxOBJ obj) { return static_cast<Editor *>(KxInstData(cl, obj)); }
 
 void follow(KxCLASS *cl, KxOBJ obj, KxOBJ model) {
     Editor *e = editor_of(cl, obj);
-    if (model == e->model) return;
-    KxOBJ old = e->model;
-    if (model) KxSendMsgA(model, KxMM_ADDDEPENDENT, KxMDF_SYNC, 0, reinterpret_cast<KxTAG *>(obj));
-    e->model = model;
-    if (old) KxSendMsgA(old, KxMM_REMOVEDEPENDENT, 0, 0, reinterpret_cast<KxTAG *>(obj));
+    if (e->dependency.replace(obj, e->model, model, KxMDF_SYNC)) e->model = model;
 }
 
 KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
@@ -52,19 +48,15 @@ KxTAGDATA KxFmtGadgetDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
             if (t->ident == KxWGA_Target) follow(cl, obj, reinterpret_cast<KxOBJ>(t->value));
         break;
     case KxRM_UNREF:
-        if (e->going) return kx::word(obj);
+        if (!e->dependency.unref(tags)) return kx::word(obj);
         if (e->model && reinterpret_cast<KxOBJ>(tags) == e->model) {
             e->model = nullptr;
             KxInherit(cl, obj, KxRM_SET, KxWGA_Target, 0, KxTAG_END);
         }
         break;
     case KxRM_DELETE:
-        e->going = true;
-        if (KxOBJ model = e->model) {
-            e->model = nullptr;
-            KxSendMsgA(model, KxMM_REMOVEDEPENDENT, 0, 0, reinterpret_cast<KxTAG *>(obj));
-        }
-        if (KxAPP *app = registration.app()) KxAppStripIdleMsgs(app, obj);
+        e->dependency.begin_delete(obj);
+        e->model = nullptr;
         break;
     case KxRM_COPY:
     case KxRM_ASSIGN: return 0;

@@ -39,5 +39,6 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterChannelGadgetClass(app);
     ok &= KxRegisterColorGadgetClass(app);
     ok &= KxRegisterCycleGadgetClass(app);
+    ok &= KxRegisterMaterialEditorClass(app);
     return ok;
 }

@@ -185,6 +185,14 @@ KX_BEGIN_DECLS
  * model, clears 41518; deleting the editor leaves the model first. */
 #define KxFMTGADGET_CLID 1734
 
+/* Material editor (1422), a gadget: shows the material 41518, holding a
+ * reference on it; plug-ins add wizards to it as extension methods
+ * (KxSendEMsg), each announced by the class message KxMEM_ADDWIZARD
+ * (method name, 0, menu text), recorded in the trace (kxobj.h) as
+ * "1422000 "<method>" "<text>"" and answered 1.  Editors are not copied. */
+#define KxMATEDITOR_CLID 1422
+#define KxMEM_ADDWIZARD 1422000
+
 /* The counts of the value gadgets: class c answers c*1000 + 598 and 599. */
 #define KxVGA_MAPPED(c) ((c) * 1000 + 598)
 #define KxVGA_UNMAPPED(c) ((c) * 1000 + 599)
@@ -208,6 +216,7 @@ KX_EXPORT int KxRegisterImageEffectGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterChannelGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterColorGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterCycleGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterMaterialEditorClass(KxAPP *app);
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */
 KX_EXPORT int KxGadSetup(KxAPP *app);

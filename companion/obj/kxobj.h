@@ -221,6 +221,66 @@ KX_BEGIN_DECLS
 #define KxUPDATEREGISTRY_CLID 83
 #define KxURM_ADDATTRS 83011
 
+/* Material (53), under the object base: a network of nodes, all of the
+ * node base (45), below its root node (53504, get only: made at creation,
+ * the material's first child, stored and copied with it).
+ * 53000 (0, channel class, tags 53502 node class, 53505 kind, 53503 parent
+ * node, 53506 name) makes a node of that class named name, with 45500 the
+ * channel class and 45501 the kind, last under the parent; null when the
+ * node class is no node class, the channel class is not registered or the
+ * parent is no node of this material.  53018 (0, 0, phase class) answers
+ * the node of that render phase (45509 = phase, named "Phase <phase>"),
+ * made under the root the first time it is asked for (null for phase 0).  53020 (node, attribute, flag) and 53021
+ * (node, attribute, text) label an attribute: traced as
+ * "53020 <node> <attribute> <flag>" and "53021 <node> <attribute> "text"",
+ * 1 (0 without a node). */
+#define KxMATERIAL_CLID 53
+#define KxMTM_NEWNODE 53000
+#define KxMTM_PHASENODE 53018
+#define KxMTM_FLAGATTR 53020
+#define KxMTM_LABELATTR 53021
+#define KxMTA_NodeClass 53502
+#define KxMTA_NodeParent 53503
+#define KxMTA_RootNode 53504
+#define KxMTA_NodeKind 53505
+#define KxMTA_NodeName 53506
+/* Node base (45).  45006 (tags 45503 n, 45534 address of n texts, 45505
+ * address of n 32-bit class ids, 45504 address of n words) gives the node
+ * its input channels: it takes n = 1 only, recording 45503 and the lists'
+ * one elements (copied) under the same numbers, and answers 1; any other n
+ * or a missing list answers 0 and records nothing; traced as
+ * "45006 <node> <n>".  45005 is traced as "45005 <node>" and answers 1. */
+#define KxMATNODE_CLID 45
+#define KxMNM_INPUTS 45006
+#define KxMNM_CONNECT 45005
+#define KxMNA_Channel 45500      /* the channel class the node is made on */
+#define KxMNA_Kind 45501         /* 53505 at its making */
+#define KxMNA_InputCount 45503
+#define KxMNA_InputWords 45504
+#define KxMNA_InputIds 45505
+#define KxMNA_Phase 45509        /* the render phase of a phase node */
+#define KxMNA_Mode 45510
+#define KxMNA_InputNames 45534
+/* The node classes: 365 a constant, whose value 365500 is as many doubles
+ * (by address) as the component count (209590) of the node's channel class:
+ * one, a double; three, a vector; any other count, or a node without a
+ * channel class, refuses the value.  846 a colour node, 1505 a colour
+ * (1505500, three doubles by address), 366 a texture (366500 to 366507
+ * words), 367 a bump (367500 to 367503 and 367505 words, 367504 a double by
+ * address, 367506 a text, 367507 a word), 787 an illumination (787500,
+ * 787501 doubles by address); 366 and 367 take the image-sequence
+ * attributes 586500 to 586511 (586508 and 586511 texts, the rest words). */
+#define KxCONSTNODE_CLID 365
+#define KxTEXTURENODE_CLID 366
+#define KxBUMPNODE_CLID 367
+#define KxILMNODE_CLID 787
+#define KxCOLORNODE_CLID 846
+#define KxRGBNODE_CLID 1505
+#define KxCNA_Value 365500
+#define KxRNA_Color 1505500
+#define KxINA_Angle 787500
+#define KxINA_Spread 787501
+
 /* A typed tag: the letter in the top byte, the attribute number below. */
 #define KxTYPEDTAG(letter, attr) (((KxULONG)(KxUBYTE)(letter) << 24) | ((KxULONG)(attr) & 0xFFFFFFu))
 
@@ -246,6 +306,9 @@ KX_EXPORT int KxStandInRefuseChannels(int on);
 #define KxRK_COORDSYS 7 /* a KxCOORDSYS, twelve doubles */
 #define KxRK_ARRAY 8   /* counted elements (the recorder's own table says how:
                         * 1648500, 128508, 532501, 532503); not stored */
+#define KxRK_CHANNEL 9 /* by address: as many doubles as the component count
+                        * of the object's channel class (45500), one or
+                        * three; kept as a double or a vector */
 
 typedef struct KxRECORDERKIND {
     KxULONG ident;
@@ -297,11 +360,13 @@ KX_EXPORT int KxRegisterOutlineKindsClass(KxAPP *app);
 KX_EXPORT int KxRegisterSceneShapeClasses(KxAPP *app);
 
 KX_EXPORT int KxRegisterUpdateRegistryClass(KxAPP *app);
+/* The material and its node classes. */
+KX_EXPORT int KxRegisterMaterialClasses(KxAPP *app);
 
 /* The library's set-up, made by the host before it loads the plug-ins:
  * registers the object base, primitive, level, 514, 815, the scene shapes
- * and polygons, the curve, the point, the camera, the image sequence and
- * the outline and update registries (the outline is left to whoever needs
+ * and polygons, the curve, the point, the camera, the image sequence, the
+ * material with its nodes and the outline and update registries (the outline is left to whoever needs
  * it).  1 when every class is registered. */
 KX_EXPORT int KxObjSetup(KxAPP *app);
 

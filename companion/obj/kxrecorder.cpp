@@ -87,7 +87,7 @@ const KxRECORDERROW image_row = row(KxIMAGESEQ_CLID, KxOBJECT_CLID, "kximageseq"
                                     count(image_kinds), KxRegisterObjectClass, image_reg);
 
 // The rows registered so far: a class is a recorder when its data is one.
-constexpr int kMaxRows = 64;
+constexpr int kMaxRows = 128;
 const KxRECORDERROW *rows[kMaxRows];
 int nrows = 0;
 
@@ -158,6 +158,23 @@ const ArrayKind *array_kind(KxULONG ident) {
         if (a.ident == ident) return &a;
     return nullptr;
 }
+
+// The component count of a channel class, as the channel table answers it.
+constexpr KxULONG kChannelComponents = 209590;
+
+// What a value of the object's channel is kept as: a double for a channel
+// of one component, a vector for one of three; kNone (refused) for any
+// other count and for an object made on no channel.
+Kind channel_kind(Store *s) {
+    const Attr *a = find_attr(s, KxMNA_Channel);
+    const auto channel = a && a->kind == kWord ? static_cast<KxCLID>(a->value) : 0;
+    KxTAGDATA n = 0;
+    if (!channel || !KxClassFind(channel)) return kNone;
+    KxGetClassAttrs(channel, kChannelComponents, &n, KxTAG_END);
+    return n == 1 ? kDouble : n == 3 ? kVector : kNone;
+}
+
+Kind resolved(Store *s, Kind k) { return k == kChannel ? channel_kind(s) : k; }
 
 bool waiting(const Attr *a) { return a->kind == kArray && a->value && !a->size; }
 
@@ -606,7 +623,7 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTA
     Store *s = store_of(o);
     bool arrays = false;
     for (KxTAG *t : kx::Tags(tags)) {
-        Kind k = kind_in_chain(cl, t->ident);
+        Kind k = resolved(s, kind_in_chain(cl, t->ident));
         if (k && !set_one(s, t->ident, k, t->value)) {
             release_store(s);
             KxInheritA(cl, o, KxRM_DELETE, p1, 0, nullptr);
@@ -726,7 +743,8 @@ KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ obj, KxU
             else if (t->ident == KxRA_Name && msg == KxRM_SET && r->id == KxOBJECT_CLID)
                 KxSendMsg(obj, KxMM_CHANGED, KxRA_Name, obj, KxTAG_END);
         } else if (msg == KxRM_SET) {
-            if (!set_one(s, t->ident, k, t->value)) last = t;
+            k = resolved(s, k);
+            if (!k || !set_one(s, t->ident, k, t->value)) last = t;
             arrays |= k == kArray;
         } else if (get_one(s, t->ident, &answer)) {
             kx::put(t, answer);
@@ -1081,6 +1099,7 @@ extern "C" int KxObjSetup(KxAPP *app) {
     ok &= KxRegisterPointClass(app);
     ok &= KxRegisterCameraClass(app);
     ok &= KxRegisterImageSequenceClass(app);
+    ok &= KxRegisterMaterialClasses(app);
     return ok;
 }
 

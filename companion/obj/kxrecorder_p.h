@@ -18,6 +18,7 @@ enum Kind : KxULONG {
     kMatrix = KxRK_MATRIX,
     kCoordSys = KxRK_COORDSYS,
     kArray = KxRK_ARRAY,
+    kChannel = KxRK_CHANNEL,
 };
 
 // One key of an attribute: its time and its value, owned as the

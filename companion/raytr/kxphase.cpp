@@ -9,6 +9,11 @@
 
 #include <iterator>
 
+// Whether the lookups go to the trace (shared with the ray-sample layout).
+namespace kx::raytr {
+extern bool tracing_lookups;
+}
+
 namespace {
 
 struct Phase {
@@ -52,7 +57,11 @@ KxTAGDATA KxPhaseSystemDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p
                                 KxTAG *tags) {
     switch (msg) {
     case KxRCM_FREECLASS: system_reg.free_class(obj); break;
-    case KxPSM_PHASEINDEX: return phase_index(static_cast<KxCLID>(kx::word(tags)));
+    case KxPSM_PHASEINDEX:
+        if (kx::raytr::tracing_lookups)
+            KxObjTrace("%u %lu", static_cast<unsigned>(msg),
+                       static_cast<unsigned long>(kx::word(tags)));
+        return phase_index(static_cast<KxCLID>(kx::word(tags)));
     case KxPSM_INPUTCHANNEL:
     case KxPSM_OUTPUTCHANNEL: return declare_channel(msg, p1, kx::word(tags));
     default: break;
@@ -110,6 +119,14 @@ extern "C" int KxRegisterPhaseVolumeClass(KxAPP *app) {
 
 extern "C" int KxRegisterPhaseFilterClass(KxAPP *app) {
     return register_phase(app, KxPHASEFILTER_CLID);
+}
+
+bool kx::raytr::tracing_lookups = false;
+
+extern "C" int KxRaytrTraceLookups(int on) {
+    const int was = kx::raytr::tracing_lookups ? 1 : 0;
+    kx::raytr::tracing_lookups = on != 0;
+    return was;
 }
 
 extern "C" void KxPhaseSystemRefuse(int refuse) { refusing = refuse != 0; }

@@ -2,10 +2,16 @@
 // ray, each with its slot, given the first time a channel class asks.  A
 // slot is answered as its byte offset in the sample record, the first word
 // of which belongs to no channel.
+#include "kxobj.h"
 #include "kxraytr.h"
 #include "kxregister.h"
 
 #include <vector>
+
+// Whether the lookups go to the trace (kxphase.cpp).
+namespace kx::raytr {
+extern bool tracing_lookups;
+}
 
 namespace {
 
@@ -54,7 +60,11 @@ KxTAGDATA KxDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDAT
         if (registration.owns(obj)) slots().clear();
         registration.free_class(obj);
         break;
-    case KxRSM_CHANNELSLOT: return channel_slot(static_cast<KxCLID>(kx::word(tags)));
+    case KxRSM_CHANNELSLOT:
+        if (kx::raytr::tracing_lookups)
+            KxObjTrace("%u %lu", static_cast<unsigned>(msg),
+                       static_cast<unsigned long>(kx::word(tags)));
+        return channel_slot(static_cast<KxCLID>(kx::word(tags)));
     case KxRSM_ENUMCHANNELS:
         return enum_channels(reinterpret_cast<KxOBJ>(p1), static_cast<KxULONG>(kx::word(tags)));
     default: break;

@@ -130,11 +130,12 @@ KX_EXPORT KxRASTERSTANDIN *KxRasteriserStandIn(void);
  * classes are registered or not: image processing 745, post-processing
  * 704, surface 489, illuminate 490, volume 491, filter 493. */
 #define KxPHASESYSTEM_CLID 488
-/* Argument a phase class -> its number 0 to 31, or -1 (not a phase). */
+/* Argument a phase class -> its number 0 to 31, or -1 (not a phase);
+ * traced as "488000 <phase class>" while KxRaytrTraceLookups is on. */
 #define KxPSM_PHASEINDEX 488000
 /* p1 a phase class, argument a channel class: the phase reads (488002) or
  * writes (488003) the channel -> 1, 0 when the phase is not one or the
- * channel class is not registered. */
+ * channel class is not registered.  Traced as "<message> <phase> <channel>". */
 #define KxPSM_INPUTCHANNEL 488002
 #define KxPSM_OUTPUTCHANNEL 488003
 #define KxPHASEIMAGEPROC_CLID 745
@@ -145,6 +146,10 @@ KX_EXPORT KxRASTERSTANDIN *KxRasteriserStandIn(void);
 #define KxPHASEFILTER_CLID 493
 
 /* Stand-in only: while refuse is non-zero, KxPSM_PHASEINDEX answers -1. */
+/* Stand-in only: while on, the lookups KxPSM_PHASEINDEX and
+ * KxRSM_CHANNELSLOT go to the trace too (off at first: every rendering asks
+ * them).  Answers the previous state. */
+KX_EXPORT int KxRaytrTraceLookups(int on);
 KX_EXPORT void KxPhaseSystemRefuse(int refuse);
 /* Stand-in only: while refuse is non-zero, KxPSM_INPUTCHANNEL and
  * KxPSM_OUTPUTCHANNEL answer 0 (and are still recorded). */
@@ -158,7 +163,8 @@ KX_EXPORT void KxPhaseSystemRefuseChannels(int refuse);
 /* Argument a channel class -> the byte offset of its slot in a ray sample:
  * slot i (from 1, in the order the channels first asked, the same at every
  * call) lies at i * sizeof(KxTAGDATA); 0 when the class is not registered
- * (offset 0 is no slot). */
+ * (offset 0 is no slot).  Traced as "325012 <channel class>" while
+ * KxRaytrTraceLookups is on. */
 #define KxRSM_CHANNELSLOT 325012
 /* p1 an object, argument a message: sends the object the message once per
  * channel with a slot, in slot order, with the tag KxRCA_Name = the

@@ -55,6 +55,8 @@ typedef void (*KxCONTROLLEDHOOK)(KxOBJ target, KxTAGDATA data);
 KX_BEGIN_DECLS
 KX_PLUGIN_EXPORT int KxRegisterConstraintClass(struct KxAPP *app);
 KX_PLUGIN_EXPORT int KxRegisterConstraintLanguageClass(struct KxAPP *app);
+KX_PLUGIN_EXPORT int KxRegisterIaConstraintClass(struct KxAPP *app);
+KX_PLUGIN_EXPORT int KxRegisterIaConstraintGadgetClass(struct KxAPP *app);
 KX_PLUGIN_EXPORT int KxRegisterConstraintLanguageGadgetClass(struct KxAPP *app);
 KX_END_DECLS
 

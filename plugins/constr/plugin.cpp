@@ -1,19 +1,26 @@
 // The constraint plug-in's entry points: what it registers depends on the
 // companion classes the host has.
 #include "kxconstr.h"
+#include "kxgad.h"
+#include "kxia.h"
+#include "kxiagad.h"
+#include "kxobj.h"
 #include "kxplugin.h"
 
 namespace {
 
 kx::plugin::Library library("kxconstr", "plugin", nullptr, 0);
 
-constexpr KxCLID kPrimitive = 140;
-constexpr KxCLID kWindows = 225;
-
 using namespace kx::plugin;
 constexpr Step steps[] = {
-    probe_register(kPrimitive, KxRegisterConstraintClass),
-    probe_register(kWindows, KxRegisterConstraintLanguageGadgetClass),
+    probe_register(KxPRIMITIVE_CLID, KxRegisterConstraintClass),
+    probe_register(KxINTERACTOR_CLID, KxRegisterIaConstraintClass),
+    probe_register(KxINTERACTORGADGET_CLID, KxRegisterIaConstraintGadgetClass),
+    // The gadget registry is probed in its own right: a host may have the
+    // gadget base without it.
+    announce_class(KxIACONSTRGAD_CLID, KxIAGADGETREGISTRY_CLID, KxIGRM_ADDGADGET,
+                   value(KxIACONSTR_CLID), value(0), value(KxIACONSTRGAD_CLID)),
+    probe_register(KxPROPWINDOWPROBE_CLID, KxRegisterConstraintLanguageGadgetClass),
 };
 
 } // namespace

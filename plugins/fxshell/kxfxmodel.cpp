@@ -1,6 +1,7 @@
 // The shell of the effect models: one dispatcher for all of them, which
 // finds its class's table in the class record.
 #include "kxfxmodel.h"
+#include "kxfxtexts.h"
 
 #include "kxcolor.h"
 #include "kxfile.h"
@@ -62,13 +63,14 @@ const char *colour_channel_name() {
 // ---------------------------------------------------------------------------
 // Texts
 
-void free_texts(const ModelClass &mc, unsigned char *own) {
-    for (const Field &f : mc.fields) {
-        if (f.value != Value::Text) continue;
-        KxStrFree(at<char *>(own, f));
-        at<char *>(own, f) = nullptr;
-    }
+TextFields text_fields(const ModelClass &mc) {
+    TextFields t;
+    for (const Field &f : mc.fields)
+        if (f.value == Value::Text) t.add(f.offset);
+    return t;
 }
+
+void free_texts(const ModelClass &mc, unsigned char *own) { kx::fx::free_texts(own, text_fields(mc)); }
 
 // Replaces a text with a private copy of text (null for none); false, the
 // old one kept, when no copy can be had.  The copy is made first: text may
@@ -231,15 +233,9 @@ KX_HANDLER KxTAGDATA KxCopy(const ModelClass &mc, KxCLASS *cl, KxOBJ obj, KxTAGD
                             KxTAGDATA p2, KxTAG *tags) {
     auto copy = reinterpret_cast<KxOBJ>(KxInheritA(cl, obj, KxRM_COPY, p1, p2, tags));
     if (!copy) return 0;
-    unsigned char *from = part(cl, obj), *own = part(cl, copy);
-    for (const Field &f : mc.fields)
-        if (f.value == Value::Text) at<char *>(own, f) = nullptr;
-    for (const Field &f : mc.fields) {
-        if (f.value != Value::Text || !at<char *>(from, f)) continue;
-        if (!(at<char *>(own, f) = KxStrDup(at<char *>(from, f)))) {
-            delete_part(mc, cl, copy, p1);
-            return 0;
-        }
+    if (!copy_texts(part(cl, copy), part(cl, obj), text_fields(mc))) {
+        KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
     }
     return kx::word(copy);
 }
@@ -252,29 +248,7 @@ KX_HANDLER KxTAGDATA KxAssign(const ModelClass &mc, KxCLASS *cl, KxOBJ obj, KxTA
     const KxTAGDATA same = KxInheritA(cl, obj, KxRM_ASSIGN, p1, p2, tags);
     if (same != 1) return same;
     auto source = reinterpret_cast<KxOBJ>(tags);
-    if (source == obj) return same;
-    unsigned char *own = part(cl, obj), *from = part(cl, source);
-    constexpr std::size_t kMaxTexts = 8;
-    char *copies[kMaxTexts] = {};
-    std::size_t n = 0;
-    bool ok = true;
-    for (const Field &f : mc.fields) {
-        if (f.value != Value::Text) continue;
-        const char *text = at<char *>(from, f);
-        if (n == kMaxTexts || (text && !(copies[n] = KxStrDup(text)))) ok = false;
-        if (!ok) break;
-        ++n;
-    }
-    if (!ok) {
-        for (char *c : copies) KxStrFree(c);
-        return 0;
-    }
-    free_texts(mc, own);
-    std::memcpy(own, from, mc.size);
-    n = 0;
-    for (const Field &f : mc.fields)
-        if (f.value == Value::Text) at<char *>(own, f) = copies[n++];
-    return same;
+    return assign_part(part(cl, obj), part(cl, source), mc.size, text_fields(mc)) ? same : 0;
 }
 
 // ---------------------------------------------------------------------------

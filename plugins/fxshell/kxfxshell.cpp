@@ -1,6 +1,7 @@
 // The shell of the render classes: one dispatcher for all of them, which
 // finds its class's table in the class record, and the image protocol.
 #include "kxfxshell.h"
+#include "kxfxtexts.h"
 
 #include <cstring>
 
@@ -89,13 +90,16 @@ void get_attr(Effect *own, const Attr &a, KxTAGDATA address) {
     }
 }
 
-void free_texts(const RenderClass &rc, Effect *own) {
-    for (const Attr &a : rc.attrs) {
-        if (!is_text(a.kind)) continue;
-        KxStrFree(field<char *>(own, a));
-        field<char *>(own, a) = nullptr;
-    }
+TextFields text_fields(const RenderClass &rc) {
+    TextFields t;
+    for (const Attr &a : rc.attrs)
+        if (is_text(a.kind)) t.add(a.offset);
+    return t;
 }
+
+unsigned char *bytes(Effect *own) { return reinterpret_cast<unsigned char *>(own); }
+
+void free_texts(const RenderClass &rc, Effect *own) { kx::fx::free_texts(bytes(own), text_fields(rc)); }
 
 // The own tags of a list: 709500 and the table's.  False when a text could
 // not be copied.
@@ -137,15 +141,9 @@ KX_HANDLER KxTAGDATA KxCopy(const RenderClass &rc, KxCLASS *cl, KxOBJ obj, KxTAG
     if (!copy) return 0;
     auto *from = static_cast<Effect *>(KxInstData(cl, obj));
     auto *own = static_cast<Effect *>(KxInstData(cl, copy));
-    for (const Attr &a : rc.attrs)
-        if (is_text(a.kind)) field<char *>(own, a) = nullptr;
-    for (const Attr &a : rc.attrs) {
-        if (!is_text(a.kind) || !field<char *>(from, a)) continue;
-        if (!(field<char *>(own, a) = KxStrDup(field<char *>(from, a)))) {
-            free_texts(rc, own);
-            KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
-            return 0;
-        }
+    if (!copy_texts(bytes(own), bytes(from), text_fields(rc))) {
+        KxInheritA(cl, copy, KxRM_DELETE, p1, 0, nullptr);
+        return 0;
     }
     return kx::word(copy);
 }
@@ -158,28 +156,7 @@ KX_HANDLER KxTAGDATA KxAssign(const RenderClass &rc, KxCLASS *cl, KxOBJ obj, KxT
     if (same != 1) return same;
     auto *own = static_cast<Effect *>(KxInstData(cl, obj));
     auto *from = static_cast<Effect *>(KxInstData(cl, reinterpret_cast<KxOBJ>(tags)));
-    if (own == from) return same;
-    constexpr int kMaxTexts = 8;
-    char *copies[kMaxTexts] = {};
-    int n = 0;
-    bool ok = true;
-    for (const Attr &a : rc.attrs) {
-        if (!is_text(a.kind)) continue;
-        const char *text = field<char *>(from, a);
-        if (n == kMaxTexts || (text && !(copies[n] = KxStrDup(text)))) ok = false;
-        if (!ok) break;
-        ++n;
-    }
-    if (!ok) {
-        for (char *c : copies) KxStrFree(c);
-        return 0;
-    }
-    free_texts(rc, own);
-    std::memcpy(own, from, rc.size);
-    n = 0;
-    for (const Attr &a : rc.attrs)
-        if (is_text(a.kind)) field<char *>(own, a) = copies[n++];
-    return same;
+    return assign_part(bytes(own), bytes(from), rc.size, text_fields(rc)) ? same : 0;
 }
 
 KX_HANDLER KxTAGDATA KxSet(const RenderClass &rc, KxCLASS *cl, KxOBJ obj, KxTAG *tags) {

@@ -4,6 +4,7 @@
 // targets when told to.
 #include "v3read.h"
 #include "kxcode.h"
+#include "kxglow.h"
 #include "kxerrdb.h"
 #include "kxplugin.h"
 #include "kxiff.h"
@@ -166,8 +167,7 @@ KxTAGDATA KxReadObjects(KxV3IODATA *d, bool replace) {
         } else if (id == KxV3_MATERIAL) {
             if (clear_materials) clear_target(ctx->materials);
             clear_materials = false;
-            // Material records are passed over until their reader is here.
-            ok = skip(d->file);
+            ok = V3MatRead(d->file, ctx) >= 0 && KxFileCall(d->file, KxIFFM_ENDREAD, 0);
         } else {
             ok = skip(d->file);
         }
@@ -209,6 +209,10 @@ int import_export_usable(KxAPP *) {
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxRegisterV3IOClass(KxAPP *app) {
+    // The glow channels of the materials: a host that cannot have them
+    // still reads scenes, and only a material that needs them fails.
+    KxRegisterGlowChannelClass(app);
+    KxRegisterGlowSizeChannelClass(app);
     return registration.define(
         app,
         {KxRegisterImportExportClass, KxRegisterFilerClass, KxRegisterIFFClass,

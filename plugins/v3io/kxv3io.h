@@ -41,7 +41,8 @@ typedef struct KxV3IODATA {
 #define KxV3_MATERIAL 0x4B4D5452u /* "KMTR" */
 
 /* Registers class 328 (under the import/export base 109) once and announces
- * it to the format list (98) as the reader of "V3".  1, or 0 when a base or
+ * it to the format list (98) as the reader of "V3".  Each call also asks the
+ * glow library for its two channel classes (its answer does not count).  1, or 0 when a base or
  * the class cannot be registered (tried again by the next call). */
 KX_PLUGIN_EXPORT int KxRegisterV3IOClass(KxAPP *app);
 
@@ -69,6 +70,12 @@ KX_PLUGIN_EXPORT int V3TagRead(KxOBJ obj, KxULONG attributes, KxOBJ file, KxTAGD
  * sibling follows, 0 when it is the last of its level, -1 on failure (what
  * was added before stays, and the target's 73501 is as it was). */
 KX_PLUGIN_EXPORT int V3ObjRead(KxOBJ file, V3ReadContext *context);
+
+/* Reads one material record from file (inside a "KMTR" chunk) into a new
+ * material (53) with its nodes, added to the materials target of context.
+ * 1 when it was added; -1 on failure, when nothing reaches the target (a
+ * failure after the material was made deletes it). */
+KX_PLUGIN_EXPORT int V3MatRead(KxOBJ file, V3ReadContext *context);
 
 KX_END_DECLS
 

@@ -4,6 +4,7 @@
 #include "alloc_failure.h"
 #include "file_fixture.h"
 #include "kxcode.h"
+#include "kxfrio.h"
 #include "kxlayer.h"
 #include "kxobj.h"
 #include "kxraytr.h"
@@ -39,7 +40,7 @@ class SceneHost : public FileTest {
         FileTest::SetUp();
         KxRegisterClient(&app);
         KxObjTraceClear();
-        ASSERT_TRUE(KxObjSetup(&app) && KxRegisterPolyhedronClass(&app) && KxCodeSetup(&app) &&
+        ASSERT_TRUE(KxObjSetup(&app) && KxFrioSetup(&app) && KxRegisterPolyhedronClass(&app) && KxCodeSetup(&app) &&
                     KxLayerSetup(&app) &&
                     KxRaytrSetup(&app));
     }
@@ -138,6 +139,70 @@ TEST_F(SceneHost, RecorderCopyAndAssign) {
     EXPECT_EQ(levels, 100000);
     KxObjectDelete(deep);
     KxObjectDelete(root);
+    EXPECT_TRUE(reports().empty());
+}
+
+// A material is the tree of its nodes below its root: nodes are made only
+// of node classes, on registered channels, under a node of the same
+// material; a constant takes as many doubles as its channel has
+// components; a copy has the whole tree.
+TEST_F(SceneHost, MaterialNodes) {
+    KxOBJ m = KxObjectCreate(KxMATERIAL_CLID, KxRA_Name, "m", KxTAG_END);
+    KxOBJ other = KxObjectCreate(KxMATERIAL_CLID, KxRA_Name, "o", KxTAG_END);
+    ASSERT_TRUE(m && other);
+    const auto root = reinterpret_cast<KxOBJ>(get(m, KxMTA_RootNode));
+    ASSERT_EQ(root, KxObjChildAt(m, 0));
+    const auto foreign = reinterpret_cast<KxOBJ>(get(other, KxMTA_RootNode));
+    auto node = [&](KxTAGDATA channel, KxTAGDATA cls, KxOBJ parent, const char *name) {
+        return reinterpret_cast<KxOBJ>(KxSendMsg3(m, KxMTM_NEWNODE, 0, channel, KxMTA_NodeClass,
+                                                  cls, KxMTA_NodeKind, 1, KxMTA_NodeParent,
+                                                  parent, KxMTA_NodeName, name, KxTAG_END));
+    };
+    const struct {
+        const char *what;
+        KxTAGDATA channel, cls;
+        KxOBJ parent;
+    } refused[] = {
+        {"no node class", KxCOLORCHANNEL_CLID, KxPRIMITIVE_CLID, root},
+        {"no class", KxCOLORCHANNEL_CLID, 9999, root},
+        {"no channel", 0, KxCONSTNODE_CLID, root},
+        {"unknown channel", 9999, KxCONSTNODE_CLID, root},
+        {"no parent", KxCOLORCHANNEL_CLID, KxCONSTNODE_CLID, nullptr},
+        {"another material's node", KxCOLORCHANNEL_CLID, KxCONSTNODE_CLID, foreign},
+        {"no node", KxCOLORCHANNEL_CLID, KxCONSTNODE_CLID, m},
+    };
+    for (const auto &r : refused) EXPECT_EQ(node(r.channel, r.cls, r.parent, "x"), nullptr) << r.what;
+
+    auto phase_node = [m](KxTAGDATA phase) {
+        return reinterpret_cast<KxOBJ>(
+            KxSendMsgA(m, KxMTM_PHASENODE, 0, 0, reinterpret_cast<KxTAG *>(phase)));
+    };
+    KxOBJ phase = phase_node(KxPHASESURFACE_CLID);
+    ASSERT_NE(phase, nullptr);
+    EXPECT_EQ(phase_node(KxPHASESURFACE_CLID), phase);
+    EXPECT_EQ(phase_node(0), nullptr);
+    KxOBJ colour = node(KxCOLORCHANNEL_CLID, KxCONSTNODE_CLID, phase, "Color");
+    KxOBJ thick = node(KxOPTHICKCHANNEL_CLID, KxCONSTNODE_CLID, phase, "Optical thickness");
+    ASSERT_TRUE(colour && thick);
+    const double three[] = {.25, .5, .75}, one = .125;
+    EXPECT_EQ(KxSetAttrs(colour, KxCNA_Value, three, KxTAG_END), 0u);
+    EXPECT_EQ(KxSetAttrs(thick, KxCNA_Value, &one, KxTAG_END), 0u);
+    // A constant made on no channel takes no value.
+    KxOBJ bare = KxObjectCreate(KxCONSTNODE_CLID, KxTAG_END);
+    EXPECT_NE(KxSetAttrs(bare, KxCNA_Value, &one, KxTAG_END), 0u);
+    EXPECT_EQ(KxObjHasAttr(bare, KxCNA_Value), 0);
+    KxObjectDelete(bare);
+    const std::string tree = "53 \"m\" {}\n"
+                             "  45 \"Root\" {}\n"
+                             "    45 \"Phase 489\" {45509=489}\n"
+                             "      365 \"Color\" {45500=431, 45501=1, 365500=(0.25, 0.5, 0.75)}\n"
+                             "      365 \"Optical thickness\" {45500=462, 45501=1, 365500=0.125}\n";
+    EXPECT_EQ(dump(m), tree);
+    auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(m, KxRM_COPY, 0, 0, nullptr));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(dump(copy), tree);
+    EXPECT_EQ(get(copy, KxMTA_RootNode), kx::word(KxObjChildAt(copy, 0)));
+    for (KxOBJ o : {copy, m, other}) KxObjectDelete(o);
     EXPECT_TRUE(reports().empty());
 }
 

@@ -256,6 +256,15 @@ const ClassCase kClasses[] = {
     {"kxcamera", KxCAMERA_CLID, KxRegisterCameraClass, {{KxCMA_Fov, w(&a_double)}}},
     {"kximageseq", KxIMAGESEQ_CLID, KxRegisterImageSequenceClass,
      {{KxIMA_Pattern, w("a.%04d.tif")}, {KxIMA_Frame, 3}}},
+    {"KxMaterial", KxMATERIAL_CLID, KxRegisterMaterialClasses, {{KxRA_Name, w("m")}}},
+    {"KxMatNode", KxMATNODE_CLID, KxRegisterMaterialClasses, {{KxMNA_Phase, 489}}},
+    {"kxconstnode", KxCONSTNODE_CLID, KxRegisterMaterialClasses,
+     {{KxMNA_Channel, KxFLOATCHANNEL_CLID}, {KxCNA_Value, w(&a_double)}}},
+    {"kxtexturenode", KxTEXTURENODE_CLID, KxRegisterMaterialClasses, {{586508, w("%04d.rgb")}}},
+    {"kxbumpnode", KxBUMPNODE_CLID, KxRegisterMaterialClasses, {{367504, w(&a_double)}}},
+    {"kxilmnode", KxILMNODE_CLID, KxRegisterMaterialClasses, {{KxINA_Angle, w(&a_double)}}},
+    {"kxrgbnode", KxRGBNODE_CLID, KxRegisterMaterialClasses, {{KxRNA_Color, w(&a_vector)}}},
+    {"kxcolornode", KxCOLORNODE_CLID, KxRegisterMaterialClasses},
     // libkxgad
     {"KxPropertyWindow", KxPROPWINDOW_CLID, KxRegisterPropertyWindowClass},
     {"KxObjectPropertyWindow", KxOBJPROPWINDOW_CLID, KxRegisterObjectPropertyWindowClass},
@@ -317,6 +326,7 @@ const ClassCase kClasses[] = {
     {"KxColorGadget", KxCOLORGADGET_CLID, KxRegisterColorGadgetClass,
      {{KxCOGA_Value, w(&a_colour)}}},
     {"KxCycleGadget", KxCYCLE_CLID, KxRegisterCycleGadgetClass, {{KxCHA_Ordinal, 0}}},
+    {"KxMaterialEditor", KxMATEDITOR_CLID, KxRegisterMaterialEditorClass},
     {"kxpropwindowprobe", KxPROPWINDOWPROBE_CLID, KxRegisterPropertyWindowProbeClass},
     // libkxia
     {"KxInteractor", KxINTERACTOR_CLID, KxRegisterInteractorClass, {{KxIAA_Points, 2}}},

@@ -209,7 +209,9 @@ TEST_F(OrvoTest, RenderReportsWhatThePlugInsRegistered) {
 // The version-3 scene reader finds the scene host's classes and announces
 // its format.
 TEST_F(OrvoTest, RenderListsTheSceneReader) {
-    fs::copy_file(fs::path(KX_PLUGIN_DIR) / "libkxv3io.so", dir + "/plugins/libkxv3io.so");
+    // With the glow library, whose channels the reader's materials use.
+    for (const char *file : {"libkxv3io.so", "libkxglow.so"})
+        fs::copy_file(fs::path(KX_PLUGIN_DIR) / file, dir + "/plugins/" + file);
     Child r = start({"-render", "-plugins", "plugins"});
     ASSERT_TRUE(r.wait(30)) << r.err();
     EXPECT_TRUE(r.exited_with(0)) << r.err();

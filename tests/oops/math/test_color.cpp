@@ -6,6 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -131,3 +137,44 @@ TEST(HslRoundTrip, DesaturateKeepsHueAndLightness) {
 }
 
 } // namespace
+
+// The conversions against the independent table of hslref.py, bit for
+// bit: each colour to hue, saturation and lightness, back with the
+// saturation scaled as the saturation effect does, and any triple back.
+TEST(HslReference, TableBitForBit) {
+    std::ifstream in(KX_HSL_REFERENCE);
+    ASSERT_TRUE(in.good());
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        SCOPED_TRACE(line);
+        std::istringstream words(line);
+        std::string kind, w;
+        words >> kind;
+        std::vector<double> v;
+        while (words >> w) v.push_back(std::strtod(w.c_str(), nullptr));
+        if (kind == "rgb") {
+            ASSERT_EQ(v.size(), 11u);
+            const KxCOLOR3 rgb = {v[0], v[1], v[2]};
+            KxCOLOR3 hsl, back;
+            EXPECT_EQ(KxRgbToHsl(&hsl, &rgb), v[7] != 0 ? TRUE : FALSE);
+            EXPECT_TRUE(same(hsl.r, v[4]) && same(hsl.g, v[5]) && same(hsl.b, v[6]))
+                << hsl.r << " " << hsl.g << " " << hsl.b;
+            hsl.g *= v[3];
+            KxHslToRgb(&back, &hsl);
+            EXPECT_TRUE(same(back.r, v[8]) && same(back.g, v[9]) && same(back.b, v[10]))
+                << back.r << " " << back.g << " " << back.b;
+        } else {
+            ASSERT_EQ(kind, "hsl");
+            ASSERT_EQ(v.size(), 6u);
+            const KxCOLOR3 hsl = {v[0], v[1], v[2]};
+            KxCOLOR3 rgb;
+            KxHslToRgb(&rgb, &hsl);
+            EXPECT_TRUE(same(rgb.r, v[3]) && same(rgb.g, v[4]) && same(rgb.b, v[5]))
+                << rgb.r << " " << rgb.g << " " << rgb.b;
+        }
+        ++rows;
+    }
+    EXPECT_GT(rows, 300);
+}

@@ -4,6 +4,7 @@
 
 namespace {
 const kxtest::PluginClasses table("kxconstr", {
+    {KxIACONSTRGAD_CLID, {}, true},
     {KxCNSLNGWINDOW_CLID, {}, true},
 });
 }

@@ -606,3 +606,48 @@ TEST_F(ModelTest, StoredFixtures) {
         if (back) KxObjectDelete(back);
     }
 }
+
+// Glow and edge detection register their models themselves, where the
+// scene's containers (75) and class 293 are; glow's initialisation goes on
+// without them.
+TEST_F(ModelTest, GlowAndEdgeDetectionRegisterTheirModels) {
+    ASSERT_EQ(KxClassFind(75), nullptr);
+    open_plugin(glow.plugin);
+    EXPECT_EQ(KxClassFind(KxGLOWMODEL_CLID), nullptr);
+    EXPECT_NE(KxClassFind(KxGLOW_CLID), nullptr) << "the rest of the row ran";
+    ASSERT_NE(level(KxROOT_CLID, 75), nullptr);
+    const std::string path = std::string(KX_PLUGIN_DIR) + "/" + glow.plugin;
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto init = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, "KxLibraryInit"));
+    auto free_ = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, "KxLibraryFree"));
+    dlclose(handle);
+    ASSERT_TRUE(init && free_);
+    free_(&app); // the next initialisation runs the steps again
+    EXPECT_EQ(init(&app), 1);
+    EXPECT_NE(KxClassFind(KxGLOWMODEL_CLID), nullptr);
+    ASSERT_NE(KxClassFind(KxCODEPROBE_CLID), nullptr);
+    open_plugin(edge.plugin);
+    EXPECT_NE(KxClassFind(KxEDGEMODEL_CLID), nullptr);
+}
+
+// A registration that fails (here for want of its render class) leaves
+// nothing and is tried again by the next call.
+TEST_F(ModelTest, AFailedRegistrationIsTriedAgain) {
+    // Its initialisation fails at the render class, which the model needs.
+    KxPhaseSystemRefuse(1);
+    const std::string path = std::string(KX_PLUGIN_DIR) + "/" + blur.plugin;
+    EXPECT_EQ(KxLibraryOpen(&app, path.c_str(), 0, nullptr), nullptr);
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto reg = reinterpret_cast<int (*)(KxAPP *)>(dlsym(handle, blur.reg));
+    dlclose(handle);
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg(&app), 0);
+    EXPECT_EQ(KxClassFind(KxBLURMODEL_CLID), nullptr);
+    EXPECT_EQ(KxLocaleOpenCount("kxblur", "kxblurmd"), 0);
+    KxPhaseSystemRefuse(0);
+    EXPECT_EQ(reg(&app), 1);
+    EXPECT_NE(KxClassFind(KxBLURMODEL_CLID), nullptr);
+    EXPECT_EQ(KxLocaleOpenCount("kxblur", "kxblurmd"), 1);
+}

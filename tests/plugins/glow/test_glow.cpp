@@ -3,8 +3,10 @@
 // missing or hostile render inputs.
 #include "../effect_host.h"
 #include "kxfxshell.h"
+#include "kxgad.h"
 #include "kxglow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <dlfcn.h>
 #include <limits>
@@ -72,6 +74,7 @@ class GlowTest : public fxtest::EffectHost {
     void TearDown() override {
         KxRaySampleRefuse(0);
         KxPhaseSystemRefuseChannels(0);
+        KxRaytrTraceLookups(0);
         EffectHost::TearDown();
     }
 
@@ -415,10 +418,13 @@ TEST_F(GlowTest, ARefusedRegistrationIsTriedAgain) {
         c.refuse(false);
     }
     KxObjTraceClear();
+    KxRaytrTraceLookups(1);
     EXPECT_EQ(reg(&app), 1);
+    KxRaytrTraceLookups(0);
     EXPECT_NE(KxClassFind(KxGLOW_CLID), nullptr);
-    EXPECT_EQ(trace(), (std::vector<std::string>{"488002 489 714", "488002 489 715", "488003 489 714",
-                                                 "488003 489 715"}));
+    EXPECT_EQ(trace(), (std::vector<std::string>{"325012 714", "325012 715", "488000 489",
+                                                 "488002 489 714", "488002 489 715",
+                                                 "488003 489 714", "488003 489 715"}));
 }
 
 // The library's steps run once however often it is initialised, and again
@@ -432,4 +438,123 @@ TEST_F(GlowTest, TheLibraryInitialisesOnceUntilFreed) {
     EXPECT_EQ(free_(&app), 0) << "nothing left to close";
     EXPECT_EQ(init(&app), 1);
     EXPECT_NE(KxClassFind(KxGLOW_CLID), nullptr);
+}
+
+namespace {
+
+// A material that refuses one message (or one node, by its channel) the
+// wizard sends, so that each step's failure shows.
+KxULONG refused_message = 0;
+KxTAGDATA refused_channel = 0;
+constexpr KxCLID kRefusingMaterial = 9053;
+
+KxTAGDATA refusing_material(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                            KxTAG *tags) {
+    if (!KxIsClassRecord(obj) && msg == refused_message &&
+        (!refused_channel || p2 == refused_channel))
+        return 0;
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+std::string dump(KxOBJ obj) {
+    std::string out;
+    KxObjDump(obj, 0, [](const char *line, void *d) { *static_cast<std::string *>(d) += std::string(line) + "\n"; }, &out);
+    return out;
+}
+
+} // namespace
+
+// The wizard that the library adds to the material editor: the glow colour
+// and size nodes under the material's surface phase, their values and
+// labels, in order; a refused step answers 0 and keeps what came before.
+class GlowWizardTest : public GlowTest {
+  protected:
+    void SetUp() override {
+        fxtest::EffectHost::SetUp();
+        ASSERT_TRUE(KxObjSetup(&app) && KxRegisterMaterialEditorClass(&app));
+        ASSERT_NE(KxClassCreate(KxMATERIAL_CLID, kRefusingMaterial, refusing_material, 0,
+                                KxRCA_Name, "refusing", KxTAG_END), nullptr);
+        KxObjTraceClear();
+        open_plugin("libkxglow.so");
+        added = trace();
+    }
+    void TearDown() override {
+        for (KxOBJ o : made) KxObjectDelete(o);
+        refused_message = 0;
+        refused_channel = 0;
+        GlowTest::TearDown();
+    }
+    std::vector<std::string> added;
+    std::vector<KxOBJ> made;
+    // An editor showing a new material of class id.
+    KxOBJ editor(KxCLID id = KxMATERIAL_CLID, KxOBJ *material = nullptr) {
+        KxOBJ m = KxObjectCreate(id, KxRA_Name, "m", KxTAG_END);
+        EXPECT_NE(m, nullptr);
+        KxOBJ e = KxObjectCreate(KxMATEDITOR_CLID, KxWGA_Target, m, KxTAG_END);
+        EXPECT_NE(e, nullptr);
+        made.push_back(e);
+        if (material) *material = m;
+        return e;
+    }
+};
+
+TEST_F(GlowWizardTest, InsertsTheGlowNodes) {
+    EXPECT_NE(std::find(added.begin(), added.end(), "1422000 \"KxVslWizardGlow\" \"Glow\""),
+              added.end());
+    KxOBJ m;
+    KxOBJ e = editor(KxMATERIAL_CLID, &m);
+    KxObjTraceClear();
+    EXPECT_EQ(KxSendEMsg(e, "KxVslWizardGlow", KxTAG_END), 1u);
+    EXPECT_EQ(trace(), (std::vector<std::string>{
+                           "53018 489",
+                           "53000 714 1505 1 \"Glow color\"",
+                           "45006 1505 \"Glow color\" 1",
+                           "53020 1505 \"Glow color\" 1505500 1",
+                           "53021 1505 \"Glow color\" 1505500 \"Glow brightness\"",
+                           "53000 715 365 1 \"Glow size\"",
+                           "53020 365 \"Glow size\" 365500 1",
+                           "53021 365 \"Glow size\" 365500 \"Glow size\"",
+                       }));
+    // One double on the size node (a channel of one component), three on
+    // the colour node.
+    EXPECT_EQ(dump(m), "53 \"m\" {}\n"
+                       "  45 \"Root\" {}\n"
+                       "    45 \"Phase 489\" {45509=489}\n"
+                       "      1505 \"Glow color\" {45500=714, 45501=1, 45503=1, 45534=\"Color\", "
+                       "45505=431, 1505500=(0.29999999999999999, 0.29999999999999999, "
+                       "0.29999999999999999)}\n"
+                       "      365 \"Glow size\" {45500=715, 45501=1, 365500=0.050000000000000003}\n");
+    // A second run adds two more nodes under the same phase node.
+    EXPECT_EQ(KxSendEMsg(e, "KxVslWizardGlow", KxTAG_END), 1u);
+    KxOBJ phase = KxObjChildAt(KxObjChildAt(m, 0), 0);
+    EXPECT_EQ(KxObjChildCount(KxObjChildAt(m, 0)), 1);
+    EXPECT_EQ(KxObjChildCount(phase), 4);
+}
+
+TEST_F(GlowWizardTest, ARefusedStepAnswersZeroAndKeepsWhatWasMade) {
+    struct Case {
+        KxULONG message;
+        KxTAGDATA channel;
+        int nodes; // under the phase node afterwards
+        int phase_nodes;
+    } cases[] = {
+        {KxMTM_PHASENODE, 0, 0, 0},
+        {KxMTM_NEWNODE, KxGLOWCHANNEL_CLID, 0, 1},
+        {KxMTM_NEWNODE, KxGLOWSIZECHANNEL_CLID, 1, 1},
+    };
+    for (const Case &c : cases) {
+        refused_message = c.message;
+        refused_channel = c.channel;
+        KxOBJ m;
+        KxOBJ e = editor(kRefusingMaterial, &m);
+        EXPECT_EQ(KxSendEMsg(e, "KxVslWizardGlow", KxTAG_END), 0u) << c.message << " " << c.channel;
+        KxOBJ root = KxObjChildAt(m, 0);
+        EXPECT_EQ(KxObjChildCount(root), c.phase_nodes) << c.message << " " << c.channel;
+        EXPECT_EQ(KxObjChildCount(KxObjChildAt(root, 0)), c.nodes) << c.message << " " << c.channel;
+    }
+    // An editor that shows no material.
+    KxOBJ bare = KxObjectCreate(KxMATEDITOR_CLID, KxTAG_END);
+    ASSERT_NE(bare, nullptr);
+    made.push_back(bare);
+    EXPECT_EQ(KxSendEMsg(bare, "KxVslWizardGlow", KxTAG_END), 0u);
 }

@@ -2,9 +2,11 @@
 """The render effects on the rose picture against NumPy versions written from
 their definitions: the blur's sums by blocks, serpentine dithering with the
 same random numbers, the edge map, the glow's ellipses and fog by depth.
-All must agree to the last bit; saturation agrees with the standard
-library's hue-saturation-value conversions within 1e-12 (1e-6 for nearly
-black and nearly grey pixels, which the effect treats as black and grey).
+All must agree to the last bit, saturation with the NumPy model of the
+kernel's colour conversions (hslref.py); saturation also agrees with the
+standard library's hue-saturation-value conversions within 1e-12 (1e-6 for
+nearly black and nearly grey pixels, which the effect treats as black and
+grey).
 
     test_effects_numpy.py IMGTOOL ROSE.ppm
 """
@@ -16,6 +18,10 @@ import sys
 import tempfile
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "oops",
+                                "math"))
+import hslref  # noqa: E402
 
 IMGTOOL, ROSE = sys.argv[1], sys.argv[2]
 failures = []
@@ -306,6 +312,7 @@ for F, m0, m1, a in (((1, .5, 0), 1.0, 8.0, 0.8), ((0, 0, 1), 2.0, 5.0, 1.5)):
 
 for factor in (0.0, 0.3, 1.0):
     got = imgtool(["saturation", "--factor", str(factor)], 3)
+    check("saturation %g" % factor, same(got, hslref.saturate(rose, factor)))
     worst = 0.0
     for y in range(rose.shape[0]):
         for x in range(rose.shape[1]):

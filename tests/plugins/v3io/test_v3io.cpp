@@ -5,6 +5,7 @@
 #include "alloc_failure.h"
 #include "file_fixture.h"
 #include "kxcode.h"
+#include "kxfrio.h"
 #include "kxlayer.h"
 #include "kxobj.h"
 #include "kxraytr.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -72,7 +75,7 @@ class V3Host : public FileTest {
         KxRegisterClient(&app);
         KxObjTraceClear();
         ASSERT_TRUE(KxObjSetup(&app) && KxCodeSetup(&app) && KxLayerSetup(&app) &&
-                    KxRaytrSetup(&app));
+                    KxRaytrSetup(&app) && KxFrioSetup(&app));
         ASSERT_EQ(KxLibraryInit(&app), 1);
         scene = KxObjectCreate(KxSCENE_CLID, KxTAG_END);
         ASSERT_NE(scene, nullptr);
@@ -432,4 +435,118 @@ TEST_F(V3Host, ImportSurvivesShortMemory) {
         });
         EXPECT_GT(runs, 10) << name;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Material records
+
+namespace {
+
+std::string dump_of(KxOBJ obj) {
+    std::string text;
+    KxObjDump(obj, 0, [](const char *line, void *d) {
+        *static_cast<std::string *>(d) += std::string(line) + "\n";
+    }, &text);
+    return text;
+}
+
+// The line of node (as '<class> "<name>"') of material in a dump of the
+// materials target, or "".
+std::string node_line(const std::string &dump, const std::string &material, const std::string &node) {
+    std::istringstream lines(dump);
+    std::string line;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  53 ", 0) == 0) inside = line.rfind("  53 \"" + material + "\" {", 0) == 0;
+        else if (inside && line.find(node + " {") != std::string::npos) return line;
+    }
+    return "";
+}
+
+} // namespace
+
+// Every value the conversion gives, against the generator's own model of it.
+TEST_F(V3Host, MaterialsMatchTheModel) {
+    std::ifstream model(std::string(KX_V3IO_FIXTURES) + "/materials.model");
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(model, line);) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+        ASSERT_EQ(fields.size(), 3u) << line;
+        rows.push_back(fields);
+    }
+    ASSERT_GT(rows.size(), 40u);
+    for (const char *order : kOrders) {
+        KxSendMsgA(materials, KxCNM_CLEAR, 0, 0, nullptr);
+        KxOBJ imp = importer(fixture("materials", order));
+        ASSERT_NE(imp, nullptr);
+        EXPECT_EQ(read_objects(imp), 1u) << order;
+        KxObjectDelete(imp);
+        const std::string dump = dump_of(materials);
+        for (const auto &r : rows) {
+            const std::string line = node_line(dump, r[0], r[1]);
+            EXPECT_NE(line.find(r[2]), std::string::npos)
+                << order << ": " << r[0] << " " << r[1] << " " << r[2] << " in " << line;
+        }
+    }
+    EXPECT_TRUE(reports().empty());
+}
+
+// Hostile material records: one report each, the materials before kept,
+// nothing half made left behind.
+TEST_F(V3Host, HostileMaterials) {
+    const struct {
+        const char *name;
+        std::vector<std::string> reports; // "!" is the damaged-file text
+        int materials, objects;
+    } cases[] = {
+        // Cut inside the fixed fields, last chunk or not: no material.
+        {"bad_mat_cut", {"!"}, 1, 0},
+        {"bad_mat_cut_then_object", {"!"}, 0, 0},
+        {"bad_mat_tag", {"Unrecognized Tag"}, 1, 0},
+        // Frames that are no numbers, or beyond 32 bits, for an image.
+        {"bad_mat_nan_frame", {"!"}, 1, 0},
+        {"bad_mat_huge_frame", {"!"}, 1, 0},
+        // More in the chunk than the record: read, then the chunk fails.
+        {"bad_mat_long_record", {"!"}, 2, 0},
+    };
+    KxCLASS *material = KxClassFind(KxMATERIAL_CLID), *node = KxClassFind(KxMATNODE_CLID);
+    ASSERT_TRUE(material && node);
+    for (const auto &c : cases) {
+        for (const char *order : kOrders) {
+            const std::string what = std::string(c.name) + "." + order;
+            reports().clear();
+            KxSendMsgA(materials, KxCNM_CLEAR, 0, 0, nullptr);
+            KxSendMsgA(objects, KxCNM_CLEAR, 0, 0, nullptr);
+            KxOBJ imp = importer(fixture(c.name, order));
+            ASSERT_NE(imp, nullptr) << what;
+            EXPECT_EQ(read_objects(imp), 0u) << what;
+            KxObjectDelete(imp);
+            std::vector<std::string> expected;
+            for (const std::string &r : c.reports) expected.push_back(r == "!" ? corrupted(path) : r);
+            EXPECT_EQ(texts(), expected) << what;
+            EXPECT_EQ(KxObjChildCount(materials), c.materials) << what;
+            EXPECT_EQ(KxObjChildCount(objects), c.objects) << what;
+            EXPECT_EQ(material->instances, static_cast<KxULONG>(c.materials)) << what;
+        }
+    }
+    KxSendMsgA(materials, KxCNM_CLEAR, 0, 0, nullptr);
+    EXPECT_EQ(node->instances, 0u) << "every node goes with its material";
+}
+
+// The import of the materials with each allocation failing in turn.
+TEST_F(V3Host, MaterialsSurviveShortMemory) {
+    const std::string file = fixture("materials", "be");
+    const int runs = kxtest::each_allocation_failing([&] {
+        KxOBJ imp = importer(file);
+        if (!imp) return false;
+        const bool ok = read_objects(imp, true) == 1;
+        KxObjectDelete(imp);
+        const int imported = KxObjChildCount(materials);
+        KxSendMsgA(materials, KxCNM_CLEAR, 0, 0, nullptr);
+        return ok && imported == 8;
+    });
+    EXPECT_GT(runs, 10);
+    EXPECT_EQ(KxClassFind(KxMATERIAL_CLID)->instances, 0u);
 }

@@ -8,11 +8,15 @@ significant byte first) and OUTDIR/NAME.le.v3 (least significant first; the
 version chunk's major shows it).  Chunk headers, names, flag bytes and the
 8-byte heads of tag items are most significant byte first in both.
 
+The conversion cases of the materials fixture also get the values that the
+generator's own model of the conversion gives, in OUTDIR/materials.model.
+
 A fixture with a golden text, golden/NAME.txt, imports cleanly and both of
 its orders match that text (those named "replace_*" are imported with the
 replace flag); the others are rows of the tests' table, the hostile ones
 named "bad_*".  Standard library only.
 """
+import math
 import os
 import struct
 import sys
@@ -240,6 +244,103 @@ def wraps(o):
     ]
 
 
+WHITE, BLACK = 0xFFFFFF00, 0
+
+
+def material(o, name=b'mat', kind=0, w=(), texture=b'', bump=0, glow=0, frames=(0.0, 0.0),
+             tags=None, ext=(BLACK, BLACK, BLACK)):
+    """A material record; w maps word numbers to values."""
+    words = [0] * 16
+    for i, v in dict(w).items():
+        words[i] = v
+    out = o.i32(0) + o.i32(0) + o.i16(kind) + o.i32(0)
+    out += name.ljust(16, b'\0')[:16] + b''.join(o.i16(v) for v in words)
+    out += o.f64(0.0) * 4 + b'\0' * 256 + texture.ljust(256, b'\0')[:256]
+    out += o.i32(0x01020300) + o.i16(bump) + o.i16(glow)
+    for slot in range(5):
+        first, last = frames if slot == 4 else (7.0, 9.0)
+        out += o.i16(slot) + b'%' * 256 + o.f64(first) + o.f64(last)
+    out += o.i32(0) * 8 + o.i32(0 if tags is None else 1)
+    if tags is not None:
+        out += taglist(o, tags)
+    if kind == 173:
+        out += o.i32(0) + b''.join(o.i32(c) for c in ext)
+    return out
+
+
+def kmtr(o, **kw):
+    return chunk(b'KMTR', material(o, **kw))
+
+
+# The conversion cases, one material each.
+MATERIALS = [
+    dict(name=b'constants', w={2: 50, 3: 40, 5: 30}),
+    dict(name=b'no colour', w={3: 40, 9: 0, 12: 6}, glow=20),
+    dict(name=b'extended', kind=173, w={2: 20, 3: 50}, ext=(BLACK, 0x40800000, 0x80808000)),
+    dict(name=b'glow', glow=20, w={9: 500}),
+    dict(name=b'texture', w={10: 0x80F4, 12: 6}, texture=b'wood%04d.rgb', bump=25,
+         frames=(10.0, 25.9)),
+    dict(name=b'plain texture', w={10: 0x1008, 12: 2}, texture=b'wood.rgb', frames=(-3.5, 2.0)),
+    dict(name=b'illumination', w={0: 4, 1: 30}),
+    dict(name=b'tagged', tags=[('I', 5, 7), ('S', 6, b'note\0')]),
+]
+
+
+def materials(o):
+    return [kmtr(o, **kw) for kw in MATERIALS]
+
+
+def g17(v):
+    return '%.17g' % v
+
+
+def model(kw):
+    """What the conversion gives each node of a material, independently:
+    (node, attribute=value) pairs, the values printed as the dump does."""
+    w = [0] * 16
+    for i, v in kw.get('w', {}).items():
+        w[i] = v
+    kind, glow = kw.get('kind', 0), kw.get('glow', 0)
+    e1, e2, e3 = kw.get('ext', (BLACK, BLACK, BLACK)) if kind == 173 else (WHITE, WHITE, BLACK)
+    if kind == 173:
+        e1, e2 = (WHITE if c >> 8 == 0 else c for c in (e1, e2))
+    rgb = lambda c: (c >> 24 & 255, c >> 16 & 255, c >> 8 & 255)
+    vec = lambda v: '(' + ', '.join(g17(x) for x in v) + ')'
+    out = []
+    a = w[2] / 100.0
+    b = a * w[3] / 100.0
+    d = a - b
+    if w[2]:
+        out += [('365 "Color"', '365500=' + vec([1 - a] * 3)), ('365 "Color"', '45510=3'),
+                ('365 "Reflection"', '365500=' + vec([c * d / 255 for c in rgb(e1)]))]
+    if w[3]:
+        out += [('365 "Transparency"', '365500=' + vec([c * b / 255 for c in rgb(e2)])),
+                ('365 "Optical thickness"', '365500=' + g17(1 - w[5] / 100.0))]
+    if e3 >> 8:
+        out.append(('365 "Illumination"', '365500=' + vec([c / 255 for c in rgb(e3)])))
+    if glow and w[9]:
+        out += [('365 "Glow size"', '365500=' + g17(1 - w[9] / 1000.0)),
+                ('365 "Glow color"', '365500=' + vec([1 - glow / 100.0] * 3))]
+    if w[0] and w[1]:
+        out += [('787 "Illumination"', '787500=' + g17(w[0] * 0.5)),
+                ('787 "Illumination"', '787501=' + g17(w[1] / 10.0))]
+    texture = kw.get('texture', b'').split(b'\0')[0]
+    name, _, pattern = texture.partition(b'%')
+    if name:
+        first, last = kw.get('frames', (0.0, 0.0))
+        frames = ['586500=%d' % math.trunc(first), '586505=%d' % math.trunc(last - first),
+                  '586511="%s"' % name.decode(), '586509=%d' % (2 if pattern else 0)]
+        f = w[10]
+        if w[12] & 2:
+            out += [('366 "Color"', x) for x in frames]
+            out += [('366 "Color"', '%d=%d' % (366500 + i, f & m))
+                    for i, m in enumerate((0x40, 0x80, 0x10, 0x20, 0x04, 0x08, 0x1000, 0x8000))]
+        if w[12] & 4:
+            out += [('367 "Bump"', x) for x in frames]
+            out += [('367 "Bump"', '367504=' + g17(kw.get('bump', 0) / 10.0))]
+    return [(kw['name'].decode(), node, value) for node, value in out]
+
+
 def version_file(o, major, minor, recs):
     return form(kvrs(o, major=major, minor=minor), kobj(o, Rec('top', 1, children=recs)))
 ALL_FLAGS = 0x01 | 0x02 | 0x04 | 0x10 | 0x200000 | 0x400000 | 0x800000
@@ -270,10 +371,11 @@ FIXTURES = {
             Rec('exactly_sixteen!', 2, colour=0xFF000000)]))),
     'replace_objects': lambda o: form(kvrs(o), kobj(o, Rec('one', 1)), chunk(b'NOTE', b'x'),
                                       kobj(o, Rec('two', 2))),
-    'replace_both': lambda o: form(kvrs(o), chunk(b'KMTR', b'mat'), kobj(o, Rec('one', 1)),
-                                   chunk(b'KMTR', b'again'), kobj(o, Rec('two', 2))),
-    'replace_materials': lambda o: form(kvrs(o), chunk(b'KMTR', b'first'),
-                                        chunk(b'KMTR', b'second')),
+    'replace_both': lambda o: form(kvrs(o), kmtr(o, name=b'mat'), kobj(o, Rec('one', 1)),
+                                   kmtr(o, name=b'again'), kobj(o, Rec('two', 2))),
+    'replace_materials': lambda o: form(kvrs(o), kmtr(o, name=b'first', w={2: 10}),
+                                        kmtr(o, name=b'second')),
+    'materials': lambda o: form(kvrs(o), *materials(o)),
     'shapes': lambda o: form(kvrs(o), kobj(o, Rec('shapes', 1, children=shapes(o)))),
     'wraps': lambda o: form(kvrs(o), kobj(o, Rec('wraps', 1, children=wraps(o)))),
     # Equal dumps: the 3.2 fields and the lattice data are read as the
@@ -319,6 +421,25 @@ FIXTURES = {
         'p', 14, attrs=0x100000, payload=polygon(o, [O, X, Y])))),
     'bad_children_1001': lambda o: form(kvrs(o), kobj(o, Rec('shape', 35, payload=vecs(o, O, X, Y, Z),
                                                              children=[chain(1000)]))),
+    # Material records: the material tests' table says what each does.
+    'bad_mat_cut': lambda o: form(kvrs(o), kmtr(o, name=b'kept'),
+                                  chunk(b'KMTR', material(o, name=b'cut')[:600])),
+    'bad_mat_cut_then_object': lambda o: form(kvrs(o), chunk(b'KMTR', material(o)[:600]),
+                                              kobj(o, Rec('never', 1))),
+    'bad_mat_tag': lambda o: form(kvrs(o), kmtr(o, name=b'kept'),
+                                  kmtr(o, tags=[('I', 1, 2), ('X', 1, None)])),
+    'bad_mat_nan_frame': lambda o: form(kvrs(o), kmtr(o, name=b'kept'), kmtr(
+        o, w={12: 2}, texture=b'a.rgb', frames=(float('nan'), 1.0))),
+    'bad_mat_huge_frame': lambda o: form(kvrs(o), kmtr(o, name=b'kept'), kmtr(
+        o, w={12: 4}, texture=b'a.rgb', frames=(1.0, 1e300))),
+    'bad_mat_long_record': lambda o: form(kvrs(o), kmtr(o, name=b'kept'),
+                                          chunk(b'KMTR', material(o) + b'more')),
+    # Hostile but read: names that fill their fields, a pattern from the
+    # first byte, frames that are no numbers where no texture reads them.
+    'mat_full_names': lambda o: form(kvrs(o), kmtr(o, name=b'N' * 16, w={12: 2},
+                                                   texture=b'T' * 256)),
+    'mat_percent_first': lambda o: form(kvrs(o), kmtr(o, w={12: 6}, texture=b'%' + b'p' * 254)),
+    'mat_nan_unread': lambda o: form(kvrs(o), kmtr(o, w={12: 6}, frames=(float('nan'), 1e300))),
 }
 
 
@@ -335,6 +456,12 @@ def main():
             with open(tmp, 'wb') as f:
                 f.write(data)
             os.replace(tmp, path)
+    # The model of the conversion cases, one value a line:
+    # material<TAB>node<TAB>attribute=value.
+    with open(os.path.join(out, 'materials.model'), 'w') as f:
+        for kw in MATERIALS:
+            for row in model(kw):
+                f.write('\t'.join(row) + '\n')
 
 
 if __name__ == '__main__':
