@@ -13,6 +13,7 @@
 #include "kxwin.h"
 #include "kxwindow.h"
 #include "kxpacker.h"
+#include "macro_spy.h"
 #include "oops_fixture.h"
 #include "scene_trace.h"
 #include "test_support.h"
@@ -28,30 +29,9 @@ namespace {
 
 using kxtest::trace_lines;
 
-// A macro object that writes down every line it performs or records.
-constexpr KxCLID kSpy = 9601;
-std::vector<std::string> performed, recorded;
-
-std::string describe(KxTAG *line) {
-    std::string text;
-    for (KxTAG *t : kx::Tags(line)) {
-        if (!text.empty()) text += ' ';
-        text += std::to_string(t->ident) + ' ';
-        if (t->ident == KxMCA_Symbol || t->ident == KxMCA_Method)
-            text += reinterpret_cast<const char *>(t->value);
-        else if (t->ident == KxMCA_Object)
-            text += t->value ? "obj" : "null";
-        else
-            text += std::to_string(static_cast<long>(t->value));
-    }
-    return text;
-}
-
-KxTAGDATA spy(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    if (!KxIsClassRecord(obj) && msg == KxMCM_PERFORM) performed.push_back(describe(tags));
-    if (!KxIsClassRecord(obj) && msg == KxMCM_ADDLINE) recorded.push_back(describe(tags));
-    return KxInheritA(cl, obj, msg, p1, p2, tags);
-}
+// The lines the macro object performed and recorded.
+std::vector<std::string> &performed = kxtest::macro_lines().performed;
+std::vector<std::string> &recorded = kxtest::macro_lines().recorded;
 
 KxTAGDATA get(KxOBJ obj, KxULONG tag) {
     KxTAGDATA v = 0;
@@ -88,9 +68,7 @@ class Nurbs : public OopsTest {
     // The companion libraries, with or without the tool base, then the
     // plug-in.
     void host(bool tools) {
-        performed.clear();
-        recorded.clear();
-        KxRegisterClient(&app);
+                KxRegisterClient(&app);
         ASSERT_TRUE(KxObjSetup(&app) && KxLayerSetup(&app) && KxGadSetup(&app) &&
                     KxIaSetup(&app) && KxIaGadSetup(&app));
         ASSERT_EQ(KxRegisterIconClass(&app), 1);
@@ -99,9 +77,9 @@ class Nurbs : public OopsTest {
         if (tools) {
             ASSERT_EQ(KxWinSetup(&app), 1);
         }
-        ASSERT_NE(KxClassCreate(KxMACRO_CLID, kSpy, spy, 0, KxTAG_END), nullptr);
+        ASSERT_TRUE(kxtest::register_macro_spy());
         scene = KxObjectCreate(KxSCENE_CLID, KxTAG_END);
-        macros = KxObjectCreate(kSpy, KxMCA_Scene, scene, KxTAG_END);
+        macros = KxObjectCreate(kxtest::kMacroSpy, KxMCA_Scene, scene, KxTAG_END);
         ASSERT_TRUE(scene && macros);
         KxAppSetMacros(&app, macros);
         KxObjTraceClear();

@@ -14,6 +14,7 @@
 #include "kxwid.h"
 #include "kxwin.h"
 #include "kxwindow.h"
+#include "macro_spy.h"
 #include "oops_fixture.h"
 #include "test_support.h"
 
@@ -32,28 +33,9 @@ extern "C" void XMutexUnlock(void);
 
 namespace {
 
-constexpr KxCLID kSpy = 9602;
-std::vector<std::string> performed;
-
-std::string describe(KxTAG *line) {
-    std::string text;
-    for (KxTAG *t : kx::Tags(line)) {
-        if (!text.empty()) text += ' ';
-        text += std::to_string(t->ident) + ' ';
-        if (t->ident == KxMCA_Symbol)
-            text += reinterpret_cast<const char *>(t->value);
-        else if (t->ident == KxMCA_Object)
-            text += "obj";
-        else
-            text += std::to_string(static_cast<long>(t->value));
-    }
-    return text;
-}
-
-KxTAGDATA spy(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
-    if (!KxIsClassRecord(obj) && msg == KxMCM_PERFORM) performed.push_back(describe(tags));
-    return KxInheritA(cl, obj, msg, p1, p2, tags);
-}
+// The lines the macro object performed and recorded.
+std::vector<std::string> &performed = kxtest::macro_lines().performed;
+std::vector<std::string> &recorded = kxtest::macro_lines().recorded;
 
 int ignore_errors(Display *, XErrorEvent *) { return 0; }
 
@@ -89,9 +71,9 @@ class NurbsX11 : public ::testing::Test {
                     KxIaGadSetup(app) && KxRegisterOSGadgetClass(app) && KxWinSetup(app) &&
                     KxRegisterPackerClass(app) && KxRegisterEasyMxClass(app) &&
                     KxRegisterWindowClass(app));
-        ASSERT_NE(KxClassCreate(KxMACRO_CLID, kSpy, spy, 0, KxTAG_END), nullptr);
+        ASSERT_TRUE(kxtest::register_macro_spy());
         scene = KxObjectCreate(KxSCENE_CLID, KxTAG_END);
-        macros = KxObjectCreate(kSpy, KxMCA_Scene, scene, KxTAG_END);
+        macros = KxObjectCreate(kxtest::kMacroSpy, KxMCA_Scene, scene, KxTAG_END);
         ASSERT_TRUE(scene && macros);
         KxAppSetMacros(app, macros);
         ASSERT_EQ(KxLibraryInit(app), 1);
