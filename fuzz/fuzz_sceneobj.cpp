@@ -1,6 +1,7 @@
 // Loads stored scene objects: constraints, scripting constraints with their
-// target lists, and objects of the object base with own ids and children,
-// one after the other until the stream ends or refuses, from a plain file
+// target lists, links with their pairs, and objects of the object base with
+// own ids and children, one after the other until the stream ends or
+// refuses, from a plain file
 // (most significant byte first) and from an IFF stream in the other byte
 // order; each stream is loaded twice, so that the second load meets the own
 // ids of the first.  What loaded is then asked for its targets, copied and
@@ -9,6 +10,7 @@
 #include "kxconstr.h"
 #include "kxiff.h"
 #include "kxlayer.h"
+#include "kxlink.h"
 #include "kxobj.h"
 #include "kxoops.h"
 
@@ -23,6 +25,7 @@ void classes() {
     if (made) return;
     KxObjSetup(kxfuzz::app());
     KxRegisterConstraintLanguageClass(kxfuzz::app());
+    KxRegisterLinkClass(kxfuzz::app());
     made = true;
 }
 

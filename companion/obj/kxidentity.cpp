@@ -53,16 +53,24 @@ bool taken(KxULONG id) {
     return x.own.count(id) || x.held.count(id);
 }
 
+// The object found last is remembered in the receiver's record, so that
+// finding it again (a link does on every message it passes on) costs no
+// look-up of what the receiver follows.
 void follow(KxOBJ receiver, KxOBJ target) {
+    Store *s = store_of(receiver);
+    if (s->followed == target) return;
     Index &x = index();
     std::vector<KxOBJ> &f = x.follows[receiver];
-    for (KxOBJ o : f)
-        if (o == target) return;
-    if (!KxSendMsgA(target, KxMM_ADDDEPENDENT, KxMDF_SYNC | KxMDF_NOREF, 0,
-                    reinterpret_cast<KxTAG *>(receiver)))
-        return;
-    f.push_back(target);
-    x.followers[target].push_back(receiver);
+    bool known = false;
+    for (KxOBJ o : f) known = known || o == target;
+    if (!known) {
+        if (!KxSendMsgA(target, KxMM_ADDDEPENDENT, KxMDF_SYNC | KxMDF_NOREF, 0,
+                        reinterpret_cast<KxTAG *>(receiver)))
+            return;
+        f.push_back(target);
+        x.followers[target].push_back(receiver);
+    }
+    s->followed = target;
 }
 
 } // namespace
@@ -111,6 +119,11 @@ void take_own_id(KxOBJ obj, KxULONG id) {
 }
 
 KxOBJ find_identity(KxOBJ receiver, KxULONG tag, KxTAGDATA value) {
+    // Own ids are unique among live objects: the one found last, when value
+    // is its own id, is the answer without a look-up.
+    if (KxOBJ last = store_of(receiver)->followed;
+        last && value && store_of(last)->own_id == value)
+        return last;
     Index &x = index();
     KxOBJ found = nullptr;
     if (auto it = x.own.find(static_cast<KxULONG>(value));
@@ -147,11 +160,13 @@ void forget_object(KxOBJ obj) {
     }
     // Its followers' nodes go with its model part.
     if (auto it = x.followers.find(obj); it != x.followers.end()) {
-        for (KxOBJ r : it->second)
+        for (KxOBJ r : it->second) {
+            if (store_of(r)->followed == obj) store_of(r)->followed = nullptr;
             if (auto f = x.follows.find(r); f != x.follows.end()) {
                 erase_one(f->second, obj);
                 if (f->second.empty()) x.follows.erase(f);
             }
+        }
         x.followers.erase(it);
     }
 }

@@ -91,6 +91,9 @@ KX_BEGIN_DECLS
 #define KxPRM_MAPPOINT 140050
 #define KxPRM_MAPVECTOR 140052
 #define KxPRM_ENUMCONTROLLED 140159
+/* The hook of 140159 (KxRA_Hook, with KxRA_HookData its data): called once
+ * per object the receiver controls. */
+typedef void (*KxCONTROLLEDHOOK)(KxOBJ target, KxTAGDATA data);
 /* Channel sampling: 140109 (0, 0, object) begins and answers a fresh
  * non-zero context (0 while refused); 140176 (0, 0, object) selects the
  * object for the samples that follow; 140110 (scratch, address of the

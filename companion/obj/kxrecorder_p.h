@@ -56,6 +56,7 @@ struct Store {
     KxULONG own_id;     // the identity word kept with the stored object
     KxULONG pending;    // children of a stored object still to be read
     KxVECTOR answer[2]; // the copies answered for the position and angles
+    KxOBJ followed;     // the object it found last, which it follows (or null)
 };
 
 // Kinds as stored: a word that fits 32 bits as signed or as unsigned, and

@@ -39,6 +39,7 @@ void trace(KxULONG msg, KxOBJ obj) {
 } // namespace
 
 bool primitive_message(KxOBJ obj, KxULONG msg, KxTAGDATA p2, KxTAG *tags, KxTAGDATA *answer) {
+    if (msg < KxMSGNUM(KxPRIMITIVE_CLID, 0) || msg >= KxATTRNUM(KxPRIMITIVE_CLID, 0)) return false;
     Sampling &s = sampling();
     switch (msg) {
     case 140009:
