@@ -1,5 +1,5 @@
-// Loads stored effect models: the blur, glow, dithering, edge detection, fog
-// and saturation models, whatever versions their headers name, from a
+// Loads stored effect models: the blur, glow, dithering, edge detection, fog,
+// saturation and point-particle models, whatever versions their headers name, from a
 // plain file (most significant byte first) and from an IFF stream in the
 // other byte order, into a new object and into a model of each class;
 // what loads is saved again.
@@ -15,6 +15,7 @@
 #include "kxiff.h"
 #include "kxobj.h"
 #include "kxobjio.h"
+#include "kxppepoint.h"
 #include "kxraytr.h"
 #include "kxsatura.h"
 
@@ -23,7 +24,8 @@
 namespace {
 
 const KxCLID kModels[] = {KxBLURMODEL_CLID, KxGLOWMODEL_CLID, KxDITHERMODEL_CLID,
-                          KxEDGEMODEL_CLID, KxFOGMODEL_CLID,  KxSATURATIONMODEL_CLID};
+                          KxEDGEMODEL_CLID, KxFOGMODEL_CLID,  KxSATURATIONMODEL_CLID,
+                          KxPPEPOINTMODEL_CLID};
 
 void start() {
     static bool started = false;
@@ -33,7 +35,7 @@ void start() {
         !KxCodeSetup(app) || !KxRegisterBlurModelClass(app) ||
         !KxRegisterGlowImageEffectModelClass(app) || !KxRegisterDitheringModelClass(app) ||
         !KxRegisterEdgeDetectionModelClass(app) || !KxRegisterFogModelClass(app) ||
-        !KxRegisterSaturationModelClass(app))
+        !KxRegisterSaturationModelClass(app) || !KxRegisterSDKPPEPointModelClass(app))
         std::abort();
     started = true;
 }

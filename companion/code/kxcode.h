@@ -64,7 +64,8 @@ KX_BEGIN_DECLS
 #define KxFOM_ADD 17007
 
 /* The effect model bases, under the object base (70): KxPostImageEffectModel
- * (220), the base of the image effects' models.  Both answer alike, each
+ * (220), the base of the image effects' models, and KxPostParticleEffectModel
+ * (296), the base of the particle effects' models.  Both answer alike, each
  * under its own id (one row of a table, kxfxmodel.cpp):
  *   1211001 (p1, render class, render creation tags) creates and returns an
  *     object of the render class with those tags (KxObjectCreate), or null;
@@ -79,6 +80,8 @@ KX_BEGIN_DECLS
 #define KxEMM_RENDEREND 1211002
 #define KxPIEM_ACCEPT 220002
 KX_EXPORT int KxRegisterPostImageEffectModelClass(KxAPP *app);
+#define KxPOSTPARTICLEEFFECTMODEL_CLID 296
+KX_EXPORT int KxRegisterPostParticleEffectModelClass(KxAPP *app);
 
 /* Stand-in only: while refuse is non-zero, base's acceptance message
  * answers 0.  Answers the previous state. */

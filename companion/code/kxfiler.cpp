@@ -63,6 +63,7 @@ extern "C" int KxCodeSetup(KxAPP *app) {
     ok &= KxRegisterFormatOptionsClass(app);
     ok &= KxRegisterFormatEditorsClass(app);
     ok &= KxRegisterPostImageEffectModelClass(app);
+    ok &= KxRegisterPostParticleEffectModelClass(app);
     ok &= KxRegisterCodeProbeClass(app);
     return ok;
 }

@@ -26,6 +26,8 @@ KxTAGDATA KxEffectModelDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p
 Base bases[] = {
     {{KxPOSTIMAGEEFFECTMODEL_CLID, KxOBJECT_CLID, "KxPostImageEffectModel", nullptr, 0,
       KxRegisterObjectClass, KxEffectModelDispatch, 0, nullptr}, {}, 0, {}},
+    {{KxPOSTPARTICLEEFFECTMODEL_CLID, KxOBJECT_CLID, "KxPostParticleEffectModel", nullptr, 0,
+      KxRegisterObjectClass, KxEffectModelDispatch, 0, nullptr}, {}, 0, {}},
 };
 
 Base *base_of(KxCLID id) {
@@ -87,6 +89,10 @@ KxTAGDATA KxProbeDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
 
 extern "C" int KxRegisterPostImageEffectModelClass(KxAPP *app) {
     return register_base(app, KxPOSTIMAGEEFFECTMODEL_CLID);
+}
+
+extern "C" int KxRegisterPostParticleEffectModelClass(KxAPP *app) {
+    return register_base(app, KxPOSTPARTICLEEFFECTMODEL_CLID);
 }
 
 extern "C" int KxEffectModelRefuse(KxCLID base, int refuse) {

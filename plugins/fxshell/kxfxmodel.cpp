@@ -112,7 +112,8 @@ bool set_own(const ModelClass &mc, const ModelAttr &a, KxOBJ obj, unsigned char 
     if (a.notice == Notice::Both)
         KxSendMsg(obj, kBeforeChange, kChangeAttr, a.tag, kChangeType, type_of(f.value), KxTAG_END);
     store(a, f, own, value);
-    KxSendMsgA(obj, kChanged, 0, 0, reinterpret_cast<KxTAG *>(static_cast<KxTAGDATA>(a.tag)));
+    if (a.notice != Notice::None)
+        KxSendMsgA(obj, kChanged, 0, 0, reinterpret_cast<KxTAG *>(static_cast<KxTAGDATA>(a.tag)));
     return true;
 }
 
@@ -191,7 +192,7 @@ bool set_defaults(const ModelClass &mc, unsigned char *own) {
 
 // "<prefix><number>" in a block that fits it, or null.
 char *default_name(const ModelClass &mc, unsigned long number) {
-    const char *prefix = mc.registration.text(0);
+    const char *prefix = mc.plain_name ? mc.plain_name : mc.registration.text(0);
     const int n = std::snprintf(nullptr, 0, "%s%lu", prefix, number);
     if (n < 0) return nullptr;
     auto *name = static_cast<char *>(KxAllocMem(n + 1L, 0));
@@ -425,7 +426,7 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
             KxSendMsgA(mc.icon_object, KxRM_UNREF, 0, 0, nullptr);
             mc.icon_object = nullptr;
         }
-        return 0;
+        return mc.freecache_answer;
     case KxRM_MAKETAGLIST:
     case KxRM_FREETAGLIST:
     case KxRM_NAMEFORTAG:
@@ -458,6 +459,13 @@ KxCLASS *create_class(ModelClass &mc) {
     KxTAG tags[8];
     int n = 0;
     tags[n++] = {KxRCA_Name, kx::word(mc.class_name)};
+    if (mc.plain_name) {
+        tags[n++] = {KxRCA_Description, kx::word(mc.plain_name)};
+        tags[n++] = {KxRCA_Version, mc.version};
+        tags[n++] = {KxRCA_Data, kx::word(&mc)};
+        tags[n] = {KxTAG_END, 0};
+        return KxClassCreateA(mc.super, mc.id, dispatch, static_cast<KxULONG>(mc.size), tags);
+    }
     tags[n++] = {KxRCA_Organization, kx::word("Tarnwell")};
     tags[n++] = {KxRCA_Library, kx::word(mc.library)};
     if (mc.version_tag == VersionTag::BeforeClassName) tags[n++] = {KxRCA_Version, mc.version};

@@ -61,9 +61,9 @@ enum class Clamp : unsigned char {
 };
 
 // The notices a set of a numeric attribute sends the model itself: 70032
-// before the value is stored and 70006 after, or 70006 alone.  Texts send
-// neither.
-enum class Notice : unsigned char { Both, After };
+// before the value is stored and 70006 after, 70006 alone, or neither.
+// Texts send neither.
+enum class Notice : unsigned char { Both, After, None };
 
 // One attribute: its tag and the field it sets and gets.  Integers are
 // given as the value, doubles and colours by address (copied in and out),
@@ -141,6 +141,12 @@ struct ModelClass {
     // the superclass); until accepted, the registration answers 0 and the
     // next one asks again.
     bool announce = false;
+    // A class without a catalogue: this one text is its description and
+    // its default names' prefix, and its class tags are its name, the
+    // description and the version alone.
+    const char *plain_name = nullptr;
+    // What the free-cache message answers.
+    KxTAGDATA freecache_answer = 0;
 
     // Class-wide state.
     KxOBJ icon_object = nullptr;

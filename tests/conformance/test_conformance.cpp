@@ -276,6 +276,7 @@ const ClassCase kClasses[] = {
     {"kxfmtoptions", KxFMTOPTIONS_CLID, KxRegisterFormatOptionsClass},
     {"kxfmteditors", KxFMTEDITORS_CLID, KxRegisterFormatEditorsClass},
     {"KxPostImageEffectModel", KxPOSTIMAGEEFFECTMODEL_CLID, KxRegisterPostImageEffectModelClass},
+    {"KxPostParticleEffectModel", KxPOSTPARTICLEEFFECTMODEL_CLID, KxRegisterPostParticleEffectModelClass},
     {"KxCodeProbe", KxCODEPROBE_CLID, KxRegisterCodeProbeClass},
     // libkxlayer
     {"kxcontainer", KxCONTAINER_CLID, KxRegisterContainerClass},

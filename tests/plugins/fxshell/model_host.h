@@ -12,6 +12,7 @@
 #include "kxfxmodel.h"
 #include "kxglow.h"
 #include "kxmodel.h"
+#include "kxppepoint.h"
 #include "kxsatura.h"
 #include "kxwindow.h"
 
@@ -56,6 +57,10 @@ const Model saturation{"saturation", "libkxsatura.so", "KxRegisterSaturationMode
                        KxSATURATIONMODEL_CLID, "Saturation", be_doubles({1.0})};
 
 const Model *const kModels[] = {&blur, &glow, &dither, &edge, &fog, &saturation};
+
+// The particle effect's model, under the particle effect models' base.
+const Model ppepoint{"point particles", "libkxppepoint.so", "KxRegisterSDKPPEPointModelClass",
+                     KxPPEPOINTMODEL_CLID, "Particle Points", be_doubles({0.002}) + be32(1)};
 
 // What the spies saw, in order: notices with the value of the watched
 // attribute at that moment, and the dependents' updates.

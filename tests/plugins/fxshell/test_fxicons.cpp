@@ -44,6 +44,7 @@ TEST_F(IconTest, IndependentReadersReadEachIcon) {
         {&edge, {"#000000", "NONE", "#FFFFFF"}},
         {&fog, {"#000000", "NONE", "#808080"}},
         {&saturation, {"#000000", "NONE", "#808080", "#008000"}},
+        {&ppepoint, {"#000000", "#C0C0C0", "NONE", "#808080", "#FFFFFF"}},
     };
     for (const Expected &e : cases) {
         SCOPED_TRACE(e.model->name);

@@ -3,8 +3,13 @@
 // the values it points at), the disc radius, the visibility and depth
 // tests, the begin and evaluate checks, its registration and library steps.
 #include "../effect_host.h"
+#include "kxcode.h"
 #include "kxdtype.h"
+#include "kxgad.h"
+#include "kxmodel.h"
 #include "kxppepoint.h"
+
+#include <algorithm>
 
 #include <climits>
 #include <cmath>
@@ -89,9 +94,8 @@ class PPEPointTest : public fxtest::EffectHost {
         EffectHost::SetUp();
         *KxRasteriserStandIn() = {};
         KxMxIdentity(&matrix);
-        if (!std::string(testing::UnitTest::GetInstance()->current_test_info()->name())
-                 .starts_with("ARefused"))
-            open_plugin("libkxppepoint.so");
+        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (!name.starts_with("ARefused") && !name.starts_with("Init")) open_plugin("libkxppepoint.so");
         context = KxObjectCreate(KxRENDERCONTEXT_CLID, KxTAG_END);
         ASSERT_NE(context, nullptr);
         phase = KxSendClassMsgA(KxPHASESYSTEM_CLID, KxPSM_PHASEINDEX, 0, 0,
@@ -440,15 +444,46 @@ TEST_F(PPEPointTest, ARefusedRegistrationIsTriedAgain) {
 
 namespace {
 
-// The library frame: without the particle effect base nothing is
-// registered and initialisation goes on; a free answers 0.
-TEST_F(PPEPointTest, TheLibraryFrame) {
-    auto init = entry<int (*)(KxAPP *)>("KxLibraryInit");
+// The library frame in a host with the gadget and code libraries: the
+// three classes, the model announced to the particle effect list and to
+// the class catalogue; a refusal of the list ends it before the catalogue.
+// A free answers 0.
+void full_host(KxAPP *app) {
+    ASSERT_TRUE(KxObjSetup(app) && KxCodeSetup(app) && KxRegisterModelClass(app) && KxGadSetup(app));
+}
+std::vector<std::string> catalogued() {
+    std::vector<std::string> r;
+    KxDTRECORD rec;
+    for (int i = 0; KxDtRecordAt(KxCLASSCATALOGUE_CLID, i, &rec); ++i)
+        if (rec.msg == KxCCM_ADDPARTICLEEFFECT)
+            r.push_back(line("%lu %lu %s", static_cast<unsigned long>(rec.p1),
+                             static_cast<unsigned long>(rec.p2), rec.text));
+    return r;
+}
+
+TEST_F(PPEPointTest, InitAnnouncesTheModel) {
+    full_host(&app);
+    KxObjTraceClear();
+    open_plugin("libkxppepoint.so");
+    for (KxCLID c : {KxPPEPOINT_CLID, KxPPEPOINTMODEL_CLID, KxPPEPOINTGADGET_CLID})
+        EXPECT_NE(KxClassFind(c), nullptr) << c;
+    const auto lines = trace();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "298000 1510 \"Particle Discs\" 1511"), 1);
+    EXPECT_EQ(catalogued(), std::vector<std::string>{"1510 0 Particle Discs"});
     auto free_ = entry<int (*)(KxAPP *)>("KxLibraryFree");
-    ASSERT_TRUE(init && free_);
-    EXPECT_NE(KxClassFind(KxPPEPOINT_CLID), nullptr);
-    EXPECT_EQ(init(&app), 1);
+    ASSERT_NE(free_, nullptr);
     EXPECT_EQ(free_(&app), 0);
+}
+
+TEST_F(PPEPointTest, InitWithARefusedList) {
+    full_host(&app);
+    KxParticleEffectListRefuse(1);
+    KxObjTraceClear();
+    open_plugin("libkxppepoint.so");
+    EXPECT_NE(KxClassFind(KxPPEPOINTGADGET_CLID), nullptr);
+    const auto lines = trace();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "298000 1510 \"Particle Discs\" 1511"), 1);
+    EXPECT_TRUE(catalogued().empty());
 }
 
 } // namespace
