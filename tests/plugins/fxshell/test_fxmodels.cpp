@@ -364,6 +364,10 @@ TEST_F(ModelTest, RenderObjectsCarryTheValues) {
     KxSetAttrs(m, KxBLMA_Size, 7, KxTAG_END);
     EXPECT_EQ(get(r, KxBLA_Size), 3u);
     EXPECT_EQ(KxSendMsgA(m, KxEMM_RENDEREND, 0, 0, nullptr), 1u);
+    // A render class the caller names instead, of no class: no object.
+    EXPECT_EQ(KxSendMsgA(m, KxEMM_RENDERBEGIN, 0, 999999, nullptr), 0u);
+    // The base accepts model classes at its own record only.
+    EXPECT_EQ(KxSendMsgA(m, KxPIEM_ACCEPT, 0, 0, reinterpret_cast<KxTAG *>(kx::word(1533))), 0u);
     KxObjectDelete(r);
     KxObjectDelete(m);
 }
