@@ -96,11 +96,26 @@ KX_EXPORT int KxEffectModelRenderTags(KxCLID base, KxULONG *idents, int max);
 #define KxCODEPROBE_CLID 293
 KX_EXPORT int KxRegisterCodeProbeClass(KxAPP *app);
 
+/* KxMaterialBase (792), under the kernel's model: the base of a material
+ * model.  KxMBM_MAKERENDER (p1, render class, creation tags) creates and
+ * answers the render object of that class with those tags (null for class
+ * 0 or a failed creation).  Its stored part is one 32-bit word, after the
+ * kernel's part and before the subclass's. */
+#define KxMATERIALBASE_CLID 792
+#define KxMBM_MAKERENDER 792001
+/* The registry of material editors (230): class message KxMER_ADD (model
+ * class, 0, editor class) is traced as "230000 <model> <editor>" and
+ * answered 1. */
+#define KxMATEDITORS_CLID 230
+#define KxMER_ADD 230000
+
 KX_EXPORT int KxRegisterImportExportClass(KxAPP *app);
 KX_EXPORT int KxRegisterFilerClass(KxAPP *app);
 KX_EXPORT int KxRegisterFileFormatModelClass(KxAPP *app);
 KX_EXPORT int KxRegisterFormatOptionsClass(KxAPP *app);
 KX_EXPORT int KxRegisterFormatEditorsClass(KxAPP *app);
+KX_EXPORT int KxRegisterMaterialBaseClass(KxAPP *app);
+KX_EXPORT int KxRegisterMaterialEditorsClass(KxAPP *app);
 
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */

@@ -58,6 +58,8 @@ extern "C" int KxFilerRowAt(int index, KxFILERROW *row) {
 
 extern "C" int KxCodeSetup(KxAPP *app) {
     int ok = KxRegisterFilerClass(app);
+    ok &= KxRegisterMaterialBaseClass(app);
+    ok &= KxRegisterMaterialEditorsClass(app);
     ok &= KxRegisterImportExportClass(app);
     ok &= KxRegisterFileFormatModelClass(app);
     ok &= KxRegisterFormatOptionsClass(app);

@@ -80,6 +80,7 @@ KxTAGDATA KxContainerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
         return new_image(obj, c);
     }
     case KxCNM_BEGINCHANGE:
+    case KxCNM_BEGINEDIT:
     case KxCNM_ENDCHANGE:
     case KxCNM_BEGINBATCH:
     case KxCNM_ENDBATCH: trace(msg, obj); return 1;

@@ -23,6 +23,7 @@ KX_BEGIN_DECLS
 #define KxCNM_REMOVE 75005       /* argument: the object, released */
 #define KxCNM_BEGINCHANGE 75018
 #define KxCNM_ENDCHANGE 75020
+#define KxCNM_BEGINEDIT 75019    /* an editor refreshes what it shows of a change: traced -> 1 */
 #define KxCNM_BEGINBATCH 75028
 #define KxCNM_ENDBATCH 75029
 #define KxCNM_CLEAR 75052        /* releases every object */

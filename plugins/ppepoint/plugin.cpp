@@ -19,8 +19,9 @@ constexpr Step steps[] = {
     probe_register(KxPARTICLELIST_CLID, KxRegisterSDKPPEPointGadgetClass, 1),
     announce(KxPARTICLELIST_CLID, KxPLM_ADDEFFECT, value(KxPPEPOINTMODEL_CLID), pointer(kName),
              value(KxPPEPOINTGADGET_CLID), 1),
-    announce(KxCLASSCATALOGUE_CLID, KxCCM_ADDPARTICLEEFFECT, value(KxPPEPOINTMODEL_CLID), value(0),
-             pointer(kName)),
+    // No catalogue lists a model that is not there.
+    announce_class(KxPPEPOINTMODEL_CLID, KxCLASSCATALOGUE_CLID, KxCCM_ADDPARTICLEEFFECT,
+                   value(KxPPEPOINTMODEL_CLID), value(0), pointer(kName)),
 };
 
 } // namespace

@@ -278,6 +278,8 @@ const ClassCase kClasses[] = {
     {"KxPostImageEffectModel", KxPOSTIMAGEEFFECTMODEL_CLID, KxRegisterPostImageEffectModelClass},
     {"KxPostParticleEffectModel", KxPOSTPARTICLEEFFECTMODEL_CLID, KxRegisterPostParticleEffectModelClass},
     {"KxCodeProbe", KxCODEPROBE_CLID, KxRegisterCodeProbeClass},
+    {"KxMaterialBase", KxMATERIALBASE_CLID, KxRegisterMaterialBaseClass},
+    {"kxmateditors", KxMATEDITORS_CLID, KxRegisterMaterialEditorsClass},
     // libkxlayer
     {"kxcontainer", KxCONTAINER_CLID, KxRegisterContainerClass},
     {"kxlayer", KxLAYER_CLID, KxRegisterLayerClass},
@@ -305,6 +307,8 @@ const ClassCase kClasses[] = {
     {"KxRaySample", KxRAYSAMPLE_CLID, KxRegisterRaySampleClass},
     {"KxAttrTransfer", KxATTRXFER_CLID, KxRegisterAttrTransferClass},
     {"KxEffectList", KxEFFECTLIST_CLID, KxRegisterEffectListClass},
+    {"KxFRMatBase", KxFRMATBASE_CLID, KxRegisterFRMatBaseClass},
+    {"KxRaytrProbe", KxRAYTRPROBE_CLID, KxRegisterRaytrProbeClass},
     {"KxParticleEffectList", KxPARTICLELIST_CLID, KxRegisterParticleEffectListClass},
     {"KxPostParticleEffect", KxPOSTPARTICLE_CLID, KxRegisterPostParticleEffectClass},
     {"KxRasteriser", KxRENDERCONTEXT_CLID, KxRegisterRenderContextClass, {{KxRXA_Rasteriser, 7}}},

@@ -487,3 +487,35 @@ TEST_F(PPEPointTest, InitWithARefusedList) {
 }
 
 } // namespace
+
+namespace {
+
+// A host whose renderer keeps no particle effect list: the render class
+// alone is registered, and nothing is announced.
+class PPEPointWithoutList : public FileTest {
+  protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        KxRegisterClient(&app);
+        KxObjTraceClear();
+        ASSERT_TRUE(KxDtSetup(&app) && KxFrioSetup(&app) && KxObjSetup(&app) && KxCodeSetup(&app) &&
+                    KxRegisterModelClass(&app) && KxGadSetup(&app));
+        for (auto reg : {KxRegisterPostParticleEffectClass, KxRegisterPhaseSystemClass,
+                         KxRegisterPhasePostProcessingClass, KxRegisterRaySampleClass,
+                         KxRegisterRenderContextClass, KxRegisterAttrTransferClass})
+            ASSERT_EQ(reg(&app), 1);
+    }
+};
+
+TEST_F(PPEPointWithoutList, OnlyTheRenderClass) {
+    ASSERT_EQ(KxClassFind(KxPARTICLELIST_CLID), nullptr);
+    const std::string path = std::string(KX_PLUGIN_DIR) + "/libkxppepoint.so";
+    ASSERT_NE(KxLibraryOpen(&app, path.c_str(), 0, nullptr), nullptr);
+    EXPECT_NE(KxClassFind(KxPPEPOINT_CLID), nullptr);
+    EXPECT_EQ(KxClassFind(KxPPEPOINTMODEL_CLID), nullptr);
+    EXPECT_EQ(KxClassFind(KxPPEPOINTGADGET_CLID), nullptr);
+    for (const std::string &l : trace()) EXPECT_FALSE(l.starts_with("298000")) << l;
+    EXPECT_TRUE(catalogued().empty());
+}
+
+} // namespace
