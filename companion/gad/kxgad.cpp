@@ -40,5 +40,8 @@ extern "C" int KxGadSetup(KxAPP *app) {
     ok &= KxRegisterColorGadgetClass(app);
     ok &= KxRegisterCycleGadgetClass(app);
     ok &= KxRegisterMaterialEditorClass(app);
+    ok &= KxRegisterPropertyPanelClass(app);
+    ok &= KxRegisterChannelValueGadgetClass(app);
+    ok &= KxRegisterVectorGadgetClass(app);
     return ok;
 }

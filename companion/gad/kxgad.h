@@ -9,6 +9,7 @@
 #define KXGAD_H
 
 #include "kxoops.h"
+#include "kxvector.h"
 
 KX_BEGIN_DECLS
 
@@ -37,6 +38,9 @@ KX_BEGIN_DECLS
 
 /* Object property window (677): a property window, nothing of its own. */
 #define KxOBJPROPWINDOW_CLID 677
+
+/* Property panel (653): a property window, nothing of its own. */
+#define KxPROPPANEL_CLID 653
 
 /* File-name field (278), a gadget: a text with a browse button.  It keeps
  * its value (7502) in a buffer of its own, and the directory and pattern
@@ -88,6 +92,10 @@ KX_BEGIN_DECLS
 #define KxCHECKBOX_CLID 28
 #define KxCBA_Value 28500            /* 0 or 1 */
 #define KxCBM_USER 28099             /* arg nonzero to check -> the gadget */
+/* The operating-system gadget's click turns the box over and reports it as
+ * a user's change.  The box is an operating-system gadget (26) when the
+ * window library is loaded, else a plain gadget. */
+#define KxCBM_CLICK 26099
 
 /* Integer slider: a user's value is held within minimum and maximum. */
 #define KxINTSLIDER_CLID 29
@@ -179,6 +187,54 @@ KX_BEGIN_DECLS
 #define KxCYA_List 34500
 #define KxCYM_USER 34099             /* arg the index -> the gadget, or 0 */
 
+/* Channel-value gadget (633): a value (one double, or three when 633502 is
+ * 10) that a named channel of a channel class may scale.  It keeps 633502,
+ * 633503, 633504, 633505, 633510, 633514 and 633515 as set.  KxCVGM_SHOW
+ * (p1 the value attribute, p2 the channel-class attribute; tags
+ * KxCVGA_NameAttr the channel-name attribute, KxCVGA_Object the object)
+ * shows the object's three attributes (an attribute 0 is not read): the
+ * value (which the object copies, in its own form, to the address given),
+ * the class id, the name copied (cut to 255 bytes); 0 without an object.
+ * A user's change is reported through KxWidgetDoMap with p1 the
+ * reason: KxCVGR_VALUE with the address of the gadget's value, or
+ * KxCVGR_CHANNEL with the address of a KxCHANNELCHOICE. */
+#define KxCHANNELVALUEGADGET_CLID 633
+#define KxCVGM_SHOW 633003
+#define KxCVGR_VALUE 633501
+#define KxCVGR_CHANNEL 633507
+#define KxCVGA_Type 633502           /* 2 one double, 10 three */
+#define KxCVGA_Target 633503
+#define KxCVGA_Kind 633504
+#define KxCVGA_Layout 633505
+#define KxCVGA_Digits 633510
+#define KxCVGA_Object 633511
+#define KxCVGA_NameAttr 633512
+#define KxCVGA_Tip 633514
+#define KxCVGA_Channels 633515
+#define KxCVGA_Value 633590          /* get: the address of the value shown (three doubles) */
+#define KxCVGA_ChannelClass 633591   /* get: the class id shown */
+#define KxCVGA_ChannelName 633592    /* get: the name shown ("" for none) */
+#define KxCVGA_Shown 633593          /* get: the KxCVGM_SHOW messages it answered */
+/* Stand-in for the user: p1 KxCVGR_VALUE with the address of the value
+ * (copied), or KxCVGR_CHANNEL with the address of a KxCHANNELCHOICE (the
+ * name copied) -> the answer of 41003, 0 for another reason or no address. */
+#define KxCVGM_USER 633099
+typedef struct KxCHANNELCHOICE {
+    KxULONG clid;     /* the channel class, 0 for none */
+    const char *name; /* the channel's name */
+} KxCHANNELCHOICE;
+#define KxCHANNELVALUE_NAMESIZE 256
+
+/* Vector gadget (69): three doubles (69500, set by address and copied, got
+ * as the address of the copy; a set of null leaves them); 69501 and 69504
+ * kept as set.  A user's change is reported through KxWidgetDoMap with p1
+ * 0 and the address of the gadget's vector. */
+#define KxVECTORGADGET_CLID 69
+#define KxVEA_Value 69500
+#define KxVEA_Units 69501
+#define KxVEA_Angles 69504
+#define KxVEM_USER 69099             /* arg the address of three doubles -> the answer of 41003 */
+
 /* Format-options editor base (1734), a gadget: the base of a scene format's
  * options editor.  It follows its model (41518) as a dependent updated at
  * once (the model references it); the model's unreference, which names the
@@ -217,6 +273,9 @@ KX_EXPORT int KxRegisterChannelGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterColorGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterCycleGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterMaterialEditorClass(KxAPP *app);
+KX_EXPORT int KxRegisterPropertyPanelClass(KxAPP *app);
+KX_EXPORT int KxRegisterChannelValueGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterVectorGadgetClass(KxAPP *app);
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */
 KX_EXPORT int KxGadSetup(KxAPP *app);
@@ -227,6 +286,16 @@ KX_EXPORT int KxGadSetup(KxAPP *app);
  * object or gadget. */
 KX_EXPORT int KxOWuSetString(KxOBJ obj, KxULONG tag, const char *text);
 KX_EXPORT int KxOWuSetStringGad(KxOBJ obj, KxOBJ gadget, KxULONG objtag, KxULONG gadtag);
+/* The same for a double (set by address), an integer and a vector (the
+ * address of three doubles; null is left alone, answering 0); an integer
+ * attribute shown in the gadget's attribute gadtag, and a vector attribute
+ * (which the object copies to the address given) in a vector gadget
+ * (KxVEA_Value). */
+KX_EXPORT int KxOWuSetFloat(KxOBJ obj, KxULONG tag, KxFLOAT value);
+KX_EXPORT int KxOWuSetInt(KxOBJ obj, KxULONG tag, KxTAGDATA value);
+KX_EXPORT int KxOWuSetVector(KxOBJ obj, KxULONG tag, const KxVECTOR *value);
+KX_EXPORT int KxOWuSetIntGad(KxOBJ obj, KxOBJ gadget, KxULONG objtag, KxULONG gadtag);
+KX_EXPORT int KxOWuSetVectorGad(KxOBJ obj, KxOBJ gadget, KxULONG objtag);
 
 KX_END_DECLS
 

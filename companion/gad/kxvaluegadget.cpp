@@ -49,6 +49,7 @@ bool copy_text(ValueGadget *g, const char *text) {
 // The label and help text are the gadget's; the base gadget drops the help
 // text, so it is taken here before the tag goes up.
 bool set_item(const ValueClass &vc, ValueGadget *g, const KxTAG *t) {
+    if (vc.own_set && vc.own_set(g, t)) return true;
     if (vc.number && t->ident == vc.number) {
         if (t->value) copy_number(vc, g, t->value);
         return true;
@@ -73,6 +74,7 @@ bool set_item(const ValueClass &vc, ValueGadget *g, const KxTAG *t) {
 }
 
 bool get_item(const ValueClass &vc, ValueGadget *g, KxTAG *t) {
+    if (vc.own_get && vc.own_get(g, t)) return true;
     if (vc.number && t->ident == vc.number) {
         put(t, kx::word(g->number));
         return true;
@@ -178,6 +180,8 @@ KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG m
     }
     if (KxIsClassRecord(obj)) return kx::record_message(cl, obj, msg, p1, p2, tags);
     ValueGadget *g = own(cl, obj);
+    if (KxTAGDATA answer = 0; vc.own_message && vc.own_message(obj, g, msg, p1, tags, &answer))
+        return answer;
     switch (msg) {
     case KxRM_SET: return set(vc, cl, obj, g, tags);
     case KxRM_GET:
@@ -217,7 +221,8 @@ KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG m
 int register_value_class(const ValueClass &vc, KxAPP *app, KxDISPATCHER dispatch, KxCLID super,
                          kx::RegisterFn base) {
     return vc.registration->define(app, {base}, {}, [&](KxLOCALESTR *) {
-        return KxClassCreate(super, vc.id, dispatch, sizeof(ValueGadget), KxRCA_Name,
+        return KxClassCreate(super, vc.id, dispatch, vc.size ? vc.size : sizeof(ValueGadget),
+                             KxRCA_Name,
                              vc.name, KxRCA_Organization, "Tarnwell", KxRCA_Library, "kxgad",
                              KxTAG_END);
     });

@@ -52,6 +52,14 @@ struct ValueClass {
     // with one takes a user's value as a string and reports the tag list
     // {text attribute, its copy} (the text in its first item).
     KxULONG text = 0;
+    // A class with more of its own: its instance size (0: a ValueGadget,
+    // which begins the larger record), and its own attributes and messages,
+    // asked before the shared ones (true when handled).
+    size_t size = 0;
+    bool (*own_set)(ValueGadget *g, const KxTAG *t) = nullptr;
+    bool (*own_get)(ValueGadget *g, KxTAG *t) = nullptr;
+    bool (*own_message)(KxOBJ obj, ValueGadget *g, KxULONG msg, KxTAGDATA p1, KxTAG *tags,
+                        KxTAGDATA *answer) = nullptr;
 };
 
 KxTAGDATA value_dispatch(const ValueClass &vc, KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,

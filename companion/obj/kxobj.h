@@ -64,6 +64,13 @@ KX_BEGIN_DECLS
 #define KxOBM_BEGIN 70046        /* brackets a recording of keys */
 #define KxOBM_END 70047
 #define KxOBM_LINKTAG 70053      /* class message (0, 0, typed tag), traced -> 1 */
+/* 70044 (object, message, 0): that message (0, 0, no tags) is delivered
+ * to the object when the model thread is idle (KxAppDoMsgAWhenIdle, which
+ * holds a reference on it until it has run); what is queued for an object
+ * of the object base is withdrawn when it is deleted, so nothing reaches it
+ * afterwards.  Before the application's idle system runs, the message is
+ * sent at once, without a reference.  -> 1, 0 for no object. */
+#define KxOBM_DOLATER 70044
 #define KxOBA_ChangeAttr 70002
 #define KxOBA_ChangeType 70003
 #define KxOBA_Keying 70007       /* 1: sets record keys */
@@ -90,6 +97,24 @@ KX_BEGIN_DECLS
  * controlled objects 140159. */
 #define KxPRM_MAPPOINT 140050
 #define KxPRM_MAPVECTOR 140052
+/* Placement through the parent chain.  140050 (0, 0, address of a point)
+ * and 140052 (0, 0, address of a vector) map it in place from the object's
+ * space to the world: the object's local matrix (140502, none the
+ * identity) first, then its parent's, up to the top.  A vector takes no
+ * translation.  140010 (0, 0, address of a KxMATRIX M) transforms the
+ * object: its local matrix becomes M x local (position and angles follow).
+ * 140006 (0, 0, flag bits) answers 1 when one of those bits is set in the
+ * flag word 140509, else 0: with KxPRF_NOTINCHAIN (0x1000000) it tells
+ * whether the object's matrix is left out of a chain (0: it counts).
+ * 140012, the primitive's notice of a time step, answers 1.  The world
+ * position KxPRA_WorldPosition, a typed 'P' tag, is get only: the address
+ * of the position computed at that get (the object's copy, good until the
+ * next get); a set of it is not handled, and is not stored. */
+#define KxPRM_TESTFLAGS 140006
+#define KxPRF_NOTINCHAIN 0x1000000u
+#define KxPRM_TRANSFORM 140010
+#define KxPRM_TIMENOTICE 140012
+#define KxPRA_WorldPosition 0x50022518u
 #define KxPRM_ENUMCONTROLLED 140159
 /* The hook of 140159 (KxRA_Hook, with KxRA_HookData its data): called once
  * per object the receiver controls. */
@@ -223,6 +248,11 @@ typedef void (*KxCONTROLLEDHOOK)(KxOBJ target, KxTAGDATA data);
  * <number> ...", and answers 1. */
 #define KxUPDATEREGISTRY_CLID 83
 #define KxURM_ADDATTRS 83011
+/* The plug-in registry (19): class message KxPRGM_ADDCLASS (class id, a
+ * text, tags) records it in the trace, as "19023 <class id> "<text>"
+ * <tags word>", and answers 1. */
+#define KxPLUGINREGISTRY_CLID 19
+#define KxPRGM_ADDCLASS 19023
 
 /* Material (53), under the object base: a network of nodes, all of the
  * node base (45), below its root node (53504, get only: made at creation,
@@ -363,14 +393,16 @@ KX_EXPORT int KxRegisterOutlineKindsClass(KxAPP *app);
 KX_EXPORT int KxRegisterSceneShapeClasses(KxAPP *app);
 
 KX_EXPORT int KxRegisterUpdateRegistryClass(KxAPP *app);
+KX_EXPORT int KxRegisterPluginRegistryClass(KxAPP *app);
 /* The material and its node classes. */
 KX_EXPORT int KxRegisterMaterialClasses(KxAPP *app);
 
 /* The library's set-up, made by the host before it loads the plug-ins:
  * registers the object base, primitive, level, 514, 815, the scene shapes
  * and polygons, the curve, the point, the camera, the image sequence, the
- * material with its nodes and the outline and update registries (the outline is left to whoever needs
- * it).  1 when every class is registered. */
+ * material with its nodes and the outline, update and plug-in registries
+ * (the outline is left to whoever needs it).  1 when every class is
+ * registered. */
 KX_EXPORT int KxObjSetup(KxAPP *app);
 
 /* Children of an object of the object base, in the order added.  Children

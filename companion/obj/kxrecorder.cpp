@@ -4,6 +4,8 @@
 // in the order first set, its time and its children.  Every row above it
 // answers the attributes of its kinds into that record and passes
 // everything else up.
+#include "kxapp.h"
+#include "kxidle.h"
 #include "kxmatrix.h"
 #include "kxmodel.h"
 #include "kxrecorder_p.h"
@@ -102,6 +104,8 @@ const KxRECORDERROW *row_of(const KxCLASS *cl) {
 KxCLASS *base_class() { return object_reg.record(); }
 
 Kind typed_kind(KxULONG ident) {
+    // The world position is computed when asked for, never kept.
+    if (ident == KxPRA_WorldPosition) return kNone;
     switch (ident >> 24) {
     case 'I': return kWord;
     case 'F': return kDouble;
@@ -410,6 +414,20 @@ void take_matrix(Store *s) {
     for (auto [ident, v] : {std::pair{KxPRA_Position, &form.pos}, std::pair{KxPRA_Angles, &form.hpb}})
         if (Attr *a = find_attr(s, ident); a && a->value)
             std::memcpy(reinterpret_cast<void *>(a->value), v, sizeof(KxVECTOR));
+}
+
+bool set_one(Store *s, KxULONG ident, Kind kind, KxTAGDATA value);
+
+// 140010: the local matrix becomes m x local.
+KxTAGDATA transform(Store *s, KxTAG *arg) {
+    const auto *m = reinterpret_cast<const KxMATRIX *>(arg);
+    if (!m) return 0;
+    KxMATRIX local, product;
+    KxMxIdentity(&local);
+    if (const Attr *a = find_attr(s, KxPRA_Matrix); a && a->value)
+        std::memcpy(&local, doubles(a->value), sizeof local);
+    KxMxConcat(&product, m, &local);
+    return set_one(s, KxPRA_Matrix, kMatrix, kx::word(&product)) ? 1 : 0;
 }
 
 KxTAGDATA move_time(Store *s, const KxFLOAT *t) {
@@ -737,6 +755,14 @@ KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ obj, KxU
         if (!k && r->id == KxOBJECT_CLID && msg == KxRM_GET &&
             (t->ident == KxPRA_Parent || t->ident == KxLVA_Children)) {
             kx::put(t, t->ident == KxPRA_Parent ? kx::word(s->parent) : kx::word(&s->children));
+        } else if (r->id == KxOBJECT_CLID && t->ident == KxPRA_WorldPosition) {
+            if (msg == KxRM_SET) {
+                last = t;
+                continue;
+            }
+            const KxMATRIX m = world_matrix(obj);
+            s->answer[2] = KxVECTOR{m.m[0][3], m.m[1][3], m.m[2][3]};
+            kx::put(t, kx::word(&s->answer[2]));
         } else if (!k) {
             if (KxInheritTag(cl, obj, msg, t)) last = t;
             // Whoever found this object by its identity hears of its new name.
@@ -762,6 +788,8 @@ KX_HANDLER bool base_message(KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
     const auto argument = reinterpret_cast<KxOBJ>(tags);
     switch (msg) {
     case KxRM_DELETE:
+        // Nothing queued for it may reach it once it is gone.
+        if (store_of(obj)->queued) KxAppStripIdleMsgs(KxApplicationContext, obj);
         forget_object(obj);
         release_store(store_of(obj));
         return false;
@@ -788,6 +816,23 @@ KX_HANDLER bool base_message(KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
     case KxOBM_TIME:
         *answer = move_time(store_of(obj), reinterpret_cast<const KxFLOAT *>(tags));
         return true;
+    case KxPRM_TRANSFORM: *answer = transform(store_of(obj), tags); return true;
+    case KxOBM_DOLATER: {
+        auto target = reinterpret_cast<KxOBJ>(p1);
+        if (!target) return true;
+        *answer = 1;
+        // Before the idle system runs, the message is delivered at once,
+        // taking no reference: a reference taken and dropped around it would
+        // delete an object that nobody holds yet, the one being made.
+        KxAPP *app = KxApplicationContext;
+        if (!app || !app->idleport) {
+            KxSendMsgA(target, static_cast<KxULONG>(p2), 0, 0, nullptr);
+            return true;
+        }
+        if (is_recorded(target)) store_of(target)->queued = true;
+        KxAppDoMsgAWhenIdle(app, target, static_cast<KxULONG>(p2), nullptr);
+        return true;
+    }
     case KxOBM_CHANGED:
     case KxOBM_BEFORECHANGE:
     case KxOBM_BEFORECOPY:
@@ -852,6 +897,18 @@ bool append_key(Attr *a, KxFLOAT time, KxTAGDATA value, KxULONG size) {
 }
 
 Kind kind_of_stored(KxULONG ident) { return typed_kind(ident); }
+
+KxMATRIX world_matrix(KxOBJ obj) {
+    KxMATRIX m, product;
+    KxMxIdentity(&m);
+    for (KxOBJ o = obj; is_recorded(o); o = store_of(o)->parent) {
+        const Attr *a = find_attr(store_of(o), KxPRA_Matrix);
+        if (!a || !a->value) continue;
+        KxMxConcat(&product, reinterpret_cast<const KxMATRIX *>(a->value), &m);
+        m = product;
+    }
+    return m;
+}
 
 void link_child(KxOBJ parent, KxOBJ child) {
     KxSendMsgA(child, KxRM_REF, 0, 0, nullptr);
@@ -1096,6 +1153,7 @@ extern "C" int KxObjSetup(KxAPP *app) {
     ok &= KxRegisterCurveClass(app);
     ok &= KxRegisterOutlineKindsClass(app);
     ok &= KxRegisterUpdateRegistryClass(app);
+    ok &= KxRegisterPluginRegistryClass(app);
     ok &= KxRegisterPointClass(app);
     ok &= KxRegisterCameraClass(app);
     ok &= KxRegisterImageSequenceClass(app);

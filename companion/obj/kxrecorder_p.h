@@ -3,6 +3,7 @@
 #ifndef KXRECORDER_P_H
 #define KXRECORDER_P_H
 
+#include "kxmatrix.h"
 #include "kxobj.h"
 #include "kxregister.h"
 
@@ -55,8 +56,9 @@ struct Store {
     KxFLOAT time;       // the object's current time
     KxULONG own_id;     // the identity word kept with the stored object
     KxULONG pending;    // children of a stored object still to be read
-    KxVECTOR answer[2]; // the copies answered for the position and angles
+    KxVECTOR answer[3]; // the copies answered for the position, angles and world position
     KxOBJ followed;     // the object it found last, which it follows (or null)
+    bool queued;        // a message was queued for it (70044)
 };
 
 // Kinds as stored: a word that fits 32 bits as signed or as unsigned, and
@@ -87,6 +89,10 @@ void free_block(Kind kind, KxTAGDATA value, KxULONG size);
 void link_child(KxOBJ parent, KxOBJ child);
 void clear_attrs(Store *s);
 void release_store(Store *s);
+
+// The matrix from obj's space to the world: its local matrix, then each
+// parent's (an object without one counts as the identity).
+KxMATRIX world_matrix(KxOBJ obj);
 
 // Identities (kxidentity.cpp).  index_attr enters or withdraws the value of
 // an integer typed tag of s->self.

@@ -42,13 +42,30 @@ bool primitive_message(KxOBJ obj, KxULONG msg, KxTAGDATA p2, KxTAG *tags, KxTAGD
     if (msg < KxMSGNUM(KxPRIMITIVE_CLID, 0) || msg >= KxATTRNUM(KxPRIMITIVE_CLID, 0)) return false;
     Sampling &s = sampling();
     switch (msg) {
+    case KxPRM_MAPPOINT:
+    case KxPRM_MAPVECTOR: {
+        trace(msg, obj);
+        if (auto *v = reinterpret_cast<KxVECTOR *>(tags)) {
+            const KxMATRIX m = world_matrix(obj);
+            if (msg == KxPRM_MAPPOINT)
+                KxMxFTransform(v, &m);
+            else
+                KxMxFTransformL(v, &m);
+        }
+        *answer = 1;
+        return true;
+    }
+    case KxPRM_TESTFLAGS: {
+        const Attr *a = find_attr(store_of(obj), KxPRA_Flags);
+        *answer = a && (a->value & kx::word(tags)) ? 1 : 0;
+        return true;
+    }
+    case KxPRM_TIMENOTICE: *answer = 1; return true;
     case 140009:
     case 140016:
     case 140017:
     case 140042:
-    case 140050:
     case 140051:
-    case 140052:
     case 140053:
     case 140135:
     case 140150:

@@ -29,6 +29,12 @@ std::vector<Heard> heard;
 // read while the list is handed on.
 std::string chosen;
 
+// The target's own attributes, as a plug-in object answers them: a vector
+// copied to the address given, a class id and a name.
+constexpr KxULONG kVector = KxMSGNUM(kTarget, 500), kClass = kVector + 1, kName = kVector + 2;
+KxVECTOR target_vector = {1, 2, 3};
+std::string target_name;
+
 KxTAGDATA target_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                           KxTAG *tags) {
     if (msg == kHeard && !KxIsClassRecord(obj)) {
@@ -38,6 +44,17 @@ KxTAGDATA target_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
             chosen = reinterpret_cast<const char *>(tags->value);
         return 1;
     }
+    if (msg == KxRM_GET && !KxIsClassRecord(obj))
+        return kx::walk_attrs(cl, obj, msg, tags, [](KxTAG *t) {
+            switch (t->ident) {
+            case kVector:
+                if (t->value) *reinterpret_cast<KxVECTOR *>(t->value) = target_vector;
+                return true;
+            case kClass: kx::put(t, 431); return true;
+            case kName: kx::put(t, kx::word(target_name.c_str())); return true;
+            default: return false;
+            }
+        });
     return KxInheritA(cl, obj, msg, p1, p2, tags);
 }
 
@@ -451,3 +468,91 @@ TEST_F(WindowBaseTest, TheWindowJoinsItsParent) {
 }
 
 } // namespace
+
+// The channel-value gadget shows an object's value, channel class and name
+// (a long name cut, a value of one or three doubles) and reports the user's
+// value or channel with its reason; the vector gadget copies its three
+// doubles and reports them with reason 0.
+TEST_F(GadTest, ChannelAndVectorGadgetsShowAndReport) {
+    ASSERT_EQ(KxRegisterChannelValueGadgetClass(&app), 1);
+    ASSERT_EQ(KxRegisterVectorGadgetClass(&app), 1);
+    target_name.assign(300, 'n');
+    KxVECTOR v = {1, 2, 3};
+    KxOBJ g = KxObjectCreate(KxCHANNELVALUEGADGET_CLID, KxCVGA_Type, KxTID_VECTOR, KxCVGA_Kind, 4,
+                             KxCVGA_Target, 7, KxTAG_END);
+    ASSERT_NE(g, nullptr);
+    map(g);
+    auto show = [&](KxOBJ from) {
+        return KxSendMsg3(g, KxCVGM_SHOW, kVector, kClass, KxCVGA_NameAttr, kName, KxCVGA_Object,
+                          from, KxTAG_END);
+    };
+    EXPECT_EQ(show(nullptr), 0u);
+    EXPECT_EQ(show(target), 1u);
+    EXPECT_EQ(reinterpret_cast<const KxVECTOR *>(attr(g, KxCVGA_Value))->z, 3.0);
+    EXPECT_EQ(attr(g, KxCVGA_ChannelClass), 431u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(attr(g, KxCVGA_ChannelName))),
+              target_name.substr(0, KxCHANNELVALUE_NAMESIZE - 1));
+    EXPECT_EQ(attr(g, KxCVGA_Shown), 1u);
+    EXPECT_EQ(attr(g, KxCVGA_Target), 7u);
+
+    KxVECTOR typed = {4, 5, 6};
+    EXPECT_NE(KxSendMsgA(g, KxCVGM_USER, KxCVGR_VALUE, 0, reinterpret_cast<KxTAG *>(&typed)), 0u);
+    KxCHANNELCHOICE choice = {423, "Alpha"};
+    EXPECT_NE(KxSendMsgA(g, KxCVGM_USER, KxCVGR_CHANNEL, 0, reinterpret_cast<KxTAG *>(&choice)),
+              0u);
+    EXPECT_EQ(KxSendMsgA(g, KxCVGM_USER, 42, 0, reinterpret_cast<KxTAG *>(&typed)), 0u);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].p1, KxCVGR_VALUE);
+    auto *value = reinterpret_cast<const KxVECTOR *>(heard[0].value);
+    EXPECT_EQ(value->z, 6.0) << "the gadget's own copy";
+    EXPECT_NE(heard[0].value, kx::word(&typed));
+    EXPECT_EQ(heard[1].p1, KxCVGR_CHANNEL);
+    auto *chosen = reinterpret_cast<const KxCHANNELCHOICE *>(heard[1].value);
+    EXPECT_EQ(chosen->clid, 423u);
+    EXPECT_STREQ(chosen->name, "Alpha");
+    KxObjectDelete(g);
+
+    heard.clear();
+    KxOBJ vg = KxObjectCreate(KxVECTORGADGET_CLID, KxVEA_Value, &v, KxVEA_Units, 3, KxTAG_END);
+    ASSERT_NE(vg, nullptr);
+    map(vg);
+    v.x = 100;
+    EXPECT_EQ(reinterpret_cast<const KxVECTOR *>(attr(vg, KxVEA_Value))->x, 1.0);
+    KxSetAttrs(vg, KxVEA_Value, nullptr, KxTAG_END);
+    EXPECT_EQ(reinterpret_cast<const KxVECTOR *>(attr(vg, KxVEA_Value))->y, 2.0) << "null leaves it";
+    EXPECT_EQ(attr(vg, KxVEA_Units), 3u);
+    EXPECT_NE(send(vg, KxVEM_USER, kx::word(&typed)), 0u);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].p1, 0u);
+    EXPECT_EQ(heard[0].value, attr(vg, KxVEA_Value));
+    KxObjectDelete(vg);
+}
+
+// The property helpers write and show doubles, integers and vectors, and do
+// nothing for a null object, gadget or vector.
+TEST_F(GadTest, PropertyHelpersAreNullSafe) {
+    ASSERT_EQ(KxRegisterLevelClass(&app), 1);
+    ASSERT_EQ(KxRegisterVectorGadgetClass(&app), 1);
+    KxOBJ o = KxObjectCreate(KxLEVEL_CLID, KxTAG_END);
+    KxOBJ box = KxObjectCreate(KxCHECKBOX_CLID, KxTAG_END);
+    KxOBJ vg = KxObjectCreate(KxVECTORGADGET_CLID, KxTAG_END);
+    ASSERT_TRUE(o && box && vg);
+    const KxVECTOR v = {1, 2, 3};
+    EXPECT_EQ(KxOWuSetFloat(o, KxTYPEDTAG('F', 1), 0.5), 1);
+    EXPECT_EQ(KxOWuSetInt(o, KxTYPEDTAG('I', 2), 1), 1);
+    EXPECT_EQ(KxOWuSetVector(o, KxTYPEDTAG('V', 3), &v), 1);
+    EXPECT_EQ(*reinterpret_cast<const KxFLOAT *>(attr(o, KxTYPEDTAG('F', 1))), 0.5);
+    EXPECT_EQ(reinterpret_cast<const KxVECTOR *>(attr(o, KxTYPEDTAG('V', 3)))->z, 3.0);
+    EXPECT_EQ(KxOWuSetIntGad(o, box, KxTYPEDTAG('I', 2), KxCBA_Value), 1);
+    EXPECT_EQ(attr(box, KxCBA_Value), 1u);
+    EXPECT_EQ(KxOWuSetVectorGad(target, vg, kVector), 1);
+    EXPECT_EQ(reinterpret_cast<const KxVECTOR *>(attr(vg, KxVEA_Value))->y, 2.0);
+    for (int r : {KxOWuSetFloat(nullptr, 1, 0.5), KxOWuSetInt(nullptr, 1, 1),
+                  KxOWuSetVector(nullptr, 1, &v), KxOWuSetVector(o, KxTYPEDTAG('V', 3), nullptr),
+                  KxOWuSetIntGad(nullptr, box, 1, KxCBA_Value), KxOWuSetIntGad(o, nullptr, 1, 1),
+                  KxOWuSetVectorGad(nullptr, vg, 1), KxOWuSetVectorGad(o, nullptr, 1)})
+        EXPECT_EQ(r, 0);
+    KxObjectDelete(vg);
+    KxObjectDelete(box);
+    KxObjectDelete(o);
+}

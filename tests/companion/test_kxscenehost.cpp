@@ -6,10 +6,12 @@
 #include "kxcode.h"
 #include "kxfrio.h"
 #include "kxlayer.h"
+#include "kxmatrix.h"
 #include "kxobj.h"
 #include "kxraytr.h"
 #include "scene_trace.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ using kxtest::write_file;
 namespace {
 
 using kxtest::trace_lines;
+
+bool near(const KxVECTOR *a, KxVECTOR b) { return a && VAEq(a, &b, 1e-12); }
 
 std::string dump(KxOBJ obj) {
     std::string text;
@@ -1055,4 +1059,65 @@ TEST_F(SceneHost, ProgressAndInformationAreTraced) {
     EXPECT_EQ(KxObjTraceEnable(1), 0);
     EXPECT_EQ(KxObjTraceCount(), 0);
     EXPECT_EQ(KxObjTraceLine(0), nullptr);
+}
+
+// Placement through the parent chain: points and vectors mapped to the
+// world, the world position computed when asked for and never set, a
+// transformation applied before the local matrix, the chain flag, and the
+// registries that plug-ins announce their classes to.
+TEST_F(SceneHost, RecorderPlacesThroughTheParentChain) {
+    KxVECTOR up = {0, 2, 0}, right = {1, 0, 0}, turned = {0, 0, M_PI / 2};
+    KxOBJ top = KxObjectCreate(KxLEVEL_CLID, KxPRA_Position, &up, KxTAG_END);
+    KxOBJ child = KxObjectCreate(KxLEVEL_CLID, KxPRA_Position, &right, KxTAG_END);
+    ASSERT_TRUE(top && child);
+    ASSERT_EQ(KxObjAddChild(top, child), 1);
+    KxVECTOR p = {0, 0, 3}, v = {1, 0, 0};
+    EXPECT_EQ(KxSendMsgA(child, KxPRM_MAPPOINT, 0, 0, reinterpret_cast<KxTAG *>(&p)), 1u);
+    EXPECT_EQ(KxSendMsgA(child, KxPRM_MAPVECTOR, 0, 0, reinterpret_cast<KxTAG *>(&v)), 1u);
+    EXPECT_TRUE(near(&p, {1, 2, 3}));
+    EXPECT_TRUE(near(&v, {1, 0, 0})) << "no translation";
+    auto *world = reinterpret_cast<const KxVECTOR *>(get(child, KxPRA_WorldPosition));
+    ASSERT_NE(world, nullptr);
+    EXPECT_TRUE(near(world, {1, 2, 0}));
+    KxVECTOR elsewhere = {5, 5, 5};
+    EXPECT_NE(KxSetAttrs(child, KxPRA_WorldPosition, &elsewhere, KxTAG_END), 0u);
+    EXPECT_EQ(KxObjHasAttr(child, KxPRA_WorldPosition), 0) << "never stored";
+    // The parent turned a quarter about z: the child's x axis is the world's y.
+    KxSetAttrs(top, KxPRA_Angles, &turned, KxTAG_END);
+    v = KxVECTOR{1, 0, 0};
+    KxSendMsgA(child, KxPRM_MAPVECTOR, 0, 0, reinterpret_cast<KxTAG *>(&v));
+    EXPECT_NEAR(std::fabs(v.y), 1.0, 1e-12);
+    EXPECT_NEAR(v.x, 0.0, 1e-12);
+    // M x local: a translation moves the object in its parent's space.
+    KxMATRIX m;
+    KxMxIdentity(&m);
+    m.m[2][3] = 4;
+    EXPECT_EQ(KxSendMsgA(child, KxPRM_TRANSFORM, 0, 0, reinterpret_cast<KxTAG *>(&m)), 1u);
+    auto *local = reinterpret_cast<const KxVECTOR *>(get(child, KxPRA_Position));
+    EXPECT_TRUE(near(local, {1, 0, 4}));
+    // The chain flag.
+    EXPECT_EQ(KxSendMsgA(child, KxPRM_TESTFLAGS, 0, 0, reinterpret_cast<KxTAG *>(KxPRF_NOTINCHAIN)), 0u);
+    KxSetAttrs(child, KxPRA_Flags, KxPRF_NOTINCHAIN | 1, KxTAG_END);
+    EXPECT_EQ(KxSendMsgA(child, KxPRM_TESTFLAGS, 0, 0, reinterpret_cast<KxTAG *>(KxPRF_NOTINCHAIN)), 1u);
+    EXPECT_EQ(KxSendMsgA(child, KxPRM_TIMENOTICE, 0, 0, nullptr), 1u);
+    KxObjectDelete(top);
+
+    KxObjTraceClear();
+    EXPECT_EQ(KxSendClassMsgA(KxPLUGINREGISTRY_CLID, KxPRGM_ADDCLASS, 1347,
+                              kx::word("Creator"), nullptr),
+              1u);
+    EXPECT_EQ(trace_lines(), std::vector<std::string>{"19023 1347 \"Creator\" 0"});
+}
+
+// 70044 without an idle system: the message reaches the object at once and
+// takes no reference (one taken and dropped would delete it).
+TEST_F(SceneHost, RecorderDeliversAtOnceBeforeTheIdleSystem) {
+    KxOBJ o = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "o", KxTAG_END);
+    ASSERT_NE(o, nullptr);
+    KxObjTraceClear();
+    EXPECT_EQ(KxSendMsgA(o, KxOBM_DOLATER, kx::word(o), KxOBM_BEGIN, nullptr), 1u);
+    EXPECT_EQ(trace_lines(), std::vector<std::string>{"70046 143 \"o\""});
+    EXPECT_EQ(o->ref_count, 0u);
+    EXPECT_EQ(KxSendMsgA(o, KxOBM_DOLATER, 0, KxOBM_BEGIN, nullptr), 0u);
+    KxObjectDelete(o);
 }

@@ -221,6 +221,7 @@ const ClassCase kClasses[] = {
     {"KxPrimitive", KxPRIMITIVE_CLID, KxRegisterPrimitiveClass,
      {{KxPRA_Flags, 8}, {KxTYPEDTAG('C', KxPRA_Color), w(&a_colour)}}},
     {"kxupdateregistry", KxUPDATEREGISTRY_CLID, KxRegisterUpdateRegistryClass},
+    {"kxpluginregistry", KxPLUGINREGISTRY_CLID, KxRegisterPluginRegistryClass},
     {"KxLevel", KxLEVEL_CLID, KxRegisterLevelClass, {{KxLVA_Kind, 1}}},
     {"kxmatprim", KxMATPRIM_CLID, KxRegisterMatPrimClass, {{KxMPA_MaterialText, w("m")}}},
     {"kxattrprim", KxATTRPRIM_CLID, KxRegisterAttrPrimClass, {{KxAPA_Value, 0}}},
@@ -268,6 +269,7 @@ const ClassCase kClasses[] = {
     // libkxgad
     {"KxPropertyWindow", KxPROPWINDOW_CLID, KxRegisterPropertyWindowClass},
     {"KxObjectPropertyWindow", KxOBJPROPWINDOW_CLID, KxRegisterObjectPropertyWindowClass},
+    {"KxPropertyPanel", KxPROPPANEL_CLID, KxRegisterPropertyPanelClass},
     {"KxFileField", KxFILEFIELD_CLID, KxRegisterFileFieldClass, {{KxFFA_Value, w("a.ttf")}}},
     // libkxcode
     {"KxFiler", KxFILER_CLID, KxRegisterFilerClass},
@@ -332,6 +334,10 @@ const ClassCase kClasses[] = {
      {{KxCOGA_Value, w(&a_colour)}}},
     {"KxCycleGadget", KxCYCLE_CLID, KxRegisterCycleGadgetClass, {{KxCHA_Ordinal, 0}}},
     {"KxMaterialEditor", KxMATEDITOR_CLID, KxRegisterMaterialEditorClass},
+    {"KxChannelValueGadget", KxCHANNELVALUEGADGET_CLID, KxRegisterChannelValueGadgetClass,
+     {{KxCVGA_Type, KxTID_VECTOR}, {KxCVGA_Kind, 4}}},
+    {"KxVectorGadget", KxVECTORGADGET_CLID, KxRegisterVectorGadgetClass,
+     {{KxVEA_Value, w(&a_vector)}, {KxVEA_Angles, 1}}},
     {"kxpropwindowprobe", KxPROPWINDOWPROBE_CLID, KxRegisterPropertyWindowProbeClass},
     // libkxia
     {"KxInteractor", KxINTERACTOR_CLID, KxRegisterInteractorClass, {{KxIAA_Points, 2}}},
