@@ -16,11 +16,15 @@ KX_BEGIN_DECLS
  * copy; the xy plane with the z axis as normal until set).  A copy has its
  * own status text. */
 #define KxINTERACTOR_CLID 126
+#define KxIAM_MOVE 126000        /* the current point moves (the N-point interactor's) */
+#define KxIAM_ENTER 126003       /* the current point is entered */
 #define KxIAM_ACCEPT 126005      /* -> 1 */
 #define KxIAM_CANCEL 126006      /* -> 1 (also in kxlayer.h) */
 #define KxIAM_STATUS 126017      /* (0, 0, text): the text is kept as the status -> 1 */
 #define KxIAM_VALUEENTERED 126019 /* traced as "126019" -> 1 */
+#define KxIAM_UNDO 126008        /* the last point entered is dropped */
 #define KxIAM_UPDATESTATUS 126027
+#define KxIAM_RECORDMOVES 126028 /* are moves to be recorded */
 #define KxIAA_Target 126503      /* the objects container (also in kxlayer.h) */
 #define KxIAA_Feedback 126504    /* the feedback container (also in kxlayer.h) */
 #define KxIAA_CoordSys 126507    /* a KxCOORDSYS by address */
@@ -33,6 +37,16 @@ KX_BEGIN_DECLS
 #define KxIAA_Accepts 126596
 #define KxIAA_Cancels 126597
 
+/* N-point interactor (121): the points placed one after the other.  A
+ * move (the position in the place of the tag list, a KxVECTOR by address)
+ * puts the current point there, the one after those entered; entering it
+ * counts it (at most three); undo drops the last; accept and cancel start
+ * over (then the base's).  Each answers 1. */
+#define KxIANP_CLID 121
+#define KxNP_MAXPOINTS 3
+#define KxNPA_Points 121501      /* get: the address of the KxVECTORs */
+#define KxNPA_Count 121502       /* get: the points entered */
+
 /* Select-and-accept interactor (665): an interactor, nothing of its own. */
 #define KxIACONSTRUCTOR_CLID 665
 
@@ -43,6 +57,7 @@ KX_BEGIN_DECLS
 
 KX_EXPORT int KxRegisterInteractorClass(KxAPP *app);
 KX_EXPORT int KxRegisterIaConstructorClass(KxAPP *app);
+KX_EXPORT int KxRegisterIaNpClass(KxAPP *app);
 /* Enters the two languages when the table lacks them; 1 when both are in. */
 KX_EXPORT int KxRegisterStandInLanguages(KxAPP *app);
 

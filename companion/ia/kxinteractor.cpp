@@ -180,6 +180,7 @@ extern "C" int KxRegisterIaConstructorClass(KxAPP *app) {
 
 extern "C" int KxIaSetup(KxAPP *app) {
     int ok = KxRegisterIaConstructorClass(app);
+    ok &= KxRegisterIaNpClass(app);
     ok &= KxRegisterStandInLanguages(app);
     return ok;
 }

@@ -37,15 +37,22 @@ KX_BEGIN_DECLS
 #define KxINTERACTORGADGET_CLID 1342
 #define KxIGA_Controls 1342502
 
-/* Interactor gadget registry (1314): class message ADDGADGET (interactor
- * class, 0, gadget class) goes to the trace (kxobj.h) as "1315000
- * <interactor class> <gadget class>" and answers 1. */
+/* Numeric interactor gadget (1323): a gadget base, nothing of its own. */
+#define KxNUMIAGADGET_CLID 1323
+
+/* Interactor gadget registries, of the interactive gadgets (1314) and of
+ * the numeric ones (1303): class message ADDGADGET (interactor class, 0,
+ * gadget class) goes to the trace (kxobj.h) as "1315000 <interactor class>
+ * <gadget class>" and answers 1. */
 #define KxIAGADGETREGISTRY_CLID 1314
+#define KxNUMGADGETREGISTRY_CLID 1303
 #define KxIGRM_ADDGADGET 1315000
 
 KX_EXPORT int KxRegisterIaGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterInteractorGadgetClass(KxAPP *app);
 KX_EXPORT int KxRegisterIaGadgetRegistryClass(KxAPP *app);
+KX_EXPORT int KxRegisterNumInteractorGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterNumGadgetRegistryClass(KxAPP *app);
 
 /* The library's set-up, made by the host before it loads the plug-ins:
  * every class of it.  1 when all are registered. */

@@ -12,7 +12,7 @@
 
 namespace {
 
-kx::ClassRegistration base_registration, gadget_registration;
+kx::ClassRegistration base_registration, gadget_registration, numeric_registration;
 
 struct IaGadget {
     KxOBJ manager;    // packer, one reference held
@@ -179,8 +179,29 @@ extern "C" int KxRegisterInteractorGadgetClass(KxAPP *app) {
     });
 }
 
+namespace {
+
+// The numeric interactor gadget (1323): the base's, nothing of its own.
+KxTAGDATA numeric_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                           KxTAG *tags) {
+    if (msg == KxRCM_FREECLASS) numeric_registration.free_class(obj);
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+extern "C" int KxRegisterNumInteractorGadgetClass(KxAPP *app) {
+    return numeric_registration.define(app, {KxRegisterIaGadgetClass}, {}, [](KxLOCALESTR *) {
+        return KxClassCreate(KxIAGADGET_CLID, KxNUMIAGADGET_CLID, numeric_dispatch, 0, KxRCA_Name,
+                             "KxNumInteractorGadget", KxRCA_Organization, "Tarnwell",
+                             KxRCA_Library, "kxiagad", KxTAG_END);
+    });
+}
+
 extern "C" int KxIaGadSetup(KxAPP *app) {
     int ok = KxRegisterInteractorGadgetClass(app);
+    ok &= KxRegisterNumInteractorGadgetClass(app);
     ok &= KxRegisterIaGadgetRegistryClass(app);
+    ok &= KxRegisterNumGadgetRegistryClass(app);
     return ok;
 }

@@ -57,8 +57,8 @@ struct Store {
     KxULONG own_id;     // the identity word kept with the stored object
     KxULONG pending;    // children of a stored object still to be read
     KxVECTOR answer[3]; // the copies answered for the position, angles and world position
-    bool queued;        // a message was queued for it (70044)
     KxOBJ followed;     // the object it found last, which it follows (or null)
+    bool queued;        // a message was queued for it (70044)
 };
 
 // Kinds as stored: a word that fits 32 bits as signed or as unsigned, and

@@ -49,6 +49,10 @@ typedef void (*KxCONTROLLEDHOOK)(KxOBJ target, KxTAGDATA data);
 #define KxCNSLNGWINDOW_CLID 1439
 #define KxCNSLNG_ATTR 1427500
 /* The languages whose constraints it edits. */
+/* Constraint tool (1426), a tool button (187) that starts the constraint
+ * interactor. */
+#define KxCONSTRAINTTOOL_CLID 1426
+
 #define KxLANGUAGE_A_CLID 1428
 #define KxLANGUAGE_B_CLID 1429
 
@@ -58,6 +62,7 @@ KX_PLUGIN_EXPORT int KxRegisterConstraintLanguageClass(struct KxAPP *app);
 KX_PLUGIN_EXPORT int KxRegisterIaConstraintClass(struct KxAPP *app);
 KX_PLUGIN_EXPORT int KxRegisterIaConstraintGadgetClass(struct KxAPP *app);
 KX_PLUGIN_EXPORT int KxRegisterConstraintLanguageGadgetClass(struct KxAPP *app);
+KX_PLUGIN_EXPORT int KxRegisterConstraintToolClass(struct KxAPP *app);
 KX_END_DECLS
 
 #endif

@@ -6,6 +6,7 @@
 #include "kxiagad.h"
 #include "kxobj.h"
 #include "kxplugin.h"
+#include "kxwin.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ constexpr Step steps[] = {
     announce_class(KxIACONSTRGAD_CLID, KxIAGADGETREGISTRY_CLID, KxIGRM_ADDGADGET,
                    value(KxIACONSTR_CLID), value(0), value(KxIACONSTRGAD_CLID)),
     probe_register(KxPROPWINDOWPROBE_CLID, KxRegisterConstraintLanguageGadgetClass),
+    // The tool where the tool base is and registers.
+    probe_register(KxTOOL_CLID, KxRegisterToolClass, 1),
+    probe_register(KxTOOL_CLID, KxRegisterConstraintToolClass),
 };
 
 } // namespace

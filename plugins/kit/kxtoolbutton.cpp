@@ -33,6 +33,54 @@ void release_icon(KxOBJ *cache) {
     if (icon) KxSendMsgA(icon, KxRM_UNREF, 0, 0, nullptr);
 }
 
+bool class_part(kx::ClassRegistration &registration, ClassIcon &icon, KxCLASS *cl,
+                KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags,
+                KxTAGDATA *answer) {
+    switch (msg) {
+    case KxRCM_FREECLASS:
+        if (registration.owns(obj)) {
+            // A class freed before its cache keeps no icon either.
+            icon.release();
+            registration.free_class(obj);
+            *answer = 0;
+        } else {
+            *answer = KxInheritA(cl, obj, msg, p1, p2, tags);
+        }
+        return true;
+    case KxRCM_FREECACHE:
+        if (registration.owns(obj)) icon.release();
+        *answer = KxInheritA(cl, obj, msg, p1, p2, tags);
+        return true;
+    case KxRM_GET:
+        if (!KxIsClassRecord(obj)) return false;
+        *answer = kx::walk_attrs(cl, obj, msg, tags, [&icon](KxTAG *t) {
+            if (t->ident != KxRA_Icon) return false;
+            kx::put(t, kx::word(icon.get()));
+            return true;
+        });
+        return true;
+    default: return false;
+    }
+}
+
+KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags, ClassIcon &icon,
+              KxCLID interactor) {
+    return kx::walk_attrs(cl, obj, KxRM_GET, tags, [&icon, interactor](KxTAG *t) {
+        if (t->ident == KxRA_Icon)
+            kx::put(t, kx::word(icon.get()));
+        else if (t->ident == KxTLA_Interactor)
+            kx::put(t, interactor);
+        else
+            return false;
+        return true;
+    });
+}
+
+void add_to_list(KxCLASS *cl) {
+    KxSendMsgA(&cl->super->object, KxTLM_ADDTOOL, 258, 0,
+               reinterpret_cast<KxTAG *>(static_cast<KxTAGDATA>(cl->object.clid)));
+}
+
 KxTAGDATA create_button(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags,
                         KxOBJ icon, const char *label, const char *help) {
     if (!icon) return 0;
@@ -80,6 +128,16 @@ KxTAGDATA start(KxAPP *app, KxOBJ layer, KxTAGDATA first, const KxTAGDATA *secon
                                   KxMCA_Double, 0, KxMCA_Value, *second, KxMCA_Double, 0,
                                   KxTAG_END)
                           .items);
+}
+
+KxTAGDATA press_with_start_value(KxAPP *app, KxOBJ button, KxTAGDATA event, KxCLID interactor) {
+    if (event != KxTL_ACTIVATED) return kx::word(button);
+    KxOBJ layer = layer_of(button);
+    if (!layer) return kx::word(button);
+    const KxTAGDATA first = KxSendMsgA(button, KxTLM_STARTVALUE, 0, 0, nullptr);
+    const KxTAGDATA second = interactor;
+    start(app, layer, first, &second);
+    return kx::word(button);
 }
 
 KxTAGDATA macro_button(KxAPP *app, const std::string &name, const char *tool, const char *help,

@@ -7,7 +7,7 @@
 #ifndef KXTOOLBUTTON_H
 #define KXTOOLBUTTON_H
 
-#include "kxoops.h"
+#include "kxplugin.h"
 
 #include <string>
 
@@ -19,12 +19,40 @@ namespace kx::tool {
 KxOBJ class_icon(KxOBJ *cache, const char *const *xpm);
 void release_icon(KxOBJ *cache);
 
+// The same kept with its picture, as a class's static.
+class ClassIcon {
+  public:
+    constexpr explicit ClassIcon(const char *const *xpm) : xpm_(xpm) {}
+    KxOBJ get() { return class_icon(&icon_, xpm_); }
+    void release() { release_icon(&icon_); }
+
+  private:
+    const char *const *xpm_;
+    KxOBJ icon_ = nullptr;
+};
+
+// The messages every tool class answers alike, before its own: the
+// free-class message closes its catalogue (its own record answers 0), the
+// free-cache message (and the free-class one) lets its icon go, and the
+// class answers its icon.
+// True, with the answer, when msg was one of these.
+bool class_part(kx::ClassRegistration &registration, ClassIcon &icon, KxCLASS *cl,
+                KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags,
+                KxTAGDATA *answer);
+
 // The creation of a tool button (KxRM_CREATE of its class): the superclass
 // makes the button with the icon, label and help and the caller's tags; the
 // button is its own drag handler (187018) and hears of its activations as
 // 187001.  0 without an icon or when the superclass fails.
 KxTAGDATA create_button(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags,
                         KxOBJ icon, const char *label, const char *help);
+
+// A tool's get: its icon and its interactor class; the rest to the base.
+KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags, ClassIcon &icon,
+              KxCLID interactor);
+
+// The step after a tool class is made: the tool joins the tool list.
+void add_to_list(KxCLASS *cl);
 
 // The layer a tool works in (187500), or null.
 KxOBJ layer_of(KxOBJ button);
@@ -36,6 +64,10 @@ KxOBJ running_of(KxOBJ button, KxCLID kind);
 // (the class), or two (the start value, then the class).  0 without a
 // macro object.
 KxTAGDATA start(KxAPP *app, KxOBJ layer, KxTAGDATA first, const KxTAGDATA *second = nullptr);
+
+// A press (KxAction) that starts the interactor with two values: the
+// button's start value (187022), then the class.  Only an activation acts.
+KxTAGDATA press_with_start_value(KxAPP *app, KxOBJ button, KxTAGDATA event, KxCLID interactor);
 
 // The macro button of a drag: unless a macro of that name exists, one is
 // recorded from the start line of the interactor class and, when settings

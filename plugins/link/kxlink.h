@@ -12,6 +12,7 @@ KX_BEGIN_DECLS
 #define KxLINK_CLID 1284
 #define KxIALINK_CLID 1296
 #define KxLINKGADGET_CLID 1298
+#define KxLINKTOOL_CLID 1297 /* the tool button (187) that starts the link interactor */
 
 /* Typed tags ('I'): the identity shared by a link and its object, and the
  * tag of a link moved without one. */
@@ -39,6 +40,7 @@ typedef struct KxLINKPAIR {
 KX_EXPORT int KxRegisterLinkClass(KxAPP *app);
 KX_EXPORT int KxRegisterIaLinkClass(KxAPP *app);
 KX_EXPORT int KxRegisterIaLinkGadgetClass(KxAPP *app);
+KX_EXPORT int KxRegisterLinkToolClass(KxAPP *app);
 
 KX_END_DECLS
 

@@ -5,6 +5,7 @@
 #include "kxlink.h"
 #include "kxobj.h"
 #include "kxplugin.h"
+#include "kxwin.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ const KxULONG kUpdateAttrs[] = {0};
 using namespace kx::plugin;
 const Step steps[] = {
     probe_register(KxPRIMITIVE_CLID, KxRegisterLinkClass),
+    probe_register(KxTOOL_CLID, KxRegisterLinkToolClass),
     probe_register(KxINTERACTORGADGET_CLID, KxRegisterIaLinkGadgetClass),
     announce_class(KxLINKGADGET_CLID, KxIAGADGETREGISTRY_CLID, KxIGRM_ADDGADGET,
                    value(KxIALINK_CLID), value(0), value(KxLINKGADGET_CLID)),

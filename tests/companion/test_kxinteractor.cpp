@@ -194,3 +194,52 @@ TEST_F(InteractorTest, TheLanguagesAreEnteredOnce) {
     EXPECT_EQ(languages, (std::vector<std::pair<std::string, KxTAGDATA>>{
                              {"Script", 1429}, {"Expression", 1428}}));
 }
+
+// The N-point interactor: a move places the current point, entering counts
+// it (three at most), undo drops the last, accept and cancel start over; the
+// numeric registry traces its pairs as the other does.
+TEST_F(InteractorTest, TheNPointInteractorPlacesItsPoints) {
+    KxOBJ np = KxObjectCreate(KxIANP_CLID, KxTAG_END);
+    ASSERT_NE(np, nullptr);
+    auto count = [np] {
+        KxTAGDATA n = 0;
+        KxGetAttrs(np, KxNPA_Count, &n, KxTAG_END);
+        return n;
+    };
+    auto at = [np](int i) {
+        KxTAGDATA p = 0;
+        KxGetAttrs(np, KxNPA_Points, &p, KxTAG_END);
+        return reinterpret_cast<const KxVECTOR *>(p)[i];
+    };
+    for (int i = 0; i < 4; ++i) {
+        const KxVECTOR v{double(i), double(2 * i), 1};
+        auto *where = reinterpret_cast<KxTAG *>(const_cast<KxVECTOR *>(&v));
+        EXPECT_EQ(KxSendMsgA(np, KxIAM_MOVE, 0, 0, where), 1u);
+        EXPECT_EQ(KxSendMsgA(np, KxIAM_ENTER, 0, 0, nullptr), 1u);
+    }
+    EXPECT_EQ(count(), 3u);
+    EXPECT_EQ(at(2).y, 4.0) << "a fourth point is not taken";
+    KxSendMsgA(np, KxIAM_UNDO, 0, 0, nullptr);
+    EXPECT_EQ(count(), 2u);
+    const KxVECTOR moved{7, 7, 7};
+    KxSendMsgA(np, KxIAM_MOVE, 0, 0, reinterpret_cast<KxTAG *>(const_cast<KxVECTOR *>(&moved)));
+    EXPECT_EQ(at(2).x, 7.0);
+    EXPECT_EQ(at(1).x, 1.0);
+    KxSendMsgA(np, KxIAM_ACCEPT, 0, 0, nullptr);
+    EXPECT_EQ(count(), 0u);
+    KxTAGDATA accepts = 0;
+    KxGetAttrs(np, KxIAA_Accepts, &accepts, KxTAG_END);
+    EXPECT_EQ(accepts, 1u) << "the base accepts too";
+    KxSendMsgA(np, KxIAM_ENTER, 0, 0, nullptr);
+    KxSendMsgA(np, KxIAM_CANCEL, 0, 0, nullptr);
+    EXPECT_EQ(count(), 0u);
+    for (int i = 0; i < 3; ++i) KxSendMsgA(np, KxIAM_UNDO, 0, 0, nullptr);
+    EXPECT_EQ(count(), 0u);
+    KxObjectDelete(np);
+
+    KxObjTraceClear();
+    KxOBJ numeric = reinterpret_cast<KxOBJ>(KxClassFind(KxNUMGADGETREGISTRY_CLID));
+    ASSERT_NE(numeric, nullptr);
+    EXPECT_EQ(KxSendMsgA(numeric, KxIGRM_ADDGADGET, 1790, 0, reinterpret_cast<KxTAG *>(1791)), 1u);
+    EXPECT_EQ(kxtest::trace_lines(), (std::vector<std::string>{"1315000 1790 1791"}));
+}

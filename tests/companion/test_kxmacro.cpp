@@ -204,7 +204,8 @@ TEST_F(Macro, ToolButtonsReportActivation) {
     const std::pair<KxULONG, KxTAGDATA> answers[] = {
         {KxTLM_MAYDRAG, 1}, {KxTLM_STARTVALUE, 0}, {KxTLM_APPLY, 0}, {KxTLM_FETCH, 0},
         {KxTLM_LONGHELP, 0}, {KxTLM_HELP, 0}, {KxTLM_DRAG, 0}};
-    for (auto [msg, answer] : answers) EXPECT_EQ(KxSendMsgA(tool, msg, 0, 0, nullptr), answer) << msg;
+    for (auto [msg, answer] : answers)
+        EXPECT_EQ(KxSendMsgA(tool, msg, 0, 0, nullptr), answer) << msg;
     KxObjTraceClear();
     EXPECT_EQ(KxSendMsgA(&KxClassFind(KxTOOL_CLID)->object, KxTLM_ADDTOOL, 258, 0,
                          reinterpret_cast<KxTAG *>(1789)),

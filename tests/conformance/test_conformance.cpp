@@ -107,7 +107,7 @@ std::string plugin_file(const std::string &name) {
 int full_host(KxAPP *app) {
     return KxDtSetup(app) && KxFrioSetup(app) && KxObjSetup(app) && KxCodeSetup(app) &&
            KxLayerSetup(app) && KxRaytrSetup(app) && KxGadSetup(app) && KxIaSetup(app) &&
-           KxIaGadSetup(app);
+           KxIaGadSetup(app) && KxWinSetup(app);
 }
 KxVECTOR a_vector = {1, 2, 3};
 KxFLOAT a_double = 2.5;
@@ -342,11 +342,14 @@ const ClassCase kClasses[] = {
     // libkxia
     {"KxInteractor", KxINTERACTOR_CLID, KxRegisterInteractorClass, {{KxIAA_Points, 2}}},
     {"KxIaConstructor", KxIACONSTRUCTOR_CLID, KxRegisterIaConstructorClass},
+    {"KxIaNp", KxIANP_CLID, KxRegisterIaNpClass},
     // libkxiagad
     {"KxIaGadget", KxIAGADGET_CLID, KxRegisterIaGadgetClass, {{KxWGA_Orientation, 0}}},
     {"KxInteractorGadget", KxINTERACTORGADGET_CLID, KxRegisterInteractorGadgetClass,
      {{KxIGA_Controls, 0}}},
     {"kxiagadregistry", KxIAGADGETREGISTRY_CLID, KxRegisterIaGadgetRegistryClass},
+    {"KxNumInteractorGadget", KxNUMIAGADGET_CLID, KxRegisterNumInteractorGadgetClass},
+    {"kxnumgadregistry", KxNUMGADGETREGISTRY_CLID, KxRegisterNumGadgetRegistryClass},
     // the test plug-ins
     {"kxtestbase", 9001, plugins({fixture(KX_FIXTURES_CORE, "kxtest_base")})},
     {"kxtestleaf", 9002,
@@ -819,6 +822,9 @@ TEST_P(PluginConformance, ShortMemory) {
     for (const ClassCase &c : cases) {
         SCOPED_TRACE("class " + std::to_string(c.id));
         current = &c;
+        // What a class makes once for all its objects (an icon) is made by
+        // the first and kept.
+        if (KxOBJ first = create()) destroy(first);
         kxtest::each_allocation_failing([&] {
             KxOBJ obj = create();
             if (!obj) return false;
