@@ -1,14 +1,17 @@
 // Loads stored objects: a chain of classes 6 (the model) <- 7 <- 4 whose
 // read handlers read fields chosen by the versions stored for them, and the
 // scene objects of the object library with their attributes, keys and
-// children, from a plain file (most significant byte first) and from an IFF
+// children, and the version-3 material's model, from a plain file (most significant byte first) and from an IFF
 // stream in the other byte order, into a new object and into a given one.
 #include "fuzz_support.h"
+#include "kxcode.h"
 #include "kxiff.h"
 #include "kxlayer.h"
 #include "kxobj.h"
 #include "kxobjio.h"
 #include "kxoops.h"
+#include "kxraytr.h"
+#include "kxv3mat.h"
 
 namespace {
 
@@ -39,6 +42,9 @@ void classes() {
     KxObjSetup(kxfuzz::app());
     KxRegisterPolyhedronClass(kxfuzz::app());
     KxRegisterTimeClass(kxfuzz::app());
+    KxRaytrSetup(kxfuzz::app());
+    KxCodeSetup(kxfuzz::app());
+    KxRegisterV3MatModelClass(kxfuzz::app());
     KxClassCreate(6, 7, stored, 0, KxRCA_Version, 3, KxTAG_END);
     KxClassCreate(7, 4, stored, 0, KxRCA_Version, 3, KxTAG_END);
     made = true;

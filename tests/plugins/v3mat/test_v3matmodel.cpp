@@ -146,6 +146,28 @@ TEST_F(V3MatModelHost, ModelParametersNoticesAndStore) {
     KxObjectDelete(model);
 }
 
+// A stored model is a seed of the object-loading fuzz target, kept equal to
+// what the class writes (KX_WRITE_FIXTURES=1 writes it again); cut at any
+// byte it fails to load and leaves nothing allocated.
+TEST_F(V3MatModelHost, StoredModelCutAnywhereFailsCleanly) {
+    KxOBJ model = KxObjectCreate(KxV3MATMODEL_CLID, KxRA_Name, "seed", KxTAG_END);
+    KxOBJ f = open("seed.bin", "wb");
+    ASSERT_EQ(KxObjectSave(model, KxRA_FileObject, f, KxTAG_END), 1u);
+    KxObjectDelete(f);
+    KxObjectDelete(model);
+    const std::string bytes = read_file("seed.bin");
+    if (std::getenv("KX_WRITE_FIXTURES")) kxtest::write_file(KX_OBJLOAD_SEED, bytes);
+    EXPECT_EQ(bytes, read_file(KX_OBJLOAD_SEED)) << "the fuzz seed differs from a stored model";
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        kxtest::write_file("cut.bin", bytes.substr(0, cut));
+        const long blocks = KxTestLiveBlocks();
+        f = open("cut.bin", "rb");
+        EXPECT_EQ(KxObjectLoad(nullptr, KxRA_FileObject, f, KxTAG_END), nullptr) << cut;
+        KxObjectDelete(f);
+        EXPECT_EQ(KxTestLiveBlocks(), blocks) << cut;
+    }
+}
+
 // What the host's attribute editors are given, and the class icon.
 TEST_F(V3MatModelHost, PublishedAttributesAndIcon) {
     KxOBJ model = KxObjectCreate(KxV3MATMODEL_CLID, KxTAG_END);
