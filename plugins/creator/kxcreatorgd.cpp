@@ -90,19 +90,13 @@ const KxULONG refresh_tags[] = {0,
                                 KxCRA_VelocityChannel,
                                 KxCRA_SpinChannel};
 
-const WindowClass window{.module = "kxcreatorgd",
-                         .refresh_tags = refresh_tags,
-                         .registration = &registration,
-                         .reads_layout = true,
-                         .model_to_base = true,
-                         .answers_model = true,
-                         .forgets_on_unref = true,
-                         .build = build<table>,
-                         .release = release<table>,
-                         .refresh = refresh<table>,
-                         .reparent = reparent<table>,
-                         .message = message<table>,
-                         .set_item = set_item<table>};
+const WindowClass window = row_window<table>({.module = "kxcreatorgd",
+                                                  .refresh_tags = refresh_tags,
+                                                  .registration = &registration,
+                                                  .reads_layout = true,
+                                                  .model_to_base = true,
+                                                  .answers_model = true,
+                                                  .forgets_on_unref = true});
 
 // The window base must be there already: the plug-in does not make it.
 int base_present(KxAPP *) { return KxClassFind(KxPROPPANEL_CLID) ? 1 : 0; }

@@ -39,17 +39,11 @@ const RowTable table{rows, &registration, false};
 // The changes of the outline that the window shows.
 constexpr KxULONG kRefreshTags[] = {0, KxPRM_PLACEMENT, KxOLA_Text, KxOLA_FontFile};
 
-const WindowClass window{.module = "qxftoutl",
-                         .refresh_tags = kRefreshTags,
-                         .registration = &registration,
-                         .model_to_base = true,
-                         .forgets_on_unref = true,
-                         .build = build<table>,
-                         .release = release<table>,
-                         .refresh = refresh<table>,
-                         .reparent = reparent<table>,
-                         .message = message<table>,
-                         .set_item = set_item<table>};
+const WindowClass window = row_window<table>({.module = "qxftoutl",
+                                                  .refresh_tags = kRefreshTags,
+                                                  .registration = &registration,
+                                                  .model_to_base = true,
+                                                  .forgets_on_unref = true});
 
 } // namespace
 

@@ -11,10 +11,7 @@
 //
 //   const Row rows[] = {...};
 //   const RowTable table{rows, texts, true};
-//   const WindowClass window{.module = "kxmine", ..., .build = build<table>,
-//       .release = release<table>, .refresh = refresh<table>,
-//       .reparent = reparent<table>, .message = message<table>,
-//       .set_item = set_item<table>};
+//   const WindowClass window = row_window<table>({.module = "kxmine", ...});
 //
 // Taken apart (at deletion, and when a gadget could not be made), the
 // window unmaps every gadget's changes, lets go of the base's value and
@@ -133,6 +130,17 @@ bool message(KxCLASS *cl, KxOBJ obj, Window *w, KxULONG msg, KxTAGDATA p1, KxTAG
 template <const RowTable &T>
 bool set_item(KxCLASS *cl, KxOBJ obj, Window *w, KxTAG *item, bool creating) {
     return row_set_item(T, cl, obj, w, item, creating);
+}
+
+// The window class w with every hook taken from table T.
+template <const RowTable &T> constexpr WindowClass row_window(WindowClass w) {
+    w.build = build<T>;
+    w.release = release<T>;
+    w.refresh = refresh<T>;
+    w.reparent = reparent<T>;
+    w.message = message<T>;
+    w.set_item = set_item<T>;
+    return w;
 }
 
 } // namespace kx::plugin::propwin
