@@ -182,6 +182,17 @@ size_t kx_write(KxFILEDATA *fd, const void *buffer, size_t size, size_t count) {
 
 // n bytes or an error number; the count moved goes to moved.
 bool read_exact(KxFILEDATA *fd, void *buffer, size_t n, size_t *moved = nullptr) {
+#ifdef __GLIBC__
+    // Readers take a few bytes at a time: bytes the stream's buffer holds
+    // are copied from there, as the unlocked character reads take theirs.
+    if (FILE *f = fd->is_socket ? nullptr : fd->stream;
+        f && n && static_cast<size_t>(f->_IO_read_end - f->_IO_read_ptr) >= n) {
+        std::memcpy(buffer, f->_IO_read_ptr, n);
+        f->_IO_read_ptr += n;
+        if (moved) *moved = n;
+        return true;
+    }
+#endif
     errno = 0;
     size_t got = n ? kx_read(fd, buffer, 1, n) : 0;
     if (moved) *moved = got;
