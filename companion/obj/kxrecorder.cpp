@@ -231,10 +231,21 @@ void free_value(Attr *a) {
     if (!value_in_room(a)) free_block(a->kind, a->value, a->size);
 }
 
-void free_attr(Attr *a) {
+// The slot of s that holds a, or -1 for an attribute of its own block.
+int slot_of(const Store *s, const Attr *a) {
+    const auto at = reinterpret_cast<std::uintptr_t>(a);
+    const auto base = reinterpret_cast<std::uintptr_t>(&s->slots[0]);
+    if (at < base || at >= base + sizeof s->slots) return -1;
+    return static_cast<int>((at - base) / sizeof(Slot));
+}
+
+void free_attr(Store *s, Attr *a) {
     free_value(a);
     free_keys(a);
-    KxFreeMem(a, static_cast<long>(sizeof(Attr) + a->room));
+    if (const int i = slot_of(s, a); i >= 0)
+        s->slots_used = static_cast<KxUBYTE>(s->slots_used & ~(1u << i));
+    else
+        KxFreeMem(a, static_cast<long>(sizeof(Attr) + a->room));
 }
 
 // The bytes of a value that its attribute keeps in its own room: the kinds
@@ -247,7 +258,7 @@ KxULONG room_size(Kind kind, KxTAGDATA value) {
 // A new attribute, last in the record, with a copy of the n bytes at value
 // in its room.
 Attr *append_in_room(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULONG n) {
-    Attr *a = new_attr(ident, kind, n);
+    Attr *a = new_attr(s, ident, kind, n);
     if (!a) return nullptr;
     std::memcpy(a + 1, reinterpret_cast<const void *>(value), n);
     a->value = reinterpret_cast<KxTAGDATA>(a + 1);
@@ -259,7 +270,7 @@ Attr *append_in_room(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULON
 void drop_attr(Store *s, Attr *a) {
     KxRemove(node(a));
     index_attr(s, a, false);
-    free_attr(a);
+    free_attr(s, a);
 }
 
 // The key at time t takes the value (a copy, which it then owns): it
@@ -292,9 +303,18 @@ bool put_key(Attr *a, KxFLOAT t, KxTAGDATA value, KxULONG size) {
     return true;
 }
 
-bool keying(Store *s) {
-    const Attr *a = find_attr(s, KxOBA_Keying);
-    return a && a->value == 1;
+// The attribute ident (or null) and whether keys are recorded, in one walk
+// of the record: every set asks both.
+Attr *find_keyed(Store *s, KxULONG ident, bool *keyed) {
+    Attr *found = nullptr;
+    const Attr *keying = nullptr;
+    for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next) {
+        Attr *a = attr_of(n);
+        if (!found && a->ident == ident) found = a;
+        if (!keying && a->ident == KxOBA_Keying) keying = a;
+    }
+    *keyed = keying && keying->value == 1;
+    return found;
 }
 
 // Sets ident: a new attribute goes last, a known one keeps its place; while
@@ -304,10 +324,11 @@ bool keying(Store *s) {
 bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
     KxTAGDATA copy = 0, key_copy = 0;
     KxULONG size = 0, key_size = 0;
+    bool keyed;
+    Attr *a = find_keyed(s, ident, &keyed);
     // The switches themselves are never keyed.
-    const bool key = ident != KxOBA_Keying && ident != KxOBA_KeyMode && kind != kArray &&
-                     keying(s) && (kind == kWord || value);
-    Attr *a = find_attr(s, ident);
+    const bool key = ident != KxOBA_Keying && ident != KxOBA_KeyMode && kind != kArray && keyed &&
+                     (kind == kWord || value);
     // A new attribute is made with room for a value of a few doubles; a
     // known one keeps such a value in the room it has.
     const KxULONG local = room_size(kind, value);
@@ -972,9 +993,19 @@ Attr *find_attr(Store *s, KxULONG ident) {
     return nullptr;
 }
 
-Attr *new_attr(KxULONG ident, Kind kind, KxULONG room) {
-    auto *a = static_cast<Attr *>(KxAllocMem(static_cast<long>(sizeof(Attr) + room), 0));
-    if (!a) return nullptr;
+Attr *new_attr(Store *s, KxULONG ident, Kind kind, KxULONG room) {
+    Attr *a = nullptr;
+    // A record being put together (no object yet) may be moved into
+    // another: its attributes are blocks of their own.
+    for (int i = 0; s->self && room <= kSlotRoom && i < kSlots; ++i)
+        if (!(s->slots_used & (1u << i))) {
+            s->slots_used = static_cast<KxUBYTE>(s->slots_used | (1u << i));
+            a = &s->slots[i].attr;
+            room = kSlotRoom;
+            break;
+        }
+    if (!a && !(a = static_cast<Attr *>(KxAllocMem(static_cast<long>(sizeof(Attr) + room), 0))))
+        return nullptr;
     *a = Attr{};
     a->ident = ident;
     a->kind = kind;
@@ -988,7 +1019,7 @@ void link_attr(Store *s, Attr *a) {
 }
 
 Attr *append_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULONG size) {
-    Attr *a = new_attr(ident, kind, 0);
+    Attr *a = new_attr(s, ident, kind, 0);
     if (!a) return nullptr;
     a->value = value;
     a->size = size;
@@ -1023,7 +1054,7 @@ void link_child(KxOBJ parent, KxOBJ child) {
 void clear_attrs(Store *s) {
     while (KxNODE *n = KxRemHead(&s->attrs)) {
         index_attr(s, reinterpret_cast<Attr *>(n), false);
-        free_attr(reinterpret_cast<Attr *>(n));
+        free_attr(s, reinterpret_cast<Attr *>(n));
     }
 }
 

@@ -53,6 +53,18 @@ inline bool value_in_room(const Attr *a) {
     return a->room && a->value == reinterpret_cast<KxTAGDATA>(a + 1);
 }
 
+// An attribute kept in its object's own record, with room for a colour.
+constexpr KxULONG kSlotRoom = 4 * sizeof(KxFLOAT);
+struct Slot {
+    Attr attr;
+    KxFLOAT room[4];
+};
+static_assert(sizeof(Attr) % alignof(KxFLOAT) == 0 && sizeof(Slot) == sizeof(Attr) + kSlotRoom,
+              "a slot's room lies right after its attribute");
+// The first attributes of an object live in its record: most objects have
+// only a few, and each spared block is an allocation and a release less.
+constexpr int kSlots = 4;
+
 // The object base's part of an instance.  The children are linked through
 // their own nodes (KxOBJECT.node): an object lies in one list at a time, so
 // it has one parent.
@@ -67,6 +79,8 @@ struct Store {
     KxVECTOR answer[3]; // the copies answered for the position, angles and world position
     KxOBJ followed;     // the object it found last, which it follows (or null)
     bool queued;        // a message was queued for it (70044)
+    KxUBYTE slots_used; // a bit for each of slots in use (a live object's only)
+    Slot slots[kSlots];
 };
 
 // Kinds as stored: a word that fits 32 bits as signed or as unsigned, and
@@ -90,9 +104,9 @@ KxULONG value_size(Kind kind, KxTAGDATA value);
 Attr *find_attr(Store *s, KxULONG ident);
 // A new attribute, last in the record, owning value (already a copy).
 Attr *append_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULONG size);
-// An attribute not yet in a record, with room bytes after it; and the
-// linking of one last into s.
-Attr *new_attr(KxULONG ident, Kind kind, KxULONG room);
+// An attribute for s, not yet in its list, with at least room bytes after
+// it; and the linking of one last into s.
+Attr *new_attr(Store *s, KxULONG ident, Kind kind, KxULONG room);
 void link_attr(Store *s, Attr *a);
 bool append_key(Attr *a, KxFLOAT time, KxTAGDATA value, KxULONG size);
 void free_block(Kind kind, KxTAGDATA value, KxULONG size);
