@@ -5,6 +5,7 @@
 // answers the attributes of its kinds into that record and passes
 // everything else up.
 #include "kxapp.h"
+#include "kxfailhook.h"
 #include "kxidle.h"
 #include "kxmatrix.h"
 #include "kxmodel.h"
@@ -96,8 +97,11 @@ const KxRECORDERROW image_row = row(KxIMAGESEQ_CLID, KxOBJECT_CLID, "kximageseq"
 constexpr int kMaxRows = 128;
 const KxRECORDERROW *rows[kMaxRows];
 int nrows = 0;
+// Each row's test switch (KxSTANDINCA_FailCreation), beside its row.
+kxstandin::FailCreation refusals[kMaxRows];
+// Row i + 1 in its slot, 0 for an empty slot.
 constexpr size_t kRowSlots = 2 * kMaxRows;
-const KxRECORDERROW *row_slots[kRowSlots];
+int row_slots[kRowSlots];
 
 size_t row_slot(const void *r) {
     return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(r) >> 3) * 0x9E3779B97F4A7C15ull >>
@@ -105,10 +109,11 @@ size_t row_slot(const void *r) {
            kRowSlots;
 }
 
-bool is_row(const void *r) {
+// The index of r among the rows, or -1.
+int row_index(const void *r) {
     for (size_t i = row_slot(r);; i = (i + 1) % kRowSlots) {
-        if (row_slots[i] == r) return true;
-        if (!row_slots[i]) return false;
+        if (!row_slots[i]) return -1;
+        if (rows[row_slots[i] - 1] == r) return row_slots[i] - 1;
     }
 }
 
@@ -116,14 +121,16 @@ void add_row(const KxRECORDERROW *r) {
     rows[nrows++] = r;
     size_t i = row_slot(r);
     while (row_slots[i]) i = (i + 1) % kRowSlots;
-    row_slots[i] = r;
+    row_slots[i] = nrows;
 }
 
 const KxRECORDERROW *row_of(const KxCLASS *cl) {
     if (!cl) return nullptr;
     auto r = reinterpret_cast<const KxRECORDERROW *>(cl->data);
-    return r && is_row(r) && r->id == cl->object.clid ? r : nullptr;
+    return r && row_index(r) >= 0 && r->id == cl->object.clid ? r : nullptr;
 }
+
+kxstandin::FailCreation &refusal_of(const KxRECORDERROW *r) { return refusals[row_index(r)]; }
 
 KxCLASS *base_class() { return object_reg.record(); }
 
@@ -714,6 +721,12 @@ bool set_one(Store *s, KxULONG ident, Kind kind, KxTAGDATA value);
 
 KX_HANDLER KxTAGDATA create(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTAGDATA p1,
                             KxTAGDATA p2, KxTAG *tags) {
+    // A refused creation says why, as a shortage would have: whoever made
+    // the request counts on a failed creation having been reported.
+    if (refusal_of(r).fails()) {
+        KX_ERROR("kxrecorder", "Creation of %s refused", r->name);
+        return 0;
+    }
     auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
     if (!o) return 0;
     if (r->id == KxOBJECT_CLID) init_store(store_of(o), o);
@@ -1080,7 +1093,11 @@ extern "C" KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxT
     if (!r) return KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxRM_CREATE: return create(cl, r, obj, p1, p2, tags);
+    case KxRM_SETCLATTR:
+        return kx::walk_attrs(cl, obj, msg, tags,
+                              [r](KxTAG *t) { return refusal_of(r).set(t); });
     case KxRCM_FREECLASS:
+        if (static_cast<kx::ClassRegistration *>(r->registration)->owns(obj)) refusal_of(r).clear();
         static_cast<kx::ClassRegistration *>(r->registration)->free_class(obj);
         break;
     case KxOBM_LINKTAG:
