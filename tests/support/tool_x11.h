@@ -27,7 +27,9 @@
 
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+
+// After the test framework: the X headers define names it uses.
+#include "x11_input.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -123,23 +125,11 @@ class ToolX11 : public ::testing::Test {
         EXPECT_TRUE(until([&] { return viewable(w); }));
         return w;
     }
-    // A press of button 1 inside w, released (dx, dy) from where it began:
-    // (0, 0) clicks, farther than the drag threshold drags.
-    void press_at(::Window w, int dx, int dy) {
-        int rx, ry;
-        ::Window child;
-        XTranslateCoordinates(display, w, DefaultRootWindow(display), 5, 5, &rx, &ry, &child);
-        XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeMotionEvent(display, DefaultScreen(display), rx + dx, ry + dy, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-    }
-    void click(::Window w) { press_at(w, 0, 0); }
+    void click(::Window w) { x11_click(display, w, 5, 5); }
     // Drags w and answers what the drag gave (kept by the button), once it
     // is there and is not before.
     KxOBJ drag(KxOBJ button, ::Window w, KxOBJ before = nullptr) {
-        press_at(w, 40, 30);
+        x11_drag(display, w, 5, 5, 40, 30);
         until([&] { return get(button, KxOGA_Dragged) != kx::word(before); });
         return reinterpret_cast<KxOBJ>(get(button, KxOGA_Dragged));
     }

@@ -17,7 +17,7 @@ TEST_F(LinkX11, AClickStartsTheInteractorADragNothing) {
     ::Window w;
     KxOBJ tool = tool_button(KxLINKTOOL_CLID, w);
     ASSERT_NE(tool, nullptr);
-    press_at(w, 40, 30);
+    kxtest::x11_drag(display, w, 5, 5, 40, 30);
     expect_click_starts(w,
                         "101509 KxCurrentLayer 101503 obj 101504 63000 101507 0 101508 0 "
                         "101507 1296 101508 0",

@@ -36,7 +36,7 @@ TEST_F(NurbsX11, ToolClickAndDrag) {
                                   get(button, KxRA_Name), KxMBA_Tool, "Helix", KxTAG_END);
     ASSERT_NE(placed, nullptr);
     const ::Window b = show(placed, 100, 0);
-    press_at(b, 0, 0);
+    click(b);
     ASSERT_TRUE(until([&] { return running() != nullptr; }));
     EXPECT_EQ(get(running(), KxSPA_Type), 2u);
     EXPECT_EQ(get(running(), KxSPA_Count), 100u);
@@ -69,7 +69,7 @@ TEST_F(NurbsX11, AClickOnConeSetsTheType) {
     ASSERT_EQ(members.size(), 3u);
     ASSERT_TRUE(until([&] { return viewable(members[1]); }));
     performed.clear();
-    press_at(members[1], 0, 0);
+    click(members[1]);
     ASSERT_TRUE(until([&] { return !performed.empty(); }));
     EXPECT_EQ(performed, std::vector<std::string>{
                              "101509 KxCurrentInteractor 101503 obj 101504 4 101506 1790502 "
