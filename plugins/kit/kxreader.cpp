@@ -32,8 +32,6 @@ std::int64_t file_tell(KxOBJ f) { return static_cast<std::int64_t>(KxFileCall(f,
 // room for an aligned start and the largest offset from it.
 constexpr std::size_t kAlign = 64;
 constexpr std::size_t kSlack = 2 * kAlign;
-// A mapped file up to this size has its pages entered when it is mapped.
-constexpr std::size_t kPopulated = std::size_t{256} << 20;
 
 // ---------------------------------------------------------------------------
 // Guarded mappings.  A page of a mapped file past the file's end faults
@@ -142,16 +140,13 @@ bool Reader::map(std::uint64_t here) {
     const int slot = take_guard();
     if (slot < 0) return false;
     const auto n = static_cast<std::size_t>(size);
-    // Most readers take the file from its start to its end: its pages are
-    // entered all at once rather than one fault at a time, unless the file
-    // is so large that this would hold up the first row or crowd memory.
-    const bool whole = n <= kPopulated;
-    void *at = mmap(nullptr, n, PROT_READ, MAP_SHARED | (whole ? MAP_POPULATE : 0), fd, 0);
+    void *at = mmap(nullptr, n, PROT_READ, MAP_SHARED, fd, 0);
     if (at == MAP_FAILED) {
         drop_guard(slot);
         return false;
     }
-    if (!whole) madvise(at, n, MADV_SEQUENTIAL);
+    // Most readers take the file from its start to its end.
+    madvise(at, n, MADV_SEQUENTIAL);
     guards[slot].begin.store(reinterpret_cast<std::uintptr_t>(at), std::memory_order_release);
     guards[slot].end.store(reinterpret_cast<std::uintptr_t>(at) + n, std::memory_order_release);
     guard = slot + 1;
