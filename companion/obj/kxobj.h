@@ -352,7 +352,9 @@ typedef struct KxRECORDERKIND {
  * the object's record, every other item goes up.  proc, when given, is the
  * class's dispatcher, which passes what it does not answer itself to
  * KxRecorderDispatch; size is the class's own instance part; registration
- * points at the kx::ClassRegistration that guards the class. */
+ * points at the kx::ClassRegistration that guards the class.  Every such
+ * class takes the test switch KxSTANDINCA_FailCreation (kxsystem.h); the
+ * creation it refuses is reported, as a shortage would be. */
 typedef struct KxRECORDERROW {
     KxCLID id;
     KxCLID super;

@@ -5,6 +5,7 @@
 // answers the attributes of its kinds into that record and passes
 // everything else up.
 #include "kxapp.h"
+#include "kxfailhook.h"
 #include "kxidle.h"
 #include "kxmatrix.h"
 #include "kxmodel.h"
@@ -92,6 +93,8 @@ const KxRECORDERROW image_row = row(KxIMAGESEQ_CLID, KxOBJECT_CLID, "kximageseq"
 constexpr int kMaxRows = 128;
 const KxRECORDERROW *rows[kMaxRows];
 int nrows = 0;
+// Each row's test switch (KxSTANDINCA_FailCreation), beside its row.
+kxstandin::FailCreation refusals[kMaxRows];
 
 const KxRECORDERROW *row_of(const KxCLASS *cl) {
     if (!cl) return nullptr;
@@ -99,6 +102,12 @@ const KxRECORDERROW *row_of(const KxCLASS *cl) {
     for (int i = 0; i < nrows; ++i)
         if (rows[i] == r && r->id == cl->object.clid) return r;
     return nullptr;
+}
+
+kxstandin::FailCreation &refusal_of(const KxRECORDERROW *r) {
+    int i = 0;
+    while (rows[i] != r) ++i;
+    return refusals[i];
 }
 
 KxCLASS *base_class() { return object_reg.record(); }
@@ -634,6 +643,12 @@ bool set_one(Store *s, KxULONG ident, Kind kind, KxTAGDATA value);
 
 KX_HANDLER KxTAGDATA create(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTAGDATA p1,
                             KxTAGDATA p2, KxTAG *tags) {
+    // A refused creation says why, as a shortage would have: whoever made
+    // the request counts on a failed creation having been reported.
+    if (refusal_of(r).fails()) {
+        KX_ERROR("kxrecorder", "Creation of %s refused", r->name);
+        return 0;
+    }
     auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
     if (!o) return 0;
     if (r->id == KxOBJECT_CLID) init_store(store_of(o), o);
@@ -945,7 +960,11 @@ extern "C" KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxT
     if (!r) return KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxRM_CREATE: return create(cl, r, obj, p1, p2, tags);
+    case KxRM_SETCLATTR:
+        return kx::walk_attrs(cl, obj, msg, tags,
+                              [r](KxTAG *t) { return refusal_of(r).set(t); });
     case KxRCM_FREECLASS:
+        if (static_cast<kx::ClassRegistration *>(r->registration)->owns(obj)) refusal_of(r).clear();
         static_cast<kx::ClassRegistration *>(r->registration)->free_class(obj);
         break;
     case KxOBM_LINKTAG:

@@ -611,9 +611,13 @@ bool KxReadViewPoint(const Reading &in, KxOBJ *result) {
     VNorm(&x);
     VMul(&y, d[2] * 0.1, &p[2]);
     static const KxFLOAT one = 1.0;
+    const bool reported = kx::v3::was_reported();
     *result = createprim(KxCAMERA_CLID, r.attributes, r.name,
                          {vec(332500, mid), vec(332501, y), vec(332502, x), dbl(332503, one),
                           {332508, 0}});
+    // The import goes on without the camera: a failure further on has not
+    // been reported yet.
+    if (!*result && !reported) kx::v3::clear_reported();
     return true;
 }
 

@@ -3,6 +3,7 @@
 // what the server shows read back with XGetImage on a connection of the
 // test's own.
 #include "gadgets_fixture.h"
+#include "x11_input.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>
@@ -146,15 +147,7 @@ class X11Test : public ::testing::Test {
         return c.pixel;
     }
 
-    void click_at(::Window w, int x, int y) {
-        int rx, ry;
-        ::Window child;
-        XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-        XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-    }
+    void click_at(::Window w, int x, int y) { kxtest::x11_click(display, w, x, y); }
 
     // A top-level window, held by the test: the messages its events queue
     // hold it only while they wait.

@@ -13,6 +13,7 @@
 #include "kxsystem.h"
 #include "kxwid.h"
 #include "kxwindow.h"
+#include "x11_input.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>
@@ -107,15 +108,7 @@ class PropertyWindowsX11 : public ::testing::Test {
         XWindowAttributes a;
         return w && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
     }
-    void click_at(::Window w, int x, int y) {
-        int rx, ry;
-        ::Window child;
-        XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-        XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-    }
+    void click_at(::Window w, int x, int y) { kxtest::x11_click(display, w, x, y); }
     // The first widget of class clid below root, depth first.
     static KxOBJ find(KxOBJ root, KxCLID clid) {
         std::vector<KxOBJ> todo{root};

@@ -9,6 +9,7 @@
 #include "kxlayer.h"
 #include "kxobj.h"
 #include "kxraytr.h"
+#include "kxsystem.h"
 #include "kxv3io.h"
 #include "scene_trace.h"
 #include "scenehost.h"
@@ -353,9 +354,10 @@ TEST_F(V3Host, TagListWithoutAnObjectIsDropped) {
 
 // ---------------------------------------------------------------------------
 // Hostile files: each is refused or fails its import with one report, what
-// was read before stays, the target's current parent is as before, and no
-// count makes the reader ask for much memory (the sanitizer build caps
-// allocations at 4 MB; a refused one would be reported).
+// was read before stays, the target's current parent is as before, nothing
+// made is left alive outside the target, and no count makes the reader ask
+// for much memory (the sanitizer build caps allocations at 4 MB; a refused
+// one would be reported).
 
 TEST_F(V3Host, HostileFiles) {
     const struct {
@@ -364,7 +366,8 @@ TEST_F(V3Host, HostileFiles) {
         KxTAGDATA result;
         std::vector<std::string> reports; // "!" is the damaged-file text
         int top_objects;
-        int depth; // levels below the first top object
+        int depth;            // levels below the first top object
+        KxCLID refused = 0;   // the class whose next creation is refused
     } cases[] = {
         {"bad_orvx", false, 0, {}, 0, 0},
         {"bad_short_version", false, 0, {"Cannot read version chunk"}, 0, 0},
@@ -391,13 +394,26 @@ TEST_F(V3Host, HostileFiles) {
         // Too few points for a curve of order 4.
         {"bad_curve_polygon", true, 0, {"!"}, 1, 0},
         {"bad_children_1001", true, 0, {"!"}, 1, 999},
+        // A count with none of its items in the chunk: failed before the
+        // items are asked of memory.
+        {"bad_counts_without_data", true, 0, {"!"}, 1, 0},
+        // A wrapped shape that cannot be made takes its wrapper with it.
+        {"bad_wrap_unmade", true, 0, {"Creation of kxrectangle refused"}, 1, 0, KxRECTANGLE_CLID},
+        // A camera that cannot be made is skipped: its tags are read and
+        // dropped, its child goes to the holder, and the damage after it
+        // is still reported.
+        {"bad_camera_unmade", true, 0, {"Creation of kxcamera refused", "!"}, 1, 1, KxCAMERA_CLID},
     };
+    const KxCLASS *recorded = KxClassFind(KxOBJECT_CLID);
+    ASSERT_NE(recorded, nullptr);
     for (const auto &c : cases) {
         for (const char *order : kOrders) {
             const std::string what = std::string(c.name) + "." + order;
             reports().clear();
             KxObjTraceClear();
             KxSendMsgA(objects, KxCNM_CLEAR, 0, 0, nullptr);
+            const KxULONG alive = recorded->total_instances;
+            if (c.refused) KxSetClassAttrs(c.refused, KxSTANDINCA_FailCreation, 1, KxTAG_END);
             KxOBJ imp = importer(fixture(c.name, order));
             EXPECT_EQ(imp != nullptr, c.created) << what;
             if (imp) {
@@ -405,6 +421,7 @@ TEST_F(V3Host, HostileFiles) {
                 EXPECT_EQ(trace_lines().back(), "75029 73 \"objects\"") << what;
                 KxObjectDelete(imp);
             }
+            if (c.refused) KxSetClassAttrs(c.refused, KxSTANDINCA_FailCreation, 0, KxTAG_END);
             std::vector<std::string> expected;
             for (const std::string &r : c.reports) expected.push_back(r == "!" ? corrupted(path) : r);
             EXPECT_EQ(texts(), expected) << what;
@@ -413,6 +430,8 @@ TEST_F(V3Host, HostileFiles) {
                 EXPECT_EQ(depth_below(KxObjChildAt(objects, 0)), c.depth) << what;
             }
             EXPECT_EQ(get_object(objects, KxLYA_CurrentParent), nullptr) << what;
+            KxSendMsgA(objects, KxCNM_CLEAR, 0, 0, nullptr);
+            EXPECT_EQ(recorded->total_instances, alive) << what;
         }
     }
 }

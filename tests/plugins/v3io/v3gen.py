@@ -419,6 +419,19 @@ FIXTURES = {
         't', 29, payload=triset(o, [O, X, Y], [(0, 1, 3)], True)))),
     'bad_curve_polygon': lambda o: form(kvrs(o), kobj(o, Rec('kept', 1)), kobj(o, Rec(
         'p', 14, attrs=0x100000, payload=polygon(o, [O, X, Y])))),
+    # A count whose items are not in the chunk at all: 65535 faces would be
+    # 5.6 MB of face records, more than the sanitizer build lets anyone ask.
+    'bad_counts_without_data': lambda o: form(kvrs(o), kobj(o, Rec('kept', 1)), kobj(o, Rec(
+        't', 29, payload=triset(o, [O, X, Y], [], True, nf=65535)))),
+    # The tests refuse the wrapped rectangle: its wrapper goes with it.
+    'bad_wrap_unmade': lambda o: form(kvrs(o), kobj(o, Rec('kept', 1)), kobj(o, Rec(
+        'w', 10, attrs=0x08, payload=vecs(o, O, X, Y, Z)))),
+    # The tests refuse the camera: its record goes on without it (tags
+    # read, its child under the holder), and the cut chunk after it still
+    # fails the import.
+    'bad_camera_unmade': lambda o: form(kvrs(o), kobj(o, Rec('holder', 1, children=[Rec(
+        'cam', 36, payload=viewpoint(o, O, X, Z, 10.0), tags=[('I', 1, 2), ('S', 2, b'text\0')],
+        children=[Rec('under', 2)])])), chunk(b'KOBJ', Rec('cut', 1).bytes(o)[:20])),
     'bad_children_1001': lambda o: form(kvrs(o), kobj(o, Rec('shape', 35, payload=vecs(o, O, X, Y, Z),
                                                              children=[chain(1000)]))),
     # Material records: the material tests' table says what each does.
