@@ -67,6 +67,12 @@ KX_EXPORT int KxRandomSetValues(const double *values, int count);
 /* Stand-in only.  Number of handles of the catalogue (module, section) that
  * are open: opened and not closed yet. */
 KX_EXPORT int KxLocaleOpenCount(const char *module, const char *section);
+/* Stand-in only.  Catalogue (module, section) answers text for key from
+ * its next opening on, as a shipped catalogue would; the text is copied.  A
+ * null text forgets the key's; a null module forgets every supplied text.
+ * 1, or 0 without a section or key. */
+KX_EXPORT int KxLocaleSetText(const char *module, const char *section, const char *key,
+                              const char *text);
 
 /* A test aid of the stand-ins' classes: set as a class attribute, n >= 1
  * makes the n-th creation of that class from now on fail (once); 0 clears

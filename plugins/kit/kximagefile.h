@@ -68,6 +68,11 @@ struct FileImageClass {
     Handler get_row;
     KxTAGDATA (*own)(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                      KxTAG *tags) = nullptr;
+    // The components of a raw row when it holds the caller's byte row as it
+    // stands (bytes, maximum 255), else 0.  Such a class's byte rows go
+    // straight to get_row, without the layout asked and a second message
+    // for every row.
+    int (*byte_rows)(KxCLASS *cl, KxOBJ obj) = nullptr;
 };
 
 template <const FileImageClass &C>
@@ -86,6 +91,14 @@ KxTAGDATA image_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
     case KxIDM_END: return C.end(cl, obj, p1, p2, tags);
     case KxIDM_SETROWRAW: return C.set_row(cl, obj, p1, p2, tags);
     case KxIDM_GETROWRAW: return C.get_row(cl, obj, p1, p2, tags);
+    case KxIDM_GETROW:
+        // Only at the object's own class: a subclass may give its raw rows
+        // another way, which the base's path asks it for.
+        if (C.byte_rows && obj->kxclass == cl && tags) {
+            const KxTAGDATA n = static_cast<KxTAGDATA>(C.byte_rows(cl, obj));
+            if (n && (p2 == 0 || p2 == n)) return C.get_row(cl, obj, p1, 0, tags);
+        }
+        [[fallthrough]];
     default:
         if (C.own) return C.own(cl, obj, msg, p1, p2, tags);
         break;

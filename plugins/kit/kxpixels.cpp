@@ -148,6 +148,11 @@ void fourth_bytes(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::si
     for (; x < pixels; ++x, in += 4) out[x] = in[3];
 }
 
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+// Below this the string move's start-up costs more than it saves.
+constexpr std::size_t kStringMove = 512;
+#endif
+
 bool stream_picture(std::uint64_t bytes) {
     // The size the system gives, or a fixed guess where it gives none.
     static const std::uint64_t last_level = [] {
@@ -180,6 +185,20 @@ void copy_row(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t
     }
 #else
     (void)stream;
+#endif
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+    // A row through the processor's string move, eight bytes a step, as
+    // the system copies file data to its callers: it keeps pace with the
+    // memory where the library's vector loop falls behind on rows whose
+    // source and destination lie out of step.  Not where the destination
+    // runs less than 64 bytes ahead of the source within a page: there
+    // each load waits on a store of the same page offset, and the library
+    // copies another way.
+    if (n >= kStringMove && (reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(in)) % 4096 >= 64) {
+        std::size_t words = n / 8;
+        asm volatile("rep movsq" : "+D"(out), "+S"(in), "+c"(words) : : "memory");
+        n %= 8;
+    }
 #endif
     std::memcpy(out, in, n);
 }

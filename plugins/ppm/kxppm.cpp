@@ -132,7 +132,8 @@ bool find_data(Reader &in, const Ppm *p) {
 KxULONG read_header(Ppm *p) {
     Reader in{};
     char magic[3];
-    if (!in.attach(p->image.file, 4096) || !in.read(magic, 3) || magic[0] != 'P' ||
+    // A header is a few bytes: read, not mapped.
+    if (!in.attach(p->image.file, 4096, false) || !in.read(magic, 3) || magic[0] != 'P' ||
         (magic[1] != '6' && magic[1] != '3')) {
         in.release();
         return KxPPMERR_MAGIC;
@@ -370,10 +371,17 @@ KX_HANDLER KxTAGDATA KxGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
 
 void release(KxCLASS *cl, KxOBJ obj) { release_buffers(data_of(cl, obj)); }
 
+// Bytes of a maximum of 255 are the caller's row as the file holds it.
+int byte_rows(KxCLASS *cl, KxOBJ obj) {
+    const Ppm *p = data_of(cl, obj);
+    return !p->image.writing && !text_form(p) && p->maximum == kMaxBytes ? 3 : 0;
+}
+
 KxTAGDATA attributes(KxCLASS *cl, KxOBJ obj, KxULONG, KxTAG *tags) { return KxGet(cl, obj, tags); }
 
 const kx::plugin::FileImageClass ppm_class = {registration, KxCreate, release,     attributes, false,
-                                              KxBegin,      KxEnd,    KxSetRowRaw, KxGetRowRaw};
+                                              KxBegin,      KxEnd,    KxSetRowRaw, KxGetRowRaw,
+                                              nullptr,      byte_rows};
 
 } // namespace
 

@@ -37,6 +37,24 @@ TEST(LocaleStringArray, TurnsEntryNumbersIntoTheCataloguesTexts) {
     EXPECT_STREQ(reinterpret_cast<const char *>(closed[0]), "");
 }
 
+// A supplied text replaces its key's text in that catalogue only, from its
+// next opening on; the table the caller gave stays as it was.
+TEST(LocaleStringArray, SuppliedTextsReplaceTheirKeysOnly) {
+    ASSERT_EQ(KxLocaleSetText("kxppm", "kxppmgd", "P3", "Plain"), 1);
+    KxLOCALESTR *handle = KxAppOpenLocale(nullptr, "kxppm", "kxppmgd", labels, 3);
+    KxLOCALESTR *other = KxAppOpenLocale(nullptr, "kxppm", "other", labels, 3);
+    KxTAGDATA words[] = {0, 1, 0};
+    EXPECT_EQ(KxLocaleStringArray(words, handle, 2), 2);
+    EXPECT_STREQ(reinterpret_cast<const char *>(words[0]), "Type");
+    EXPECT_STREQ(reinterpret_cast<const char *>(words[1]), "Plain");
+    EXPECT_STREQ(other[1].text, "P3");
+    EXPECT_STREQ(labels[1].text, "P3");
+    KxAppCloseLocale(nullptr, handle, 3);
+    KxAppCloseLocale(nullptr, other, 3);
+    EXPECT_EQ(KxLocaleOpenCount("kxppm", "kxppmgd"), 0);
+    KxLocaleSetText(nullptr, nullptr, nullptr, nullptr);
+}
+
 TEST(FileNameToNative, WritesTheNativeFormWithinTheBuffer) {
     char buffer[KxNATIVE_PATHSIZE];
     EXPECT_EQ(KxFileNameToNative(buffer, "fonts\\sans\\Vera.ttf"), 1);

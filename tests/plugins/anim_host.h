@@ -7,6 +7,7 @@
 #define ANIM_HOST_H
 
 #include "alloc_failure.h"
+#include "change_watcher.h"
 #include "file_fixture.h"
 #include "kxgad.h"
 #include "kxmodel.h"
@@ -25,23 +26,9 @@
 
 namespace anim {
 
-// A dependent that records each change it is told of: (tag, value).
-constexpr KxCLID kWatcherClass = 9720;
-using Change = std::pair<KxULONG, KxTAGDATA>;
-
-inline std::vector<Change> &changes() {
-    static std::vector<Change> c;
-    return c;
-}
-
-inline KxTAGDATA watcher_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
-                                  KxTAGDATA p2, KxTAG *tags) {
-    if (msg == KxRM_UPDATE && !KxIsClassRecord(obj)) {
-        changes().emplace_back(static_cast<KxULONG>(kx::word(tags)), p1);
-        return 1;
-    }
-    return KxInheritA(cl, obj, msg, p1, p2, tags);
-}
+using kxtest::Change;
+using kxtest::changes;
+using kxtest::kWatcherClass;
 
 inline KxTAGDATA send(KxOBJ obj, KxULONG msg, KxTAGDATA arg = 0, KxTAGDATA p1 = 0,
                       KxTAGDATA p2 = 0) {
@@ -121,10 +108,7 @@ class AnimHost : public FileTest {
             ASSERT_NE(KxLibraryOpen(&app, path.c_str(), 0, nullptr), nullptr)
                 << path << ": " << (reports().empty() ? "" : reports().back().text);
         }
-        if (!KxClassFind(kWatcherClass)) {
-            ASSERT_NE(KxClassCreate(KxROOT_CLID, kWatcherClass, watcher_dispatch, 0, KxTAG_END),
-                      nullptr);
-        }
+        ASSERT_TRUE(kxtest::register_watcher());
     }
 
     // A fresh object system, set up as the first.

@@ -21,6 +21,19 @@ inline void x11_click(Display *display, ::Window w, int x, int y) {
     XSync(display, False);
 }
 
+// A press of the first button at (x, y) inside w, moved by (dx, dy) and
+// released there: farther than the widgets' drag threshold, a drag.
+inline void x11_drag(Display *display, ::Window w, int x, int y, int dx, int dy) {
+    int rx, ry;
+    ::Window child;
+    XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeMotionEvent(display, DefaultScreen(display), rx + dx, ry + dy, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
 } // namespace kxtest
 
 #endif

@@ -3,12 +3,14 @@
 // cancelling; its two gadgets; the tool that starts it and makes macro
 // buttons; the library's registrations.
 #include "alloc_failure.h"
+#include "change_watcher.h"
 #include "kxgad.h"
 #include "kxia.h"
 #include "kxiagad.h"
 #include "kxlayer.h"
 #include "kxnurbs.h"
 #include "kxobj.h"
+#include "kxsystem.h"
 #include "kxwid.h"
 #include "kxwin.h"
 #include "kxwindow.h"
@@ -209,18 +211,22 @@ TEST_F(Nurbs, TypesAndCounts) {
     }
 }
 
-// Undo of the start direction drops the curve; undo of the end point
-// forgets the angle; a new count drops the curve and the moves that follow
-// show none, so an accept adds nothing; a new depth shows at the next move;
-// a typed angle accepts at once; cancel empties the feedback layer.
+// Undo of the start direction drops the curve and tells the feedback layer
+// so ({75005: 0}); undo of the end point forgets the angle; a new count
+// drops the curve and the moves that follow show none, so an accept adds
+// nothing; a new depth shows at the next move; a typed angle accepts at
+// once; cancel empties the feedback layer.
 TEST_F(Nurbs, UndoCancelAndChanges) {
     KxOBJ ia = helix();
     move(ia, 0, 0);
     enter(ia);
     move(ia, 1, 0);
     ASSERT_EQ(KxObjChildCount(feedback()), 1);
+    ASSERT_NE(kxtest::watch(feedback()), nullptr);
+    kxtest::changes().clear();
     KxSendMsgA(ia, KxIAM_UNDO, 0, 0, nullptr);
     EXPECT_EQ(KxObjChildCount(feedback()), 0);
+    EXPECT_EQ(kxtest::changes(), (std::vector<kxtest::Change>{{KxCNM_REMOVE, 0}}));
     EXPECT_EQ(get(ia, KxNPA_Count), 0u);
     EXPECT_STREQ(text(ia, KxIAA_Status), "Define the center point");
 
@@ -228,8 +234,10 @@ TEST_F(Nurbs, UndoCancelAndChanges) {
     two_points(ia);
     move(ia, 0, 1);
     EXPECT_NEAR(dbl(ia, KxSPA_Angle), M_PI / 2, 1e-12);
+    kxtest::changes().clear();
     KxSendMsgA(ia, KxIAM_UNDO, 0, 0, nullptr);
     EXPECT_EQ(dbl(ia, KxSPA_Angle), 0.0);
+    EXPECT_TRUE(kxtest::changes().empty()) << "the curve stays";
     EXPECT_EQ(get(ia, KxNPA_Count), 1u);
     move(ia, 1, 0);
     enter(ia);
@@ -665,6 +673,52 @@ TEST_F(Nurbs, ToolIcon) {
     KxOBJ fresh = obj_of(record, KxRA_Icon);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->ref_count, 1u);
+}
+
+// Catalogue texts of 300 bytes, longer than any name buffer: the label, the
+// help, the class's description, the macro's name and the button's texts
+// are made from them whole.
+class NurbsLongTexts : public Nurbs {
+  protected:
+    static std::string long_text(char first) {
+        std::string t;
+        for (int i = 0; t.size() < 300; ++i) t += static_cast<char>(first + i % 26);
+        return t;
+    }
+    const std::string tool = long_text('A'), help = long_text('a');
+
+    void SetUp() override {
+        KxLocaleSetText("kxnurbs", "kxspiraltool", "Tool", tool.c_str());
+        KxLocaleSetText("kxnurbs", "kxspiraltool", "LongDescription", help.c_str());
+        Nurbs::SetUp();
+    }
+    void TearDown() override {
+        Nurbs::TearDown();
+        KxLocaleSetText(nullptr, nullptr, nullptr, nullptr);
+    }
+};
+
+TEST_F(NurbsLongTexts, NamesStayWhole) {
+    KxOBJ t = tool_in(scene);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(text(t, KxGDA_Label), tool.c_str());
+    EXPECT_STREQ(text(t, KxGDA_Help), help.c_str());
+    const char *description = nullptr;
+    KxGetClassAttrs(KxSPIRALTOOL_CLID, KxRCA_Description, &description, KxTAG_END);
+    EXPECT_STREQ(description, tool.c_str());
+
+    KxSetAttrs(helix(), KxSPA_Type, 2, KxSPA_Count, 100, KxTAG_END);
+    KxOBJ button = reinterpret_cast<KxOBJ>(KxSendMsgA(t, KxTLM_DRAG, 0, 0, nullptr));
+    ASSERT_NE(button, nullptr);
+    const std::string name = tool + "_2_100";
+    EXPECT_STREQ(text(button, KxRA_Name), name.c_str());
+    EXPECT_STREQ(text(button, KxMBA_Tool), tool.c_str());
+    EXPECT_EQ(KxSendMsgA(macros, KxMCM_EXISTS, 0, 0, arg(name.c_str())), 1u);
+    KxSendMsgA(scene, KxSCM_STARTINTERACTOR, 0, 0, nullptr);
+    KxOBJ plain = reinterpret_cast<KxOBJ>(KxSendMsgA(t, KxTLM_DRAG, 0, 0, nullptr));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_STREQ(text(plain, KxRA_Name), tool.c_str());
+    for (KxOBJ o : {button, plain, t}) KxObjectDelete(o);
 }
 
 // With every base present the library registers its four classes, adds the

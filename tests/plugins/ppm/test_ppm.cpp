@@ -213,6 +213,48 @@ TEST_F(PpmTest, RowsComeInAnyOrder) {
     }
 }
 
+// A subclass of the class that gives its raw rows its own way: it turns
+// every byte over.
+namespace {
+constexpr KxCLID kTurning = 7011;
+
+KxTAGDATA turning_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+    const KxTAGDATA answer = KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (msg == KxIDM_GETROWRAW && answer && !KxIsClassRecord(obj)) {
+        auto *row = reinterpret_cast<std::uint8_t *>(tags);
+        for (KxTAGDATA i = 0; i < 3 * attr(obj, KxIDA_Width); ++i) row[i] = static_cast<std::uint8_t>(255 - row[i]);
+    }
+    return answer;
+}
+} // namespace
+
+// Bytes of a maximum of 255 come as the file holds them, all three
+// channels (asked as 3 or as 0) or the first alone (asked as 1); a subclass
+// that gives its raw rows its own way is asked for them in every case.
+TEST_F(PpmTest, ByteRowsComeThroughASubclassesOwnRawRows) {
+    ASSERT_NE(KxClassCreate(KxPPM_CLID, kTurning, turning_dispatch, 0, KxTAG_END), nullptr);
+    const Picture want = every_byte(7, 3, false);
+    kxtest::write_file("in.ppm", "P6 7 3 255\n" + bytes_of(want.rgb));
+    for (KxCLID id : {KxCLID{KxPPM_CLID}, kTurning}) {
+        KxOBJ obj = KxObjectCreate(id, KxDFA_Name, "in.ppm", KxTAG_END);
+        ASSERT_NE(obj, nullptr);
+        ASSERT_TRUE(send(obj, KxIDM_BEGIN, 0, 0, nullptr));
+        for (KxTAGDATA m : {0, 3, 1}) {
+            SCOPED_TRACE(testing::Message() << "class " << id << " channels " << m);
+            const KxTAGDATA n = m ? m : 3;
+            std::vector<std::uint8_t> row(7 * n + 1, 0xA5);
+            ASSERT_TRUE(send(obj, KxIDM_GETROW, 2, m, row.data()));
+            for (int x = 0; x < 7; ++x)
+                for (KxTAGDATA c = 0; c < n; ++c) {
+                    const std::uint8_t stored = want.rgb[(2 * 7 + x) * 3 + c];
+                    EXPECT_EQ(row[x * n + c], id == kTurning ? 255 - stored : stored) << x;
+                }
+            EXPECT_EQ(row.back(), 0xA5);
+        }
+        KxObjectDelete(obj);
+    }
+}
+
 // A text row that runs out of samples fails; the rows before it read.
 TEST_F(PpmTest, TextRowsFailWhereTheirSamplesEnd) {
     kxtest::write_file("in.ppm", "P3 2 2 255\n1 2 3 4 5 6\n7 8 9 x 0 0\n");
