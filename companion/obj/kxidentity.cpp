@@ -213,7 +213,7 @@ void forget_object(KxOBJ obj) {
         std::vector<KxOBJ> targets = std::move(it->second);
         x.follows.erase(it);
         for (KxOBJ t : targets) {
-            KxSendMsgA(t, KxMM_REMOVEDEPENDENT, 0, 0, reinterpret_cast<KxTAG *>(obj));
+            kx::remove_dependent(t, obj);
             if (auto f = x.followers.find(t); f != x.followers.end()) {
                 erase_one(f->second, obj);
                 if (f->second.empty()) x.followers.erase(f);
