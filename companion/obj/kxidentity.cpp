@@ -25,12 +25,23 @@ struct TagValueHash {
     }
 };
 
+// An integer typed tag entered before its value was hashed (attr null: withdrawn).
+struct Waiting {
+    Attr *attr;
+    KxOBJ obj;
+};
+
 struct Index {
     std::unordered_map<KxULONG, KxOBJ> own;                        // own id -> object
     std::unordered_map<TagValue, std::vector<KxOBJ>, TagValueHash> tagged; // earliest first
     std::unordered_map<KxTAGDATA, int> held;                       // 'I' values in use
     std::unordered_map<KxOBJ, std::vector<KxOBJ>> follows;         // object -> what it follows
     std::unordered_map<KxOBJ, std::vector<KxOBJ>> followers;
+    // Until the first look-up of a tagged value, tagged and held are empty
+    // and the values wait here, earliest first.
+    bool hashed = false;
+    std::vector<Waiting> waiting;
+    size_t live = 0; // entries of waiting not withdrawn
 };
 
 Index &index() {
@@ -48,8 +59,50 @@ void erase_one(std::vector<KxOBJ> &v, KxOBJ obj) {
         }
 }
 
+void enter(Index &x, KxULONG tag, KxTAGDATA value, KxOBJ obj) {
+    x.tagged[TagValue{tag, value}].push_back(obj);
+    ++x.held[value];
+}
+
+// The waiting values into tagged and held, in the order they were entered,
+// so that the earliest holder of a value is found first as if they had
+// been hashed all along; from now on every change is hashed at once.
+Index &hashed_index() {
+    Index &x = index();
+    if (x.hashed) return x;
+    for (const Waiting &w : x.waiting)
+        if (w.attr) {
+            enter(x, w.attr->ident, w.attr->value, w.obj);
+            w.attr->slot = 0;
+        }
+    std::vector<Waiting>().swap(x.waiting);
+    x.live = 0;
+    x.hashed = true;
+    return x;
+}
+
+// Withdrawn entries are dropped once they are the greater part, so that a
+// scene loaded and cleared again and again keeps the list short.
+void withdraw(Index &x, Attr *a) {
+    x.waiting[a->slot - 1].attr = nullptr;
+    a->slot = 0;
+    --x.live;
+    if (x.live == 0) {
+        x.waiting.clear();
+        return;
+    }
+    if (x.waiting.size() < 64 || 2 * x.live >= x.waiting.size()) return;
+    size_t n = 0;
+    for (const Waiting &w : x.waiting)
+        if (w.attr) {
+            x.waiting[n] = w;
+            w.attr->slot = static_cast<KxULONG>(++n);
+        }
+    x.waiting.resize(n);
+}
+
 bool taken(KxULONG id) {
-    const Index &x = index();
+    const Index &x = hashed_index();
     return x.own.count(id) || x.held.count(id);
 }
 
@@ -75,13 +128,22 @@ void follow(KxOBJ receiver, KxOBJ target) {
 
 } // namespace
 
-void index_attr(Store *s, const Attr *a, bool add) {
+void index_attr(Store *s, Attr *a, bool add) {
     if (!s->self || a->kind != kWord || !integer_tag(a->ident)) return;
     Index &x = index();
+    if (!x.hashed) {
+        if (add) {
+            x.waiting.push_back(Waiting{a, s->self});
+            a->slot = static_cast<KxULONG>(x.waiting.size());
+            ++x.live;
+        } else if (a->slot) {
+            withdraw(x, a);
+        }
+        return;
+    }
     const TagValue key{a->ident, a->value};
     if (add) {
-        x.tagged[key].push_back(s->self);
-        ++x.held[a->value];
+        enter(x, a->ident, a->value, s->self);
         return;
     }
     if (auto it = x.tagged.find(key); it != x.tagged.end()) {
@@ -130,7 +192,7 @@ KxOBJ find_identity(KxOBJ receiver, KxULONG tag, KxTAGDATA value) {
         value <= UINT32_MAX && it != x.own.end() && it->second != receiver)
         found = it->second;
     if (!found)
-        if (auto it = x.tagged.find(TagValue{tag, value}); it != x.tagged.end())
+        if (auto it = hashed_index().tagged.find(TagValue{tag, value}); it != x.tagged.end())
             for (KxOBJ o : it->second)
                 if (o != receiver) {
                     found = o;
@@ -151,7 +213,7 @@ void forget_object(KxOBJ obj) {
         std::vector<KxOBJ> targets = std::move(it->second);
         x.follows.erase(it);
         for (KxOBJ t : targets) {
-            KxSendMsgA(t, KxMM_REMOVEDEPENDENT, 0, 0, reinterpret_cast<KxTAG *>(obj));
+            kx::remove_dependent(t, obj);
             if (auto f = x.followers.find(t); f != x.followers.end()) {
                 erase_one(f->second, obj);
                 if (f->second.empty()) x.followers.erase(f);

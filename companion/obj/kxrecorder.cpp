@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -90,25 +91,46 @@ const KxRECORDERROW image_row = row(KxIMAGESEQ_CLID, KxOBJECT_CLID, "kximageseq"
                                     count(image_kinds), KxRegisterObjectClass, image_reg);
 
 // The rows registered so far: a class is a recorder when its data is one.
+// Every message to a recorder asks, at each level it passes, so the rows are
+// also kept in an open-addressed set of twice their greatest number, where a
+// look-up ends at the row or at an empty slot after a probe or two.
 constexpr int kMaxRows = 128;
 const KxRECORDERROW *rows[kMaxRows];
 int nrows = 0;
 // Each row's test switch (KxSTANDINCA_FailCreation), beside its row.
 kxstandin::FailCreation refusals[kMaxRows];
+// Row i + 1 in its slot, 0 for an empty slot.
+constexpr size_t kRowSlots = 2 * kMaxRows;
+int row_slots[kRowSlots];
+
+size_t row_slot(const void *r) {
+    return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(r) >> 3) * 0x9E3779B97F4A7C15ull >>
+                               56) %
+           kRowSlots;
+}
+
+// The index of r among the rows, or -1.
+int row_index(const void *r) {
+    for (size_t i = row_slot(r);; i = (i + 1) % kRowSlots) {
+        if (!row_slots[i]) return -1;
+        if (rows[row_slots[i] - 1] == r) return row_slots[i] - 1;
+    }
+}
+
+void add_row(const KxRECORDERROW *r) {
+    rows[nrows++] = r;
+    size_t i = row_slot(r);
+    while (row_slots[i]) i = (i + 1) % kRowSlots;
+    row_slots[i] = nrows;
+}
 
 const KxRECORDERROW *row_of(const KxCLASS *cl) {
     if (!cl) return nullptr;
     auto r = reinterpret_cast<const KxRECORDERROW *>(cl->data);
-    for (int i = 0; i < nrows; ++i)
-        if (rows[i] == r && r->id == cl->object.clid) return r;
-    return nullptr;
+    return r && row_index(r) >= 0 && r->id == cl->object.clid ? r : nullptr;
 }
 
-kxstandin::FailCreation &refusal_of(const KxRECORDERROW *r) {
-    int i = 0;
-    while (rows[i] != r) ++i;
-    return refusals[i];
-}
+kxstandin::FailCreation &refusal_of(const KxRECORDERROW *r) { return refusals[row_index(r)]; }
 
 KxCLASS *base_class() { return object_reg.record(); }
 
@@ -212,16 +234,50 @@ void free_keys(Attr *a) {
     a->nkeys = a->capacity = 0;
 }
 
-void free_attr(Attr *a) {
-    free_block(a->kind, a->value, a->size);
+void free_value(Attr *a) {
+    if (!value_in_room(a)) free_block(a->kind, a->value, a->size);
+}
+
+// The slot of s that holds a, or -1 for an attribute of its own block.
+int slot_of(const Store *s, const Attr *a) {
+    const auto at = reinterpret_cast<std::uintptr_t>(a);
+    const auto base = reinterpret_cast<std::uintptr_t>(&s->slots[0]);
+    if (at < base || at >= base + sizeof s->slots) return -1;
+    return static_cast<int>((at - base) / sizeof(Slot));
+}
+
+void free_attr(Store *s, Attr *a) {
+    free_value(a);
     free_keys(a);
-    KxFreeMem(a, sizeof(Attr));
+    if (const int i = slot_of(s, a); i >= 0)
+        s->slots_used = static_cast<KxUBYTE>(s->slots_used & ~(1u << i));
+    else
+        KxFreeMem(a, static_cast<long>(sizeof(Attr) + a->room));
+}
+
+// The bytes of a value that its attribute keeps in its own room: the kinds
+// of a few doubles; 0 for every other, kept apart.
+KxULONG room_size(Kind kind, KxTAGDATA value) {
+    if (!value || (kind != kDouble && kind != kVector && kind != kColor)) return 0;
+    return value_size(kind, value);
+}
+
+// A new attribute, last in the record, with a copy of the n bytes at value
+// in its room.
+Attr *append_in_room(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULONG n) {
+    Attr *a = new_attr(s, ident, kind, n);
+    if (!a) return nullptr;
+    std::memcpy(a + 1, reinterpret_cast<const void *>(value), n);
+    a->value = reinterpret_cast<KxTAGDATA>(a + 1);
+    a->size = n;
+    link_attr(s, a);
+    return a;
 }
 
 void drop_attr(Store *s, Attr *a) {
     KxRemove(node(a));
     index_attr(s, a, false);
-    free_attr(a);
+    free_attr(s, a);
 }
 
 // The key at time t takes the value (a copy, which it then owns): it
@@ -254,9 +310,18 @@ bool put_key(Attr *a, KxFLOAT t, KxTAGDATA value, KxULONG size) {
     return true;
 }
 
-bool keying(Store *s) {
-    const Attr *a = find_attr(s, KxOBA_Keying);
-    return a && a->value == 1;
+// The attribute ident (or null) and whether keys are recorded, in one walk
+// of the record: every set asks both.
+Attr *find_keyed(Store *s, KxULONG ident, bool *keyed) {
+    Attr *found = nullptr;
+    const Attr *keying = nullptr;
+    for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next) {
+        Attr *a = attr_of(n);
+        if (!found && a->ident == ident) found = a;
+        if (!keying && a->ident == KxOBA_Keying) keying = a;
+    }
+    *keyed = keying && keying->value == 1;
+    return found;
 }
 
 // Sets ident: a new attribute goes last, a known one keeps its place; while
@@ -264,19 +329,26 @@ bool keying(Store *s) {
 // object's time takes a copy too.  On a shortage of memory the record is
 // left as it was.
 bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
-    KxTAGDATA copy, key_copy = 0;
-    KxULONG size, key_size = 0;
+    KxTAGDATA copy = 0, key_copy = 0;
+    KxULONG size = 0, key_size = 0;
+    bool keyed;
+    Attr *a = find_keyed(s, ident, &keyed);
     // The switches themselves are never keyed.
-    const bool key = ident != KxOBA_Keying && ident != KxOBA_KeyMode && kind != kArray &&
-                     keying(s) && (kind == kWord || value);
-    if (!copy_value(kind, value, &copy, &size)) return false;
+    const bool key = ident != KxOBA_Keying && ident != KxOBA_KeyMode && kind != kArray && keyed &&
+                     (kind == kWord || value);
+    // A new attribute is made with room for a value of a few doubles; a
+    // known one keeps such a value in the room it has.
+    const KxULONG local = room_size(kind, value);
+    const bool in_room = local && (!a || a->room >= local);
+    if (!in_room && !copy_value(kind, value, &copy, &size)) return false;
     if (key && !copy_value(kind, value, &key_copy, &key_size)) {
         free_block(kind, copy, size);
         return false;
     }
-    Attr *a = find_attr(s, ident);
     if (!a) {
-        if (!(a = append_attr(s, ident, kind, copy, size))) {
+        a = in_room ? append_in_room(s, ident, kind, value, local)
+                    : append_attr(s, ident, kind, copy, size);
+        if (!a) {
             free_block(kind, copy, size);
             free_block(kind, key_copy, key_size);
             return false;
@@ -294,8 +366,14 @@ bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
         return false;
     }
     index_attr(s, a, false);
-    free_block(a->kind, a->value, a->size);
+    free_value(a);
     a->kind = kind;
+    if (in_room) {
+        // The value given may be the one held: the bytes may overlap.
+        std::memmove(a + 1, reinterpret_cast<const void *>(value), local);
+        copy = reinterpret_cast<KxTAGDATA>(a + 1);
+        size = local;
+    }
     a->value = copy;
     a->size = size;
     index_attr(s, a, true);
@@ -367,7 +445,7 @@ bool value_at(Store *s, Attr *a, KxFLOAT t) {
         KxTAGDATA copy;
         KxULONG size;
         if (!copy_value(a->kind, from.value, &copy, &size)) return false;
-        free_block(a->kind, a->value, a->size);
+        free_value(a);
         a->value = copy;
         a->size = size;
     } else {
@@ -756,6 +834,33 @@ bool get_one(Store *s, KxULONG ident, KxTAGDATA *answer) {
     return true;
 }
 
+KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ obj, KxULONG msg,
+                             KxTAG *tags);
+
+// The object base's class when every level above cl up to it is a plain
+// recorder (no dispatcher of its own) whose row does not name ident: an item
+// of a typed tag, which the base answers, is then handed to the base at
+// once rather than passed up level by level to the same end.
+KxCLASS *typed_route(const KxCLASS *cl, KxULONG ident) {
+    KxCLASS *base = base_class();
+    for (const KxCLASS *c = cl; c != base; c = c->super) {
+        if (!c->super || c->superproc != KxRecorderDispatch) return nullptr;
+        const KxRECORDERROW *up = row_of(c->super);
+        if (!up || (c->super != base && kind_in_row(up, ident))) return nullptr;
+    }
+    return base;
+}
+
+// One item that this level does not answer, up alone: the item itself when
+// no level above handled it, else null.
+KxTAG *pass_up(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *item) {
+    KxCLASS *base = typed_kind(item->ident) ? typed_route(cl, item->ident) : nullptr;
+    if (!base) return KxInheritTag(cl, obj, msg, item);
+    KxTAG pair[2] = {*item, {KxTAG_END, 0}};
+    KxTAG *list = item[1].ident == KxTAG_END ? item : pair;
+    return set_get(base, row_of(base), obj, msg, list) ? item : nullptr;
+}
+
 // Set and get: the row's own attributes into the record, every other item
 // up alone.  A set that finds no memory answers its item as not handled; a
 // get of a typed tag never set too, with nothing stored.
@@ -779,7 +884,7 @@ KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ obj, KxU
             s->answer[2] = KxVECTOR{m.m[0][3], m.m[1][3], m.m[2][3]};
             kx::put(t, kx::word(&s->answer[2]));
         } else if (!k) {
-            if (KxInheritTag(cl, obj, msg, t)) last = t;
+            if (pass_up(cl, obj, msg, t)) last = t;
             // Whoever found this object by its identity hears of its new name.
             else if (t->ident == KxRA_Name && msg == KxRM_SET && r->id == KxOBJECT_CLID)
                 KxSendMsg(obj, KxMM_CHANGED, KxRA_Name, obj, KxTAG_END);
@@ -863,8 +968,14 @@ KX_HANDLER bool base_message(KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
 // ---------------------------------------------------------------------------
 // Shared with the store
 
+// The object's class chain is walked here rather than asked by message: it
+// is asked for every child added, at every level of a recorder.
 bool is_recorded(KxOBJ obj) {
-    return obj && !KxIsClassRecord(obj) && base_class() && KxObjectIsOfKind(obj, KxOBJECT_CLID);
+    const KxCLASS *base = base_class();
+    if (!obj || !base || KxIsClassRecord(obj)) return false;
+    for (const KxCLASS *c = obj->kxclass; c; c = c->super)
+        if (c == base) return true;
+    return false;
 }
 
 Store *store_of(KxOBJ obj) { return static_cast<Store *>(KxInstData(base_class(), obj)); }
@@ -895,15 +1006,37 @@ Attr *find_attr(Store *s, KxULONG ident) {
     return nullptr;
 }
 
-Attr *append_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULONG size) {
-    auto *a = static_cast<Attr *>(KxAllocMem(sizeof(Attr), KxMEMF_CLEAR));
-    if (!a) return nullptr;
+Attr *new_attr(Store *s, KxULONG ident, Kind kind, KxULONG room) {
+    Attr *a = nullptr;
+    // A record being put together (no object yet) may be moved into
+    // another: its attributes are blocks of their own.
+    for (int i = 0; s->self && room <= kSlotRoom && i < kSlots; ++i)
+        if (!(s->slots_used & (1u << i))) {
+            s->slots_used = static_cast<KxUBYTE>(s->slots_used | (1u << i));
+            a = &s->slots[i].attr;
+            room = kSlotRoom;
+            break;
+        }
+    if (!a && !(a = static_cast<Attr *>(KxAllocMem(static_cast<long>(sizeof(Attr) + room), 0))))
+        return nullptr;
+    *a = Attr{};
     a->ident = ident;
     a->kind = kind;
-    a->value = value;
-    a->size = size;
+    a->room = room;
+    return a;
+}
+
+void link_attr(Store *s, Attr *a) {
     KxAddTail(&s->attrs, node(a));
     index_attr(s, a, true);
+}
+
+Attr *append_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULONG size) {
+    Attr *a = new_attr(s, ident, kind, 0);
+    if (!a) return nullptr;
+    a->value = value;
+    a->size = size;
+    link_attr(s, a);
     return a;
 }
 
@@ -934,7 +1067,7 @@ void link_child(KxOBJ parent, KxOBJ child) {
 void clear_attrs(Store *s) {
     while (KxNODE *n = KxRemHead(&s->attrs)) {
         index_attr(s, reinterpret_cast<Attr *>(n), false);
-        free_attr(reinterpret_cast<Attr *>(n));
+        free_attr(s, reinterpret_cast<Attr *>(n));
     }
 }
 
@@ -1012,7 +1145,7 @@ extern "C" int KxRegisterRecorderRow(KxAPP *app, const KxRECORDERROW *r) {
     while (i < nrows && rows[i] != r) ++i;
     if (i == nrows) {
         if (nrows == kMaxRows) return 0;
-        rows[nrows++] = r;
+        add_row(r);
     }
     return reg->define(app, {r->base}, {}, [&](KxLOCALESTR *) {
         return KxClassCreate(r->super, r->id, r->proc ? r->proc : KxRecorderDispatch,

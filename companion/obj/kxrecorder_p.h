@@ -33,7 +33,9 @@ struct Key {
 // One attribute of an object: the value itself (kWord) or the address of a
 // block of size bytes that the record owns, and its keys in time order.  An
 // array (never keyed) with a value and no size still lies at its caller's
-// address, waiting for the counts of the creation or set.
+// address, waiting for the counts of the creation or set.  A value of a few
+// doubles may lie in the attribute's own block, in room bytes right after
+// it, which spares a block of its own for each.
 struct Attr {
     KxMINNODE node;
     KxULONG ident;
@@ -43,7 +45,25 @@ struct Attr {
     Key *keys;
     KxULONG nkeys;
     KxULONG capacity;
+    KxULONG slot; // its place + 1 among the identities not yet indexed, else 0
+    KxULONG room;
 };
+
+inline bool value_in_room(const Attr *a) {
+    return a->room && a->value == reinterpret_cast<KxTAGDATA>(a + 1);
+}
+
+// An attribute kept in its object's own record, with room for a colour.
+constexpr KxULONG kSlotRoom = 4 * sizeof(KxFLOAT);
+struct Slot {
+    Attr attr;
+    KxFLOAT room[4];
+};
+static_assert(sizeof(Attr) % alignof(KxFLOAT) == 0 && sizeof(Slot) == sizeof(Attr) + kSlotRoom,
+              "a slot's room lies right after its attribute");
+// The first attributes of an object live in its record: most objects have
+// only a few, and each spared block is an allocation and a release less.
+constexpr int kSlots = 4;
 
 // The object base's part of an instance.  The children are linked through
 // their own nodes (KxOBJECT.node): an object lies in one list at a time, so
@@ -59,6 +79,8 @@ struct Store {
     KxVECTOR answer[3]; // the copies answered for the position, angles and world position
     KxOBJ followed;     // the object it found last, which it follows (or null)
     bool queued;        // a message was queued for it (70044)
+    KxUBYTE slots_used; // a bit for each of slots in use (a live object's only)
+    Slot slots[kSlots];
 };
 
 // Kinds as stored: a word that fits 32 bits as signed or as unsigned, and
@@ -82,6 +104,10 @@ KxULONG value_size(Kind kind, KxTAGDATA value);
 Attr *find_attr(Store *s, KxULONG ident);
 // A new attribute, last in the record, owning value (already a copy).
 Attr *append_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULONG size);
+// An attribute for s, not yet in its list, with at least room bytes after
+// it; and the linking of one last into s.
+Attr *new_attr(Store *s, KxULONG ident, Kind kind, KxULONG room);
+void link_attr(Store *s, Attr *a);
 bool append_key(Attr *a, KxFLOAT time, KxTAGDATA value, KxULONG size);
 void free_block(Kind kind, KxTAGDATA value, KxULONG size);
 // Links child last under parent (both recorded, child without parent),
@@ -95,8 +121,10 @@ void release_store(Store *s);
 KxMATRIX world_matrix(KxOBJ obj);
 
 // Identities (kxidentity.cpp).  index_attr enters or withdraws the value of
-// an integer typed tag of s->self.
-void index_attr(Store *s, const Attr *a, bool add);
+// an integer typed tag of s->self.  The values are hashed only once a look-up
+// needs them: until then they are listed in the order entered, which costs a
+// loaded scene of many tagged objects nothing it does not use.
+void index_attr(Store *s, Attr *a, bool add);
 // The object's own id, drawn when first asked for.
 KxULONG own_id(KxOBJ obj);
 // The own id a loaded object was stored with: one held by another object is

@@ -87,6 +87,17 @@ KX_END_DECLS
 
 namespace kx {
 
+/* Removes dependent from model (6001) and lets its node go at once.  The
+ * model frees a removed node only at its next announcement, and one that
+ * seldom changes (a running interactor, a scene object) would gather a
+ * node for each follower that came and went meanwhile; an announcement
+ * without items sweeps and tells nobody anything. */
+inline void remove_dependent(KxOBJ model, KxOBJ dependent) {
+    KxSendMsgA(model, KxMM_REMOVEDEPENDENT, 0, 0, reinterpret_cast<KxTAG *>(dependent));
+    KxTAG none[] = {{KxTAG_END, 0}};
+    KxSendMsgA(model, KxMM_CHANGED, 0, 0, none);
+}
+
 /* What a gadget, editor or window that follows models keeps: the models it
  * is a dependent of, and whether it is being deleted.  It lives in the
  * follower's own instance part; the zeroed part of a new object follows
@@ -114,17 +125,17 @@ class Dependency {
         return true;
     }
 
-    /* Stops following model (6001).  The model's unreference that comes
-     * back goes up as any other; it never deletes self here: an object that
-     * only the model held is left at no reference, as a new one is, for
-     * its maker to delete. */
+    /* Stops following model (6001), whose node goes at once.  The model's
+     * unreference that comes back goes up as any other; it never deletes
+     * self here: an object that only the model held is left at no
+     * reference, as a new one is, for its maker to delete. */
     void leave(KxOBJ self, KxOBJ model) {
         const int i = find(model);
         if (i < 0) return;
         const bool referenced = !(links_[i].flags & KxMDF_NOREF);
         drop(i);
         if (referenced && !going_) KxSendMsgA(self, KxRM_REF, 0, 0, nullptr);
-        KxSendMsgA(model, KxMM_REMOVEDEPENDENT, 0, 0, as_tags(self));
+        remove_dependent(model, self);
         if (referenced && !going_ && self->ref_count > 0) --self->ref_count;
     }
 

@@ -41,6 +41,7 @@ kx::ClassRegistration registration("kxfile", builtin_texts, kTextCount);
 // A copy goes through "<destination>_temp".
 constexpr size_t kTempNameSize = PATH_MAX + sizeof "_temp";
 constexpr size_t kCopyChunk = 4096;
+constexpr size_t kReadBuffer = 64 * 1024;
 
 template <class T> KxTAGDATA w(T v) { return kx::word(v); }
 const KxTAGDATA kMinusOne = static_cast<KxTAGDATA>(-1);
@@ -144,7 +145,13 @@ FILE *open_stream(const char *path, const char *mode, KxULONG *code = nullptr) {
     if (d < 0) return nullptr;
     errno = 0;
     FILE *f = fdopen(d, mode);
-    if (f) return f;
+    if (f) {
+        // Readers go through whole files a few bytes at a time: a buffer of
+        // some pages makes one system call per 64 KiB rather than per page.
+        // Without it the stream keeps its own.
+        std::setvbuf(f, nullptr, _IOFBF, kReadBuffer);
+        return f;
+    }
     *code = kx::file_error_for_errno(errno);
     close(d);
     return nullptr;
@@ -182,6 +189,17 @@ size_t kx_write(KxFILEDATA *fd, const void *buffer, size_t size, size_t count) {
 
 // n bytes or an error number; the count moved goes to moved.
 bool read_exact(KxFILEDATA *fd, void *buffer, size_t n, size_t *moved = nullptr) {
+#ifdef __GLIBC__
+    // Readers take a few bytes at a time: bytes the stream's buffer holds
+    // are copied from there, as the unlocked character reads take theirs.
+    if (FILE *f = fd->is_socket ? nullptr : fd->stream;
+        f && n && static_cast<size_t>(f->_IO_read_end - f->_IO_read_ptr) >= n) {
+        std::memcpy(buffer, f->_IO_read_ptr, n);
+        f->_IO_read_ptr += n;
+        if (moved) *moved = n;
+        return true;
+    }
+#endif
     errno = 0;
     size_t got = n ? kx_read(fd, buffer, 1, n) : 0;
     if (moved) *moved = got;
@@ -325,12 +343,22 @@ struct Transfer {
 // readers).  The first item of each kind counts.
 bool transfer_args(KxTAG *tags, Transfer *t) {
     const KxTAG *b = nullptr, *l = nullptr, *a = nullptr;
-    for (KxTAG *item : kx::Tags(tags)) {
-        switch (item->ident) {
-        case KxFA_Buffer: b = b ? b : item; break;
-        case KxFA_Length: l = l ? l : item; break;
-        case KxFA_Actual: a = a ? a : item; break;
-        default: break;
+    // The list nearly every reader sends, Buffer, Length and perhaps Actual
+    // in that order, is taken as it stands.
+    if (tags && tags[0].ident == KxFA_Buffer && tags[1].ident == KxFA_Length &&
+        (tags[2].ident == KxTAG_END ||
+         (tags[2].ident == KxFA_Actual && tags[3].ident == KxTAG_END))) {
+        b = tags;
+        l = tags + 1;
+        a = tags[2].ident == KxFA_Actual ? tags + 2 : nullptr;
+    } else {
+        for (KxTAG *item : kx::Tags(tags)) {
+            switch (item->ident) {
+            case KxFA_Buffer: b = b ? b : item; break;
+            case KxFA_Length: l = l ? l : item; break;
+            case KxFA_Actual: a = a ? a : item; break;
+            default: break;
+            }
         }
     }
     if (!b || !l || l->value > UINT32_MAX) return false;
@@ -725,6 +753,19 @@ KxTAGDATA KxFileGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
 KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                          KxTAG *tags) {
     const auto arg = reinterpret_cast<KxTAGDATA>(tags);
+    // Reads and the position first: readers send them by the thousand, a few
+    // bytes each.  None is a message of the class record.
+    if (!KxIsClassRecord(obj)) {
+        switch (msg) {
+        case KxFM_READ: return KxFileTransfer(data_of(cl, obj), tags, read_exact);
+        case KxFM_READLONG: return read_typed<KxLONG>(data_of(cl, obj), arg);
+        case KxFM_READWORD: return read_typed<KxWORD>(data_of(cl, obj), arg);
+        case KxFM_READFLOAT: return read_typed<KxFLOAT>(data_of(cl, obj), arg);
+        case KxFM_READFLOAT32: return read_typed<KxFLOAT32>(data_of(cl, obj), arg);
+        case KxFM_TELL: return KxFileTell(data_of(cl, obj));
+        default: break;
+        }
+    }
     // Messages that need no open file: obj may be the class record.
     switch (msg) {
     case KxRM_CREATE: return KxFileOpen(cl, obj, p1, p2, tags);
@@ -760,11 +801,6 @@ KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
     KxFILEDATA *fd = data_of(cl, obj);
     FILE *f = fd->stream;
     switch (msg) {
-    case KxFM_READ: return KxFileTransfer(fd, tags, read_exact);
-    case KxFM_READLONG: return read_typed<KxLONG>(fd, arg);
-    case KxFM_READWORD: return read_typed<KxWORD>(fd, arg);
-    case KxFM_READFLOAT: return read_typed<KxFLOAT>(fd, arg);
-    case KxFM_READFLOAT32: return read_typed<KxFLOAT32>(fd, arg);
     case KxFM_READBYTE: return read_typed<KxUBYTE>(fd, arg);
     case KxFM_READSTR: return KxFileReadStr(fd, tags);
     case KxFM_WRITE: return KxFileTransfer(fd, tags, write_exact);
@@ -776,7 +812,6 @@ KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
     case KxFM_WRITESTR: return KxFileWriteStr(obj, ptr<const char>(arg));
     case KxFM_SEEK: return KxFileSeek(fd, tags);
     case KxFM_REMOVE: return KxFileRemove(cl, obj);
-    case KxFM_TELL: return KxFileTell(fd);
     case KxFM_GETS: return KxFileGets(fd, tags);
     case KxFM_SCAN: return KxFileScan(fd, ptr<const char>(p1), tags);
     case KxFM_FLUSH: return KxFlush(fd);

@@ -437,6 +437,9 @@ KxTAGDATA KxIffSetGet(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAG *
 
 KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                         KxTAG *tags) {
+    // Raw reads and the position are the file class's alone: readers send
+    // them by the thousand.
+    if (msg == KxFM_READ || msg == KxFM_TELL) return KxInheritA(cl, obj, msg, p1, p2, tags);
     switch (msg) {
     case KxRM_CREATE: return KxIffCreate(cl, obj, p1, p2, tags);
     // Answered here, 0 for any record, and not passed up (as the file

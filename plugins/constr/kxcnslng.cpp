@@ -78,19 +78,28 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, 
 }
 
 // Each object of the null-ended array is appended with its own id and a
-// copy of its name; a node that cannot be made stops the listing there.
+// copy of its name.  All or none: the nodes are made before the identity is
+// given, and when a node or the identity cannot be had, the list stays as
+// it was and the answer is 0.
 KX_HANDLER KxTAGDATA set_targets(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2,
                                  KxTAG *argument) {
-    KxInheritA(cl, obj, KxCSM_SETTARGETS, p1, p2, argument);
-    Constraint *c = own(cl, obj);
-    for (auto *o = reinterpret_cast<KxOBJ *>(argument); o && *o; ++o) {
+    KxLIST added;
+    KxNewList(&added);
+    bool made = true;
+    for (auto *o = reinterpret_cast<KxOBJ *>(argument); made && o && *o; ++o) {
         const auto identity = static_cast<KxULONG>(send(*o, KxOBM_OWNID));
         KxTAGDATA name = 0;
         KxGetAttrs(*o, KxRA_Name, &name, KxTAG_END);
         Target *t = new_target(identity, 0, reinterpret_cast<const char *>(name));
-        if (!t) return 0;
-        KxAddTail(&c->targets, &t->node);
+        if (t) KxAddTail(&added, &t->node);
+        made = t != nullptr;
     }
+    if (!made || !KxInheritA(cl, obj, KxCSM_SETTARGETS, p1, p2, argument)) {
+        while (KxNODE *n = KxRemHead(&added)) free_target(target_of(n));
+        return 0;
+    }
+    Constraint *c = own(cl, obj);
+    while (KxNODE *n = KxRemHead(&added)) KxAddTail(&c->targets, n);
     return 1;
 }
 

@@ -99,16 +99,37 @@ KX_HANDLER KxTAGDATA get(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     });
 }
 
+KxULONG identity_of(KxOBJ obj) {
+    KxTAGDATA v = 0;
+    KxGetAttrs(obj, KxIdentityTag, &v, KxTAG_END);
+    return static_cast<KxULONG>(v);
+}
+
 // A new identity value for the constraint and each object of the null-ended
-// array.
+// array.  All or none: when one of them cannot take the value (no memory
+// for the tag), those that took it lose it again, the constraint gets back
+// what it had, and the answer is 0, so that no earlier group loses a member
+// to a constraint that failed.  Objects without the tag need room for it
+// and take the value first; those that hold one only change its value,
+// which needs no memory.
 KX_HANDLER KxTAGDATA set_targets(KxOBJ obj, KxTAG *argument) {
     const KxULONG identity = KxUniqueId();
+    const KxULONG old = identity_of(obj);
     KxSetAttrs(obj, KxIdentityTag, identity, KxTAG_END);
+    if (identity_of(obj) != identity) return 0;
     auto *targets = reinterpret_cast<KxOBJ *>(argument);
     for (KxOBJ *t = targets; t && *t; ++t) {
         send(*t, KxOBM_OWNID);
-        send(*t, KxOBM_SETID, KxIdentityTag, 0, identity);
+        if (identity_of(*t) || send(*t, KxOBM_SETID, KxIdentityTag, 0, identity)) continue;
+        for (KxOBJ *u = targets; u != t; ++u)
+            if (identity_of(*u) == identity) send(*u, KxOBM_REMOVEID, 0, 0, KxIdentityTag);
+        if (old)
+            KxSetAttrs(obj, KxIdentityTag, old, KxTAG_END);
+        else
+            send(obj, KxOBM_REMOVEID, 0, 0, KxIdentityTag);
+        return 0;
     }
+    for (KxOBJ *t = targets; t && *t; ++t) send(*t, KxOBM_SETID, KxIdentityTag, 0, identity);
     return 1;
 }
 

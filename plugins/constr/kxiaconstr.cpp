@@ -104,7 +104,8 @@ KxTAGDATA update_status(KxOBJ obj) {
 // The objects of the container's selection, in its order, under one new
 // scripting constraint of the language given (1421500), added to the
 // container.  0 when nothing is selected, the language is not given or the
-// list of targets cannot be made.
+// list of targets cannot be made; a constraint that cannot be made whole
+// is reported, and the answer stays 1 as the callers expect.
 KxTAGDATA create_constraint(KxOBJ container, KxTAGDATA, KxTAGDATA, KxTAG *tags) {
     const KxTAG *language = KxTagFind(KxICA_Language, tags);
     if (!language) {
@@ -125,12 +126,14 @@ KxTAGDATA create_constraint(KxOBJ container, KxTAGDATA, KxTAGDATA, KxTAG *tags) 
         long i = 0;
         for (KxNODE *n = entries->head; n->next; n = n->next)
             if (KxOBJ o = reinterpret_cast<KxSELENTRY *>(n)->object) targets[i++] = o;
+        // A constraint whose targets could not all be set is not kept: a
+        // part of the selection under it would pass for the whole.
         KxOBJ c = KxObjectCreate(KxCNSLNG_CLID, KxCreateConstraintTag, language->value, KxTAG_END);
-        if (c) {
-            send(c, KxCSM_SETTARGETS, 0, 0, kx::word(targets));
-            send(container, KxLYM_ADDOBJECT, 0, 0, kx::word(c));
+        if (c && send(c, KxCSM_SETTARGETS, 0, 0, kx::word(targets)) &&
+            send(container, KxLYM_ADDOBJECT, 0, 0, kx::word(c))) {
             send(c, KxRM_UPDATE);
         } else {
+            if (c) KxObjectDelete(c);
             KX_ERROR(kModule, "Cannot make the scripting constraint");
         }
         result = 1;

@@ -156,6 +156,9 @@ KxTAGDATA KxReadObjects(KxV3IODATA *d, bool replace) {
     KxSendMsgA(ctx->objects, KxCNM_BEGINBATCH, 0, 0, nullptr);
     bool ok = true;
     for (KxULONG id = 0; ok && d->file;) {
+        // What the chunk holds, asked once its header is read, serves its
+        // records' reads.
+        kx::v3::LeftScope scope;
         const Next next = next_chunk(d->file, &id);
         if (next == Next::End) break;
         if (next == Next::Damaged) {

@@ -25,12 +25,16 @@ template <class T> int read_each(T *buffer, KxULONG n, KxOBJ file, KxULONG msg) 
 
 // Whether the stream's typed values come most significant byte first (a
 // plain file's always do).
-bool big_endian(KxOBJ file) {
-    if (!KxObjectIsOfKind(file, KxIFF_CLID)) return true;
+bool is_iff(KxOBJ file);
+
+bool ask_big_endian(KxOBJ file) {
+    if (!is_iff(file)) return true;
     KxTAGDATA order = 1;
     KxGetAttrs(file, KxIFFA_ByteOrder, &order, KxTAG_END);
     return order != 0;
 }
+
+bool big_endian(KxOBJ file);
 
 template <class U> U from_file(const KxUBYTE *b, bool big) {
     U v;
@@ -73,12 +77,40 @@ template <class T, class U> int read_many(T *buffer, KxULONG n, KxOBJ file, KxUL
 
 bool reported;
 
+// The reading scope's count of bytes left, and the kind and byte order of
+// its stream, each asked once: nothing a scope reads changes the order.
 struct Left {
     bool active = false;
     bool known = false;
     KxOBJ file = nullptr;
     std::uint64_t left = 0;
+    KxOBJ order_file = nullptr;
+    bool big = true;
+    KxOBJ kind_file = nullptr;
+    bool iff = false;
 } left_cache;
+
+bool is_iff(KxOBJ file) {
+    Left &c = left_cache;
+    if (c.kind_file == file) return c.iff;
+    const bool iff = KxObjectIsOfKind(file, KxIFF_CLID) != 0;
+    if (c.active) {
+        c.kind_file = file;
+        c.iff = iff;
+    }
+    return iff;
+}
+
+bool big_endian(KxOBJ file) {
+    Left &c = left_cache;
+    if (c.order_file == file) return c.big;
+    const bool big = ask_big_endian(file);
+    if (c.active) {
+        c.order_file = file;
+        c.big = big;
+    }
+    return big;
+}
 
 } // namespace
 
@@ -122,7 +154,7 @@ extern "C" KX_PLUGIN_EXPORT int KxReadV3(KxVECTOR *buffer, KxULONG n, KxOBJ file
 namespace kx::v3 {
 
 LeftScope::LeftScope() : outer_(!left_cache.active) {
-    if (outer_) left_cache = Left{true, false, nullptr, 0};
+    if (outer_) left_cache = Left{true, false, nullptr, 0, nullptr, true, nullptr, false};
 }
 
 LeftScope::~LeftScope() {
@@ -142,7 +174,7 @@ void consumed(KxOBJ file, std::uint64_t n, bool ok) {
 namespace {
 
 std::uint64_t ask_bytes_left(KxOBJ file) {
-    if (KxObjectIsOfKind(file, KxIFF_CLID)) {
+    if (is_iff(file)) {
         KxTAGDATA left = 0;
         KxGetAttrs(file, KxIFFA_BytesLeft, &left, KxTAG_END);
         return left;

@@ -154,6 +154,38 @@ TEST_F(InteractorTest, AnyDeletionOrderIsClean) {
     }
 }
 
+// Gadgets come and go while their interactor and container stay: made
+// following either or both, moved to another interactor, deleted; each
+// leaves no kernel block behind in what it followed.
+TEST_F(InteractorTest, GadgetsThatComeAndGoLeaveNoBlocks) {
+    if (!KxTestFailAlloc(0)) GTEST_SKIP() << "the kernel was built without KX_TEST_HOOKS";
+    KxOBJ ia = KxObjectCreate(KxIACONSTRUCTOR_CLID, KxTAG_END);
+    KxOBJ other = KxObjectCreate(KxINTERACTOR_CLID, KxTAG_END);
+    KxOBJ box = KxObjectCreate(KxINTERACTOR_CLID, KxTAG_END);
+    ASSERT_TRUE(ia && other && box);
+    struct Case {
+        KxOBJ interactor, container, moved_to;
+    };
+    const Case cases[] = {{ia, nullptr, nullptr},
+                          {nullptr, box, nullptr},
+                          {ia, box, nullptr},
+                          {ia, box, other}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << !!k.interactor << !!k.container << !!k.moved_to);
+        const long before = KxTestLiveBlocks();
+        for (int round = 0; round < 3; ++round) {
+            KxOBJ g = KxObjectCreate(kGadget, KxIGA_Interactor, k.interactor, KxIGA_Container,
+                                     k.container, KxTAG_END);
+            ASSERT_NE(g, nullptr);
+            KxSendMsgA(g, KxRM_REF, 0, 0, nullptr); // the test's own hold
+            if (k.moved_to) KxSetAttrs(g, KxIGA_Interactor, k.moved_to, KxTAG_END);
+            KxObjectDelete(g);
+        }
+        EXPECT_EQ(KxTestLiveBlocks(), before);
+    }
+    for (KxOBJ o : {ia, other, box}) KxObjectDelete(o);
+}
+
 // A new interactor is followed and the old one left: a change of the old
 // one reaches the gadget no more.
 TEST_F(InteractorTest, ANewInteractorReplacesTheOld) {

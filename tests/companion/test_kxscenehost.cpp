@@ -316,6 +316,28 @@ TEST_F(SceneHost, KeysFollowTheTime) {
     KxObjectDelete(o);
 }
 
+// A value of a few doubles lives in its attribute's own block: set again
+// from the address a get answered (the very bytes held), set to null and
+// back, it reads whole every time.
+TEST_F(SceneHost, SmallValuesSetAgainStayWhole) {
+    const KxULONG V = KxTYPEDTAG('V', 2), F = KxTYPEDTAG('F', 1);
+    const KxVECTOR v = {1, 2, 3}, w = {4, 5, 6};
+    const double d = 0.5;
+    KxOBJ o = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "o", V, &v, F, &d, KxTAG_END);
+    KxSetAttrs(o, V, get(o, V), KxTAG_END);
+    EXPECT_TRUE(near(reinterpret_cast<const KxVECTOR *>(get(o, V)), v));
+    KxSetAttrs(o, V, nullptr, KxTAG_END);
+    EXPECT_EQ(get(o, V), 0u);
+    KxSetAttrs(o, V, &w, F, &d, KxTAG_END);
+    EXPECT_TRUE(near(reinterpret_cast<const KxVECTOR *>(get(o, V)), w));
+    auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(o, KxRM_COPY, 0, 0, nullptr));
+    ASSERT_NE(copy, nullptr);
+    KxSetAttrs(o, V, &v, KxTAG_END);
+    EXPECT_EQ(dump(copy), "143 \"o\" {0x56000002=(4, 5, 6), 0x46000001=0.5}\n");
+    KxObjectDelete(copy);
+    KxObjectDelete(o);
+}
+
 // The local matrix: its own 16 doubles, or null; position and angles are
 // copies answered, and setting them (or moving the time over their keys)
 // builds the matrix again.
@@ -777,6 +799,46 @@ TEST_F(SceneHost, IdentitiesFindTheirObjects) {
     KxSetAttrs(c, KxRA_Name, "c3", KxTAG_END);
     KxObjectDelete(b);
     KxObjectDelete(c);
+    EXPECT_TRUE(reports().empty());
+}
+
+// Values entered before any look-up are found as if they had been hashed
+// all along: the earliest holder of a value first, a value set again counts
+// from then, and what was removed or deleted (most of a loaded scene, so
+// that the waiting list is cut down) is not found.  Changes after the first
+// look-up are hashed at once.
+TEST_F(SceneHost, IdentitiesEnteredBeforeTheFirstLookUp) {
+    KxOBJ x = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "x", kTag, 5, KxTAG_END);
+    KxOBJ y = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "y", kTag, 5, KxTAG_END);
+    KxOBJ gone = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "gone", kTag, 7, KxTAG_END);
+    KxOBJ removed = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "removed", kTag, 8, KxTAG_END);
+    std::vector<KxOBJ> scene;
+    for (int i = 0; i < 200; ++i)
+        scene.push_back(KxObjectCreate(KxLEVEL_CLID, kTag, 1000 + i, KxTAG_END));
+    KxSetAttrs(x, kTag, 6, KxTAG_END);
+    KxSetAttrs(x, kTag, 5, KxTAG_END); // now later than y
+    KxObjectDelete(gone);
+    KxSendMsgA(removed, KxOBM_REMOVEID, 0, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{kTag}));
+    for (int i = 0; i < 190; ++i) KxObjectDelete(scene[static_cast<size_t>(i)]);
+    KxOBJ r = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "r", KxTAG_END);
+    struct Case {
+        KxTAGDATA value;
+        KxOBJ found;
+    };
+    const Case before[] = {{5, y}, {6, nullptr}, {7, nullptr}, {8, nullptr},
+                           {1000, nullptr}, {1189, nullptr}, {1190, scene[190]}, {1199, scene[199]}};
+    for (const Case &k : before) EXPECT_EQ(find(r, kTag, k.value), kx::word(k.found)) << k.value;
+    EXPECT_EQ(find(y, kTag, 5), kx::word(x));
+
+    KxSetAttrs(removed, kTag, 5, KxTAG_END);
+    KxObjectDelete(y);
+    EXPECT_EQ(find(r, kTag, 5), kx::word(x));
+    KxObjectDelete(x);
+    EXPECT_EQ(find(r, kTag, 5), kx::word(removed));
+    for (size_t i = 190; i < scene.size(); ++i) KxObjectDelete(scene[i]);
+    EXPECT_EQ(find(r, kTag, 1190), 0u);
+    KxObjectDelete(removed);
+    KxObjectDelete(r);
     EXPECT_TRUE(reports().empty());
 }
 

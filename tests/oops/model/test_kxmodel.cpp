@@ -477,9 +477,8 @@ TEST_F(FollowerTest, EveryWayOfPartingIsClean) {
             break;
         case Way::direct_while_the_model_holds_it:
             KxObjectDelete(f);
-            EXPECT_EQ(nodes(m), 1) << "removed, swept at the next change";
+            EXPECT_EQ(nodes(m), 0) << "a follower that leaves takes its node along";
             changed(m, kA, 1);
-            EXPECT_EQ(nodes(m), 0);
             KxObjectDelete(m);
             break;
         }

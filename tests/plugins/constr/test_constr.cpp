@@ -4,8 +4,10 @@
 // form with its refusals.
 #include "constr_host.h"
 
+#include "kxlink.h"
 #include "kxprglng.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace constr;
@@ -192,6 +194,31 @@ class StoredTest : public ConstrTest {
     static std::string named(const std::string &name, KxULONG identity, KxULONG extra) {
         return words({1, static_cast<KxULONG>(name.size())}) + name + words({identity, extra});
     }
+    // The objects saved in order in one IFF file, as a scene is.
+    static void save_scene(const std::vector<KxOBJ> &objects, const char *path = "scene.iff") {
+        KxULONG form = KxIFF_FORM, type = KxIFF_ID('T', 'E', 'S', 'T');
+        KxOBJ iff = KxObjectCreate(KxIFF_CLID, KxFA_Name, path, KxFA_Mode, "wb", KxIFFA_Id, &form,
+                                   KxIFFA_Type, &type, KxTAG_END);
+        ASSERT_NE(iff, nullptr);
+        ASSERT_NE(KxFileCall(iff, KxIFFM_BEGINWRITE, KxIFF_ID('O', 'B', 'J', ' ')), 0u);
+        for (KxOBJ o : objects) EXPECT_EQ(KxObjectSave(o, KxRA_FileObject, iff, KxTAG_END), 1u);
+        ASSERT_NE(KxFileCall(iff, KxIFFM_ENDWRITE, 0), 0u);
+        KxObjectDelete(iff);
+    }
+    // The first count objects of the IFF file, loaded in order (kept).
+    std::vector<KxOBJ> load_scene(int count, const char *path = "scene.iff") {
+        std::vector<KxOBJ> loaded;
+        KxULONG id = 0, chunk = 0, type = KxIFF_ID('T', 'E', 'S', 'T');
+        KxOBJ iff = KxObjectCreate(KxIFF_CLID, KxFA_Name, path, KxFA_Mode, "rb", KxIFFA_Id, &id,
+                                   KxIFFA_Type, &type, KxTAG_END);
+        EXPECT_NE(iff, nullptr);
+        if (!iff) return loaded;
+        EXPECT_EQ(KxFileCall(iff, KxIFFM_BEGINREAD, &chunk), 1u);
+        for (int i = 0; i < count; ++i)
+            loaded.push_back(keep(KxObjectLoad(nullptr, KxRA_FileObject, iff, KxTAG_END)));
+        KxObjectDelete(iff);
+        return loaded;
+    }
 };
 
 // The list follows the base's fields: per target the marker, the name's
@@ -219,31 +246,92 @@ TEST_F(StoredTest, ListFollowsTheBase) {
 TEST_F(StoredTest, LoadedByAFreshObjectSystemFindsItsTargets) {
     KxOBJ c = constraint(), cube = object("Cube"), ball = object("Ball");
     ASSERT_EQ(set_targets(c, {cube, ball}), 1u);
-    KxULONG form = KxIFF_FORM, type = KxIFF_ID('T', 'E', 'S', 'T');
-    KxOBJ iff = KxObjectCreate(KxIFF_CLID, KxFA_Name, "scene.iff", KxFA_Mode, "wb", KxIFFA_Id,
-                               &form, KxIFFA_Type, &type, KxTAG_END);
-    ASSERT_NE(iff, nullptr);
-    ASSERT_NE(KxFileCall(iff, KxIFFM_BEGINWRITE, KxIFF_ID('O', 'B', 'J', ' ')), 0u);
-    for (KxOBJ o : {cube, ball, c}) EXPECT_EQ(KxObjectSave(o, KxRA_FileObject, iff, KxTAG_END), 1u);
-    ASSERT_NE(KxFileCall(iff, KxIFFM_ENDWRITE, 0), 0u);
-    KxObjectDelete(iff);
+    ASSERT_NO_FATAL_FAILURE(save_scene({cube, ball, c}));
 
     for (KxOBJ o : made) KxObjectDelete(o);
     ASSERT_NO_FATAL_FAILURE(restart());
-    KxULONG id = 0, chunk = 0;
-    iff = KxObjectCreate(KxIFF_CLID, KxFA_Name, "scene.iff", KxFA_Mode, "rb", KxIFFA_Id, &id,
-                         KxIFFA_Type, &type, KxTAG_END);
-    ASSERT_NE(iff, nullptr);
-    ASSERT_EQ(KxFileCall(iff, KxIFFM_BEGINREAD, &chunk), 1u);
-    std::vector<KxOBJ> loaded;
-    for (int i = 0; i < 3; ++i) loaded.push_back(keep(KxObjectLoad(nullptr, KxRA_FileObject, iff,
-                                                                   KxTAG_END)));
-    KxObjectDelete(iff);
+    const std::vector<KxOBJ> loaded = load_scene(3);
     ASSERT_NE(loaded[2], nullptr);
     EXPECT_EQ(loaded[2]->clid, KxCNSLNG_CLID);
     EXPECT_EQ(controlled(loaded[2]), (std::vector<KxOBJ>{loaded[0], loaded[1]}));
     EXPECT_EQ(identity(loaded[0]), identity(loaded[2]));
     EXPECT_TRUE(reports().empty());
+}
+
+// Two targets, their constraint and a link to the first, saved as a scene
+// and loaded by a fresh object system, then loaded again into the same
+// system, as when a scene is merged with itself.  The first load finds what
+// it stored.  The second keeps every object whole; each of its four, whose
+// own ids the first load holds, gets a fresh one and one report.  Targets
+// are found by own id, so its constraint and link find the first load's
+// objects, and the shared identity stays as stored.
+TEST_F(StoredTest, ASceneLoadedTwiceLosesNothing) {
+    const auto with_links = [this] {
+        const std::string lib = std::string(KX_PLUGIN_DIR) + "/libkxlink.so";
+        ASSERT_NE(KxLibraryOpen(&app, lib.c_str(), 0, nullptr), nullptr) << lib;
+        ASSERT_NE(KxClassFind(KxLINK_CLID), nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(with_links());
+    KxOBJ cube = object("Cube"), ball = object("Ball"), c = constraint();
+    ASSERT_EQ(set_targets(c, {cube, ball}), 1u);
+    const KxLINKPAIR to_cube{KxIdentityTag, own_id(cube)};
+    KxOBJ link = keep(KxObjectCreate(KxLINK_CLID, KxRA_Name, "link (Cube)", KxLKA_Pair, &to_cube,
+                                     KxTAG_END));
+    ASSERT_NE(link, nullptr);
+    const std::vector<KxOBJ> scene{cube, ball, c, link};
+    std::vector<KxULONG> ids;
+    for (KxOBJ o : scene) ids.push_back(own_id(o));
+    const std::string list = named("Cube", ids[0], 0) + named("Ball", ids[1], 0) + words({0});
+    const KxULONG group = identity(c);
+    ASSERT_NO_FATAL_FAILURE(save_scene(scene));
+
+    for (KxOBJ o : made) KxObjectDelete(o);
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_NO_FATAL_FAILURE(with_links());
+    const std::vector<KxOBJ> first = load_scene(4);
+    for (KxOBJ o : first) ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(reports().empty());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(own_id(first[i]), ids[i]) << i;
+    const auto link_target = [](KxOBJ l) {
+        KxTAGDATA t = 0;
+        KxGetAttrs(l, KxLKA_Target, &t, KxTAG_END);
+        return reinterpret_cast<KxOBJ>(t);
+    };
+    const std::vector<KxOBJ> first_targets{first[0], first[1]};
+    EXPECT_EQ(controlled(first[2]), first_targets);
+    EXPECT_EQ(link_target(first[3]), first[0]);
+
+    const std::vector<KxOBJ> second = load_scene(4);
+    for (KxOBJ o : second) ASSERT_NE(o, nullptr);
+    std::vector<std::string> names, reported;
+    for (size_t i = 0; i < second.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(second[i]->clid, first[i]->clid);
+        EXPECT_STREQ(second[i]->name, first[i]->name);
+        names.push_back(second[i]->name);
+        EXPECT_EQ(own_id(first[i]), ids[i]) << "the first load keeps its ids";
+        EXPECT_NE(own_id(second[i]), 0u);
+        for (KxULONG id : ids) EXPECT_NE(own_id(second[i]), id);
+    }
+    for (const Report &r : reports()) {
+        const std::string tail = " is held by another object: replaced";
+        const size_t of = r.text.find(" of "), end = r.text.find(tail);
+        ASSERT_TRUE(of != r.text.npos && end != r.text.npos) << r.text;
+        reported.push_back(r.text.substr(of + 4, end - of - 4));
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, names) << "one report per object";
+
+    EXPECT_EQ(controlled(second[2]), first_targets);
+    EXPECT_EQ(link_target(second[3]), first[0]);
+    EXPECT_EQ(controlled(first[2]), first_targets);
+    EXPECT_EQ(link_target(first[3]), first[0]);
+    for (KxOBJ o : {first[0], first[1], first[2], second[0], second[1], second[2]})
+        EXPECT_EQ(identity(o), group);
+    const std::string stored = saved(second[2]);
+    ASSERT_GE(stored.size(), list.size());
+    EXPECT_EQ(kxtest::hex(stored.substr(stored.size() - list.size())), kxtest::hex(list));
 }
 
 // Names of 300 bytes and of none read back whole; a name too long to store

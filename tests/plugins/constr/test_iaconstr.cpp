@@ -102,6 +102,52 @@ TEST_F(InteractorTest, ConstraintForTheSelection) {
     EXPECT_EQ(identity(o3), identity(c));
 }
 
+// The method under short memory, with an earlier constraint of two of the
+// three selected objects in the layer: a list that cannot be allocated
+// makes nothing and answers 0; a constraint that cannot be made whole is
+// reported, the method still answering 1, and the objects keep the identity
+// they had (the third none at first); one that is made is whole.  The earlier
+// constraint keeps its place and targets.
+TEST_F(InteractorTest, ConstraintForTheSelectionSurvivesShortMemory) {
+    KxOBJ o1 = selected("o1"), o3 = selected("o3");
+    ASSERT_EQ(KxSendEMsg(layer, "KxCreateConstraint", KxICA_Language, 1428, KxTAG_END), 1u);
+    ASSERT_EQ(constraints().size(), 1u);
+    KxOBJ earlier = constraints()[0];
+    ASSERT_EQ(controlled(earlier), (std::vector<KxOBJ>{o1, o3}));
+    KxOBJ o4 = selected("o4");
+    const std::vector<KxOBJ> targets{o1, o3, o4};
+    const int runs = kxtest::each_allocation_failing([&] {
+        reports().clear();
+        std::vector<KxULONG> held;
+        for (KxOBJ o : targets) held.push_back(identity(o));
+        const KxTAGDATA answer =
+            KxSendEMsg(layer, "KxCreateConstraint", KxICA_Language, 1428, KxTAG_END);
+        const std::vector<KxOBJ> now = constraints();
+        EXPECT_FALSE(now.empty());
+        if (now.empty()) return false;
+        EXPECT_EQ(now[0], earlier);
+        EXPECT_EQ(controlled(earlier), (std::vector<KxOBJ>{o1, o3}));
+        if (now.size() == 1) {
+            EXPECT_TRUE(answer == 0 || !reports().empty()) << "nothing made, answered " << answer;
+            std::vector<KxULONG> after;
+            for (KxOBJ o : targets) after.push_back(identity(o));
+            EXPECT_EQ(after, held);
+            return false;
+        }
+        EXPECT_EQ(now.size(), 2u);
+        EXPECT_EQ(answer, 1u);
+        EXPECT_EQ(controlled(now[1]), targets);
+        EXPECT_NE(identity(now[1]), 0u);
+        for (KxOBJ o : targets) EXPECT_EQ(identity(o), identity(now[1]));
+        KxObjRemoveChild(layer, now[1]);
+        // The identity the third object took is its own to keep; taken
+        // back, each run starts as the first did.
+        send(o4, KxOBM_REMOVEID, 0, 0, KxIdentityTag);
+        return true;
+    });
+    EXPECT_GE(runs, 3) << "the list and the constraint each failed once";
+}
+
 // Accepting performs the three lines on the target container (the
 // constraint made between the change bracket), then the base's accept and
 // the status "Group created"; without a target container only the latter.

@@ -539,10 +539,6 @@ TEST_F(LinkScene, ShortMemoryLeavesNothingBehind) {
         KxSendEMsg(layer, "KxCreateLink", KxTAG_END);
         const bool made = KxObjChildCount(layer) == 1;
         KxObjClearChildren(layer);
-        // The link followed the cube: the cube lets the node go at its
-        // next change.
-        KxTAG none[] = {{KxTAG_END, 0}};
-        KxSendMsgA(cube, KxMM_CHANGED, 0, 0, none);
         return made;
     });
     KxObjectDelete(l);
