@@ -194,7 +194,8 @@ void copy_row(const KxUBYTE *__restrict in, KxUBYTE *__restrict out, std::size_t
     // runs less than 64 bytes ahead of the source within a page: there
     // each load waits on a store of the same page offset, and the library
     // copies another way.
-    if (n >= kStringMove && (reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(in)) % 4096 >= 64) {
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(in);
+    if (n >= kStringMove && ahead % 4096 >= 64) {
         std::size_t words = n / 8;
         asm volatile("rep movsq" : "+D"(out), "+S"(in), "+c"(words) : : "memory");
         n %= 8;

@@ -199,7 +199,7 @@ TEST(PixelLoops, MatchThePlainLoopsAndStayInTheRow) {
 TEST(PixelLoops, LongRowsCopyWhereverTheirDestinationLies) {
     std::vector<KxUBYTE> buffer(3 * 8192 + 64);
     for (std::size_t n : {511, 512, 513, 520, 6143}) {
-        for (std::size_t gap : {8192, 8192 + 8, 8192 + 63, 8192 + 64, 8192 + 65, 8192 + 2000 + 3}) {
+        for (std::size_t gap : {8192, 8192 + 8, 8192 + 63, 8192 + 64, 8192 + 65, 10195}) {
             SCOPED_TRACE(testing::Message() << n << " bytes, destination " << gap << " ahead");
             for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = i < gap ? byte_at(i) : 0xA5;
             const KxUBYTE *in = buffer.data() + 1;
@@ -207,7 +207,8 @@ TEST(PixelLoops, LongRowsCopyWhereverTheirDestinationLies) {
             for (bool stream : {false, true}) {
                 kx::plugin::copy_row(in, out, n, stream);
                 for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(out[i], byte_at(i + 1)) << i;
-                for (KxUBYTE *at = out + n; at < buffer.data() + buffer.size(); ++at) ASSERT_EQ(*at, 0xA5);
+                for (KxUBYTE *at = out + n; at < buffer.data() + buffer.size(); ++at)
+                    ASSERT_EQ(*at, 0xA5);
             }
         }
     }

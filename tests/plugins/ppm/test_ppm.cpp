@@ -218,11 +218,13 @@ TEST_F(PpmTest, RowsComeInAnyOrder) {
 namespace {
 constexpr KxCLID kTurning = 7011;
 
-KxTAGDATA turning_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+KxTAGDATA turning_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                           KxTAG *tags) {
     const KxTAGDATA answer = KxInheritA(cl, obj, msg, p1, p2, tags);
     if (msg == KxIDM_GETROWRAW && answer && !KxIsClassRecord(obj)) {
         auto *row = reinterpret_cast<std::uint8_t *>(tags);
-        for (KxTAGDATA i = 0; i < 3 * attr(obj, KxIDA_Width); ++i) row[i] = static_cast<std::uint8_t>(255 - row[i]);
+        for (KxTAGDATA i = 0; i < 3 * attr(obj, KxIDA_Width); ++i)
+            row[i] = static_cast<std::uint8_t>(255 - row[i]);
     }
     return answer;
 }
