@@ -99,9 +99,10 @@ const KxRECORDERROW *rows[kMaxRows];
 int nrows = 0;
 // Each row's test switch (KxSTANDINCA_FailCreation), beside its row.
 kxstandin::FailCreation refusals[kMaxRows];
-// Row i + 1 in its slot, 0 for an empty slot.
+// The rows in their slots (null: empty), and each one's index in rows.
 constexpr size_t kRowSlots = 2 * kMaxRows;
-int row_slots[kRowSlots];
+const KxRECORDERROW *row_slots[kRowSlots];
+int row_slot_index[kRowSlots];
 
 size_t row_slot(const void *r) {
     return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(r) >> 3) * 0x9E3779B97F4A7C15ull >>
@@ -109,25 +110,29 @@ size_t row_slot(const void *r) {
            kRowSlots;
 }
 
-// The index of r among the rows, or -1.
-[[gnu::always_inline]] inline int row_index(const void *r) {
+// The slot of r, or -1 when r is no row.
+[[gnu::always_inline]] inline int slot_of_row(const void *r) {
     for (size_t i = row_slot(r);; i = (i + 1) % kRowSlots) {
+        if (row_slots[i] == r) return static_cast<int>(i);
         if (!row_slots[i]) return -1;
-        if (rows[row_slots[i] - 1] == r) return row_slots[i] - 1;
     }
 }
 
+// The index among the rows of a registered row.
+int row_index(const KxRECORDERROW *r) { return row_slot_index[slot_of_row(r)]; }
+
 void add_row(const KxRECORDERROW *r) {
-    rows[nrows++] = r;
     size_t i = row_slot(r);
     while (row_slots[i]) i = (i + 1) % kRowSlots;
-    row_slots[i] = nrows;
+    row_slots[i] = r;
+    row_slot_index[i] = nrows;
+    rows[nrows++] = r;
 }
 
 [[gnu::always_inline]] inline const KxRECORDERROW *row_of(const KxCLASS *cl) {
     if (!cl) return nullptr;
     auto r = reinterpret_cast<const KxRECORDERROW *>(cl->data);
-    return r && row_index(r) >= 0 && r->id == cl->object.clid ? r : nullptr;
+    return r && slot_of_row(r) >= 0 && r->id == cl->object.clid ? r : nullptr;
 }
 
 kxstandin::FailCreation &refusal_of(const KxRECORDERROW *r) { return refusals[row_index(r)]; }
