@@ -110,7 +110,7 @@ size_t row_slot(const void *r) {
 }
 
 // The index of r among the rows, or -1.
-int row_index(const void *r) {
+[[gnu::always_inline]] inline int row_index(const void *r) {
     for (size_t i = row_slot(r);; i = (i + 1) % kRowSlots) {
         if (!row_slots[i]) return -1;
         if (rows[row_slots[i] - 1] == r) return row_slots[i] - 1;
@@ -124,7 +124,7 @@ void add_row(const KxRECORDERROW *r) {
     row_slots[i] = nrows;
 }
 
-const KxRECORDERROW *row_of(const KxCLASS *cl) {
+[[gnu::always_inline]] inline const KxRECORDERROW *row_of(const KxCLASS *cl) {
     if (!cl) return nullptr;
     auto r = reinterpret_cast<const KxRECORDERROW *>(cl->data);
     return r && row_index(r) >= 0 && r->id == cl->object.clid ? r : nullptr;
@@ -838,23 +838,46 @@ KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ obj, KxU
                              KxTAG *tags);
 
 // The object base's class when every level above cl up to it is a plain
-// recorder (no dispatcher of its own) whose row does not name ident: an item
+// recorder (no dispatcher of its own) whose row names no typed tag: an item
 // of a typed tag, which the base answers, is then handed to the base at
 // once rather than passed up level by level to the same end.
-KxCLASS *typed_route(const KxCLASS *cl, KxULONG ident) {
+KxCLASS *find_typed_route(const KxCLASS *cl) {
     KxCLASS *base = base_class();
     for (const KxCLASS *c = cl; c != base; c = c->super) {
         if (!c->super || c->superproc != KxRecorderDispatch) return nullptr;
         const KxRECORDERROW *up = row_of(c->super);
-        if (!up || (c->super != base && kind_in_row(up, ident))) return nullptr;
+        if (!up) return nullptr;
+        for (int i = 0; c->super != base && i < up->nkinds; ++i)
+            if (typed_kind(up->kinds[i].ident)) return nullptr;
     }
     return base;
 }
 
+// Each row's route, found at its first typed tag and forgotten with its
+// class (every route with the object base's).
+struct Route {
+    bool known;
+    KxCLASS *base;
+};
+Route routes[kMaxRows];
+
+KxCLASS *typed_route(const KxCLASS *cl, const KxRECORDERROW *r) {
+    Route &route = routes[row_index(r)];
+    if (!route.known) route = Route{true, find_typed_route(cl)};
+    return route.base;
+}
+
+void forget_routes(const KxRECORDERROW *r) {
+    if (r->id != KxOBJECT_CLID)
+        routes[row_index(r)] = Route{};
+    else
+        for (Route &route : routes) route = Route{};
+}
+
 // One item that this level does not answer, up alone: the item itself when
 // no level above handled it, else null.
-KxTAG *pass_up(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAG *item) {
-    KxCLASS *base = typed_kind(item->ident) ? typed_route(cl, item->ident) : nullptr;
+KxTAG *pass_up(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ obj, KxULONG msg, KxTAG *item) {
+    KxCLASS *base = typed_kind(item->ident) ? typed_route(cl, r) : nullptr;
     if (!base) return KxInheritTag(cl, obj, msg, item);
     KxTAG pair[2] = {*item, {KxTAG_END, 0}};
     KxTAG *list = item[1].ident == KxTAG_END ? item : pair;
@@ -884,7 +907,7 @@ KX_HANDLER KxTAGDATA set_get(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ obj, KxU
             s->answer[2] = KxVECTOR{m.m[0][3], m.m[1][3], m.m[2][3]};
             kx::put(t, kx::word(&s->answer[2]));
         } else if (!k) {
-            if (pass_up(cl, obj, msg, t)) last = t;
+            if (pass_up(cl, r, obj, msg, t)) last = t;
             // Whoever found this object by its identity hears of its new name.
             else if (t->ident == KxRA_Name && msg == KxRM_SET && r->id == KxOBJECT_CLID)
                 KxSendMsg(obj, KxMM_CHANGED, KxRA_Name, obj, KxTAG_END);
@@ -1087,17 +1110,21 @@ void release_store(Store *s) {
 
 using namespace kxrec;
 
-extern "C" KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
-                                        KxTAGDATA p2, KxTAG *tags) {
-    const KxRECORDERROW *r = row_of(cl);
-    if (!r) return KxInheritA(cl, obj, msg, p1, p2, tags);
+namespace {
+
+// Every message of a recorder level but creation, set and get.
+KX_HANDLER KxTAGDATA recorder_message(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ obj,
+                                      KxULONG msg, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     switch (msg) {
     case KxRM_CREATE: return create(cl, r, obj, p1, p2, tags);
     case KxRM_SETCLATTR:
         return kx::walk_attrs(cl, obj, msg, tags,
                               [r](KxTAG *t) { return refusal_of(r).set(t); });
     case KxRCM_FREECLASS:
-        if (static_cast<kx::ClassRegistration *>(r->registration)->owns(obj)) refusal_of(r).clear();
+        if (static_cast<kx::ClassRegistration *>(r->registration)->owns(obj)) {
+            refusal_of(r).clear();
+            forget_routes(r);
+        }
         static_cast<kx::ClassRegistration *>(r->registration)->free_class(obj);
         break;
     case KxOBM_LINKTAG:
@@ -1135,6 +1162,20 @@ extern "C" KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxT
     }
     }
     return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+
+} // namespace
+
+// Creation, set and get, which every object of a scene takes at every
+// level, are handed on in tail calls, saving no registers.
+extern "C" KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+                                        KxTAGDATA p2, KxTAG *tags) {
+    const KxRECORDERROW *r = row_of(cl);
+    if (!r) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    if (msg == KxRM_CREATE) return create(cl, r, obj, p1, p2, tags);
+    if ((msg == KxRM_SET || msg == KxRM_GET) && !KxIsClassRecord(obj))
+        return set_get(cl, r, obj, msg, tags);
+    return recorder_message(cl, r, obj, msg, p1, p2, tags);
 }
 
 extern "C" int KxRegisterRecorderRow(KxAPP *app, const KxRECORDERROW *r) {

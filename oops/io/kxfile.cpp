@@ -298,7 +298,7 @@ KxTAGDATA write_value(KxFILEDATA *fd, std::uint64_t value, int n) {
 
 // Reads n bytes into the object at destination (n is its size): integers
 // and the bit patterns of floats alike.
-template <class T> KxTAGDATA read_typed(KxFILEDATA *fd, KxTAGDATA destination) {
+template <class T> KX_HANDLER KxTAGDATA read_typed(KxFILEDATA *fd, KxTAGDATA destination) {
     static_assert(sizeof(T) <= 8);
     if (!destination) return 0;
     std::uint64_t v;
@@ -379,6 +379,10 @@ template <class Move> KxTAGDATA KxFileTransfer(KxFILEDATA *fd, KxTAG *tags, Move
     return ok ? 1 : 0;
 }
 
+KX_HANDLER KxTAGDATA read_message(KxFILEDATA *fd, KxTAG *tags) {
+    return KxFileTransfer(fd, tags, read_exact);
+}
+
 // The string and its terminator, through the object's own KxFM_WRITE.
 KxTAGDATA KxFileWriteStr(KxOBJ obj, const char *s) {
     if (!s) s = "";
@@ -428,12 +432,24 @@ KxTAGDATA KxFileSeek(KxFILEDATA *fd, KxTAG *tags) {
 
 // A stream without a position answers -1, never a position it does not
 // have.
-KxTAGDATA KxFileTell(KxFILEDATA *fd) {
+KX_HANDLER KxTAGDATA KxFileTell(KxFILEDATA *fd) {
     if (fd->is_socket) {
         KX_ERROR(kModule, "KxFM_TELL with a socket");
         return kMinusOne;
     }
     if (!fd->stream) return kMinusOne;
+#ifdef __GLIBC__
+    // A stream that reads from its own buffer, with nothing written and
+    // nothing pushed back, knows where the system's position stands (at
+    // the end of what it has read ahead): the position is that less what
+    // is still to be taken, the sum the C library makes behind its lock.
+    if (const FILE *f = fd->stream; f->_offset >= 0 && f->_IO_buf_base &&
+                                    f->_IO_write_ptr == f->_IO_write_base &&
+                                    f->_IO_read_base >= f->_IO_buf_base &&
+                                    f->_IO_read_ptr <= f->_IO_read_end &&
+                                    f->_IO_read_end <= f->_IO_buf_end)
+        return static_cast<KxTAGDATA>(f->_offset - (f->_IO_read_end - f->_IO_read_ptr));
+#endif
     errno = 0;
     off_t pos = ftello(fd->stream);
     if (pos < 0) {
@@ -750,22 +766,10 @@ KxTAGDATA KxFileGet(KxCLASS *cl, KxOBJ obj, KxTAG *tags) {
     });
 }
 
-KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                         KxTAG *tags) {
+// Every message but the reads and the position.
+KX_HANDLER KxTAGDATA file_message(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+                                  KxTAGDATA p2, KxTAG *tags) {
     const auto arg = reinterpret_cast<KxTAGDATA>(tags);
-    // Reads and the position first: readers send them by the thousand, a few
-    // bytes each.  None is a message of the class record.
-    if (!KxIsClassRecord(obj)) {
-        switch (msg) {
-        case KxFM_READ: return KxFileTransfer(data_of(cl, obj), tags, read_exact);
-        case KxFM_READLONG: return read_typed<KxLONG>(data_of(cl, obj), arg);
-        case KxFM_READWORD: return read_typed<KxWORD>(data_of(cl, obj), arg);
-        case KxFM_READFLOAT: return read_typed<KxFLOAT>(data_of(cl, obj), arg);
-        case KxFM_READFLOAT32: return read_typed<KxFLOAT32>(data_of(cl, obj), arg);
-        case KxFM_TELL: return KxFileTell(data_of(cl, obj));
-        default: break;
-        }
-    }
     // Messages that need no open file: obj may be the class record.
     switch (msg) {
     case KxRM_CREATE: return KxFileOpen(cl, obj, p1, p2, tags);
@@ -827,6 +831,26 @@ KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
         return w(obj);
     default: return KxInheritA(cl, obj, msg, p1, p2, tags);
     }
+}
+
+// Reads and the position first, each handed on in a tail call: readers
+// send them by the thousand, a few bytes each.  None is a message of the
+// class record.
+KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                         KxTAG *tags) {
+    if (!KxIsClassRecord(obj)) {
+        const auto arg = reinterpret_cast<KxTAGDATA>(tags);
+        switch (msg) {
+        case KxFM_READ: return read_message(data_of(cl, obj), tags);
+        case KxFM_READLONG: return read_typed<KxLONG>(data_of(cl, obj), arg);
+        case KxFM_READWORD: return read_typed<KxWORD>(data_of(cl, obj), arg);
+        case KxFM_READFLOAT: return read_typed<KxFLOAT>(data_of(cl, obj), arg);
+        case KxFM_READFLOAT32: return read_typed<KxFLOAT32>(data_of(cl, obj), arg);
+        case KxFM_TELL: return KxFileTell(data_of(cl, obj));
+        default: break;
+        }
+    }
+    return file_message(cl, obj, msg, p1, p2, tags);
 }
 
 } // namespace

@@ -131,7 +131,7 @@ OpenChunk *pop(KxIFFDATA *d, const char *unbalanced) {
 // ---------------------------------------------------------------------------
 // Writing
 
-KxTAGDATA KxIffBeginWrite(KxIFFDATA *d, KxOBJ obj, KxULONG id) {
+KX_HANDLER KxTAGDATA KxIffBeginWrite(KxIFFDATA *d, KxOBJ obj, KxULONG id) {
     OpenChunk *c = new_chunk(d);
     if (!c) return 0;
     KxUBYTE header[8] = {};
@@ -149,7 +149,7 @@ KxTAGDATA KxIffBeginWrite(KxIFFDATA *d, KxOBJ obj, KxULONG id) {
 // Pads the chunk to even length and writes its length into its header.  A
 // length the header cannot hold, or a seek that fails, ends the chunk with 0
 // rather than leave a wrong length behind silently.
-KxTAGDATA KxIffEndWrite(KxIFFDATA *d, KxOBJ obj) {
+KX_HANDLER KxTAGDATA KxIffEndWrite(KxIFFDATA *d, KxOBJ obj) {
     OpenChunk *c = pop(d, "Unbalanced BEGINWRITE/ENDWRITE");
     if (!c) return 0;
     const std::int64_t start = c->start;
@@ -196,7 +196,7 @@ bool nested_too_deep(const KxIFFDATA *d) {
 // back); ENDREAD tells the reader so.  What the file cannot hold is refused:
 // a negative length, a length past the end of the file, or nesting deeper
 // than kMaxNesting.
-KxTAGDATA KxIffBeginRead(KxIFFDATA *d, KxOBJ obj, KxULONG *id) {
+KX_HANDLER KxTAGDATA KxIffBeginRead(KxIFFDATA *d, KxOBJ obj, KxULONG *id) {
     KxUBYTE header[8];
     if (!read_bytes(obj, header, sizeof header)) return 0;
     if (id) *id = get_be32(header);
@@ -219,7 +219,7 @@ KxTAGDATA KxIffBeginRead(KxIFFDATA *d, KxOBJ obj, KxULONG *id) {
     return 1;
 }
 
-KxTAGDATA KxIffEndRead(KxIFFDATA *d, KxOBJ obj) {
+KX_HANDLER KxTAGDATA KxIffEndRead(KxIFFDATA *d, KxOBJ obj) {
     OpenChunk *c = pop(d, "Unbalanced BEGINREAD/ENDREAD");
     if (!c) return 0;
     const std::int64_t start = c->start, length = c->length;
@@ -247,7 +247,7 @@ KxTAGDATA KxIffEndRead(KxIFFDATA *d, KxOBJ obj) {
 
 // Moves to the chunk's end.  A reader that has gone past it would be sent
 // backwards, and could read the same chunks again for ever: that is refused.
-KxTAGDATA KxIffSkip(KxIFFDATA *d, KxOBJ obj) {
+KX_HANDLER KxTAGDATA KxIffSkip(KxIFFDATA *d, KxOBJ obj) {
     OpenChunk *c = pop(d, "Unbalanced BEGINREAD/SKIP");
     if (!c) return 0;
     const std::int64_t end = c->start + c->length;
@@ -306,7 +306,7 @@ void reverse(void *p, int n) {
     }
 }
 
-KxTAGDATA KxIffRead(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+KX_HANDLER KxTAGDATA KxIffRead(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
                     KxTAGDATA p2, KxTAG *tags) {
     KxTAGDATA r = KxInheritA(cl, obj, msg, p1, p2, tags);
     if (r && d->byte_order == 0) reverse(tags, typed_size(msg));
@@ -315,7 +315,7 @@ KxTAGDATA KxIffRead(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAGDATA
 
 // The reversed copy goes to the file class; the caller's value stays as it
 // was.  Integers travel as the value, floats by address.
-KxTAGDATA KxIffWrite(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
+KX_HANDLER KxTAGDATA KxIffWrite(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
                      KxTAGDATA p2, KxTAG *tags) {
     if (d->byte_order != 0) return KxInheritA(cl, obj, msg, p1, p2, tags);
     const int n = typed_size(msg);
@@ -340,7 +340,7 @@ KxTAGDATA KxIffWrite(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAGDAT
 // ---------------------------------------------------------------------------
 // Creation, deletion, attributes
 
-KxTAGDATA KxIffCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+KX_HANDLER KxTAGDATA KxIffCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     auto obj = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
     if (!obj) return 0;
     KxIFFDATA *d = data_of(cl, obj);
@@ -392,7 +392,7 @@ KxTAGDATA KxIffCreate(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG 
     return 0;
 }
 
-KxTAGDATA KxIffDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
+KX_HANDLER KxTAGDATA KxIffDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     KxIFFDATA *d = data_of(cl, obj);
     if (d->chunks.head) {
         if (d->auto_end) KxSendMsgA(obj, KxIFFM_ENDWRITE, 0, 0, nullptr);
@@ -418,7 +418,7 @@ KxTAGDATA bytes_left(KxIFFDATA *d, KxOBJ obj) {
     return end > pos ? static_cast<KxTAGDATA>(end - pos) : 0;
 }
 
-KxTAGDATA KxIffSetGet(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAG *tags) {
+KX_HANDLER KxTAGDATA KxIffSetGet(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAG *tags) {
     return kx::walk_attrs(cl, obj, msg, tags, [d, obj, msg](KxTAG *t) {
         if (t->ident == KxIFFA_BytesLeft) {
             // Get only: a set goes on up and is reported there.
@@ -435,6 +435,13 @@ KxTAGDATA KxIffSetGet(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAG *
     });
 }
 
+// Out of the dispatcher, so that its switch hands every message on in a
+// tail call, saving no registers.
+KX_HANDLER KxTAGDATA free_class(KxOBJ obj) {
+    registration.free_class(obj);
+    return 0;
+}
+
 KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                         KxTAG *tags) {
     // Raw reads and the position are the file class's alone: readers send
@@ -444,7 +451,7 @@ KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
     case KxRM_CREATE: return KxIffCreate(cl, obj, p1, p2, tags);
     // Answered here, 0 for any record, and not passed up (as the file
     // class does).
-    case KxRCM_FREECLASS: registration.free_class(obj); return 0;
+    case KxRCM_FREECLASS: return free_class(obj);
     default: break;
     }
     // The rest work on an object's own part, which a class record has not.

@@ -155,6 +155,8 @@ KxTAGDATA KxReadObjects(KxV3IODATA *d, bool replace) {
     kx::v3::clear_reported();
     KxSendMsgA(ctx->objects, KxCNM_BEGINBATCH, 0, 0, nullptr);
     bool ok = true;
+    // The stream's kind and byte order hold for every chunk.
+    kx::v3::StreamScope stream;
     for (KxULONG id = 0; ok && d->file;) {
         // What the chunk holds, asked once its header is read, serves its
         // records' reads.

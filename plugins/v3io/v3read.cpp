@@ -77,21 +77,25 @@ template <class T, class U> int read_many(T *buffer, KxULONG n, KxOBJ file, KxUL
 
 bool reported;
 
-// The reading scope's count of bytes left, and the kind and byte order of
-// its stream, each asked once: nothing a scope reads changes the order.
+// The reading scope's count of bytes left.
 struct Left {
     bool active = false;
     bool known = false;
     KxOBJ file = nullptr;
     std::uint64_t left = 0;
+} left_cache;
+
+// The stream scope's stream: its kind and byte order.
+struct Stream {
+    bool active = false;
     KxOBJ order_file = nullptr;
     bool big = true;
     KxOBJ kind_file = nullptr;
     bool iff = false;
-} left_cache;
+} stream_cache;
 
 bool is_iff(KxOBJ file) {
-    Left &c = left_cache;
+    Stream &c = stream_cache;
     if (c.kind_file == file) return c.iff;
     const bool iff = KxObjectIsOfKind(file, KxIFF_CLID) != 0;
     if (c.active) {
@@ -102,7 +106,7 @@ bool is_iff(KxOBJ file) {
 }
 
 bool big_endian(KxOBJ file) {
-    Left &c = left_cache;
+    Stream &c = stream_cache;
     if (c.order_file == file) return c.big;
     const bool big = ask_big_endian(file);
     if (c.active) {
@@ -153,8 +157,16 @@ extern "C" KX_PLUGIN_EXPORT int KxReadV3(KxVECTOR *buffer, KxULONG n, KxOBJ file
 
 namespace kx::v3 {
 
+StreamScope::StreamScope() : outer_(!stream_cache.active) {
+    if (outer_) stream_cache = Stream{true, nullptr, true, nullptr, false};
+}
+
+StreamScope::~StreamScope() {
+    if (outer_) stream_cache = Stream{};
+}
+
 LeftScope::LeftScope() : outer_(!left_cache.active) {
-    if (outer_) left_cache = Left{true, false, nullptr, 0, nullptr, true, nullptr, false};
+    if (outer_) left_cache = Left{true, false, nullptr, 0};
 }
 
 LeftScope::~LeftScope() {

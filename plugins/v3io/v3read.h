@@ -11,6 +11,19 @@ namespace kx::v3 {
 // The bytes from the file's position to the end of the innermost open chunk
 // (to the end of the file for a plain file object).
 std::uint64_t bytes_left(KxOBJ file);
+// Inside a stream scope the stream's kind and byte order are asked once:
+// nothing read there changes them.  Scopes nest: only the outermost
+// forgets.
+class StreamScope {
+  public:
+    StreamScope();
+    ~StreamScope();
+    StreamScope(const StreamScope &) = delete;
+    StreamScope &operator=(const StreamScope &) = delete;
+
+  private:
+    bool outer_;
+};
 // Inside a reading scope the bytes left are asked of the stream once and
 // then counted down by the typed reads (which are all that read there), so
 // that holding each field against them costs no call to the stream.  A
@@ -24,6 +37,7 @@ class LeftScope {
     LeftScope &operator=(const LeftScope &) = delete;
 
   private:
+    StreamScope stream_;
     bool outer_;
 };
 // The typed reads: n bytes of file were read (or, with ok false, a read

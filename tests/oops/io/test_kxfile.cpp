@@ -215,6 +215,40 @@ TEST_F(FileTest, SeekAndTellPastFourGigabytes) {
     KxObjectDelete(f);
 }
 
+// The position follows reads inside and across the stream's buffer,
+// seeks both ways, and writes before and after they are flushed.
+TEST_F(FileTest, TellFollowsReadsSeeksAndWrites) {
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    write_file("t.bin", bytes);
+    KxOBJ f = open("t.bin", "r+b");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(tell(f), 0u);
+    EXPECT_EQ(read(f, 10), bytes.substr(0, 10));
+    EXPECT_EQ(tell(f), 10u);
+    ASSERT_EQ(seek(f, 70000, SEEK_SET), 0u);
+    EXPECT_EQ(tell(f), 70000u);
+    EXPECT_EQ(read(f, 5), bytes.substr(70000, 5));
+    EXPECT_EQ(tell(f), 70005u);
+    ASSERT_EQ(seek(f, -3, SEEK_CUR), 0u);
+    EXPECT_EQ(tell(f), 70002u);
+    EXPECT_EQ(read(f, 65536), bytes.substr(70002, 65536));
+    EXPECT_EQ(tell(f), 70002u + 65536);
+    EXPECT_EQ(KxFileCall(f, KxFM_GETC, 0), static_cast<KxTAGDATA>(static_cast<unsigned char>(bytes[135538])));
+    EXPECT_EQ(tell(f), 135539u);
+    ASSERT_EQ(seek(f, 100, SEEK_SET), 0u);
+    EXPECT_EQ(write(f, "abc"), 1u);
+    EXPECT_EQ(tell(f), 103u);
+    EXPECT_EQ(KxFileCall(f, KxFM_FLUSH, 0), 0u);
+    EXPECT_EQ(tell(f), 103u);
+    EXPECT_EQ(read(f, 2), bytes.substr(103, 2));
+    EXPECT_EQ(tell(f), 105u);
+    ASSERT_EQ(seek(f, 99, SEEK_SET), 0u);
+    EXPECT_EQ(read(f, 5), bytes.substr(99, 1) + "abc" + bytes.substr(103, 1));
+    EXPECT_EQ(tell(f), 104u);
+    KxObjectDelete(f);
+}
+
 // A stream without a position answers -1, not 0.
 TEST_F(FileTest, TellOnAStreamThatCannotTell) {
     ASSERT_EQ(mkfifo("pipe", 0600), 0);
