@@ -49,8 +49,6 @@ Index &index() {
     return i;
 }
 
-bool integer_tag(KxULONG ident) { return (ident >> 24) == 'I'; }
-
 void erase_one(std::vector<KxOBJ> &v, KxOBJ obj) {
     for (auto it = v.begin(); it != v.end(); ++it)
         if (*it == obj) {
@@ -128,8 +126,7 @@ void follow(KxOBJ receiver, KxOBJ target) {
 
 } // namespace
 
-void index_attr(Store *s, Attr *a, bool add) {
-    if (!s->self || a->kind != kWord || !integer_tag(a->ident)) return;
+void index_value(Store *s, Attr *a, bool add) {
     Index &x = index();
     if (!x.hashed) {
         if (add) {

@@ -12,6 +12,7 @@
 #include "kxrecorder_p.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
@@ -130,10 +131,24 @@ void add_row(const KxRECORDERROW *r) {
     rows[nrows++] = r;
 }
 
+// The classes whose rows were found last, by the class record's address.
+// A class whose data is still the row found for it needs no look-up: rows
+// are never withdrawn from the set.
+struct KnownClass {
+    const KxCLASS *cl;
+    const KxRECORDERROW *row;
+};
+constexpr size_t kKnownClasses = 64;
+KnownClass known_classes[kKnownClasses];
+
 [[gnu::always_inline]] inline const KxRECORDERROW *row_of(const KxCLASS *cl) {
     if (!cl) return nullptr;
     auto r = reinterpret_cast<const KxRECORDERROW *>(cl->data);
-    return r && slot_of_row(r) >= 0 && r->id == cl->object.clid ? r : nullptr;
+    KnownClass &k = known_classes[(reinterpret_cast<std::uintptr_t>(cl) >> 6) % kKnownClasses];
+    if (k.cl == cl && k.row == r) return r->id == cl->object.clid ? r : nullptr;
+    if (!r || slot_of_row(r) < 0 || r->id != cl->object.clid) return nullptr;
+    k = KnownClass{cl, r};
+    return r;
 }
 
 kxstandin::FailCreation &refusal_of(const KxRECORDERROW *r) { return refusals[row_index(r)]; }
@@ -1070,13 +1085,13 @@ Attr *new_attr(Store *s, KxULONG ident, Kind kind, KxULONG room) {
     Attr *a = nullptr;
     // A record being put together (no object yet) may be moved into
     // another: its attributes are blocks of their own.
-    for (int i = 0; s->self && room <= kSlotRoom && i < kSlots; ++i)
-        if (!(s->slots_used & (1u << i))) {
-            s->slots_used = static_cast<KxUBYTE>(s->slots_used | (1u << i));
-            a = &s->slots[i].attr;
-            room = kSlotRoom;
-            break;
-        }
+    if (const unsigned free = ~s->slots_used & ((1u << kSlots) - 1);
+        s->self && room <= kSlotRoom && free) {
+        const int i = std::countr_zero(free);
+        s->slots_used = static_cast<KxUBYTE>(s->slots_used | (1u << i));
+        a = &s->slots[i].attr;
+        room = kSlotRoom;
+    }
     if (!a && !(a = static_cast<Attr *>(KxAllocMem(static_cast<long>(sizeof(Attr) + room), 0))))
         return nullptr;
     *a = Attr{};

@@ -125,7 +125,13 @@ KxMATRIX world_matrix(KxOBJ obj);
 // an integer typed tag of s->self.  The values are hashed only once a look-up
 // needs them: until then they are listed in the order entered, which costs a
 // loaded scene of many tagged objects nothing it does not use.
-void index_attr(Store *s, Attr *a, bool add);
+void index_value(Store *s, Attr *a, bool add);
+inline bool integer_tag(KxULONG ident) { return (ident >> 24) == 'I'; }
+// Every attribute set or dropped asks; only integer typed tags of a live
+// object go further.
+inline void index_attr(Store *s, Attr *a, bool add) {
+    if (s->self && a->kind == kWord && integer_tag(a->ident)) index_value(s, a, add);
+}
 // The object's own id, drawn when first asked for.
 KxULONG own_id(KxOBJ obj);
 // The own id a loaded object was stored with: one held by another object is

@@ -361,7 +361,7 @@ struct Transfer {
 
 // One walk of the list: raw reads are frequent (a few bytes each in many
 // readers).  The first item of each kind counts.
-bool transfer_args(KxTAG *tags, Transfer *t) {
+[[gnu::always_inline]] inline bool transfer_args(KxTAG *tags, Transfer *t) {
     const KxTAG *b = nullptr, *l = nullptr, *a = nullptr;
     // The list nearly every reader sends, Buffer, Length and perhaps Actual
     // in that order, is taken as it stands.
