@@ -120,8 +120,20 @@ size_t row_slot(const void *r) {
     }
 }
 
-// The index among the rows of a registered row.
-int row_index(const KxRECORDERROW *r) { return row_slot_index[slot_of_row(r)]; }
+// The index among the rows of a registered row; the rows asked last are
+// known by their address (a row keeps its index).
+struct KnownRow {
+    const KxRECORDERROW *row;
+    int index;
+};
+constexpr size_t kKnownRows = 64;
+KnownRow known_rows[kKnownRows];
+
+int row_index(const KxRECORDERROW *r) {
+    KnownRow &k = known_rows[(reinterpret_cast<std::uintptr_t>(r) >> 3) % kKnownRows];
+    if (k.row != r) k = KnownRow{r, row_slot_index[slot_of_row(r)]};
+    return k.index;
+}
 
 void add_row(const KxRECORDERROW *r) {
     size_t i = row_slot(r);
@@ -155,7 +167,7 @@ kxstandin::FailCreation &refusal_of(const KxRECORDERROW *r) { return refusals[ro
 
 KxCLASS *base_class() { return object_reg.record(); }
 
-Kind typed_kind(KxULONG ident) {
+inline Kind typed_kind(KxULONG ident) {
     // The world position is computed when asked for, never kept.
     if (ident == KxPRA_WorldPosition) return kNone;
     switch (ident >> 24) {
