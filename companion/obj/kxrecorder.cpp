@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -167,9 +168,13 @@ Kind kind_in_row(const KxRECORDERROW *r, KxULONG ident) {
 // tag of a creation asks, so a typed tag goes to the base at once.
 Kind kind_in_chain(const KxCLASS *cl, KxULONG ident) {
     if (Kind k = typed_kind(ident)) return k;
-    for (; cl; cl = cl->super)
+    const KxCLASS *base = base_class();
+    for (; cl; cl = cl->super) {
         if (const KxRECORDERROW *r = row_of(cl))
             if (Kind k = kind_in_row(r, ident)) return k;
+        // Nothing above the object base records.
+        if (cl == base) break;
+    }
     return kNone;
 }
 
@@ -602,7 +607,10 @@ KxOBJ child_at(KxOBJ parent, KxTAGDATA index) {
 }
 
 void init_store(Store *s, KxOBJ self) {
-    *s = Store{};
+    // A slot's bytes are written when it is taken (its bit says so): only
+    // what lies before them is cleared.
+    static_assert(offsetof(Store, slots) + sizeof s->slots == sizeof(Store));
+    std::memset(static_cast<void *>(s), 0, offsetof(Store, slots));
     s->self = self;
     KxNewList(&s->attrs);
     KxNewList(&s->children);
@@ -858,18 +866,42 @@ KxCLASS *find_typed_route(const KxCLASS *cl) {
     return base;
 }
 
-// Each row's route, found at its first typed tag and forgotten with its
-// class (every route with the object base's).
+// The object base's class when every level above cl up to it is a plain
+// recorder: a message that no recorder level answers may then go past them
+// all at once.
+KxCLASS *find_plain_route(const KxCLASS *cl) {
+    KxCLASS *base = base_class();
+    for (const KxCLASS *c = cl; c != base; c = c->super)
+        if (!c->super || c->superproc != KxRecorderDispatch || !row_of(c->super)) return nullptr;
+    return base;
+}
+
+// Each row's routes, found at their first use and forgotten with its class
+// (every route with the object base's).
 struct Route {
     bool known;
     KxCLASS *base;
+    bool plain_known;
+    KxCLASS *plain;
 };
 Route routes[kMaxRows];
 
 KxCLASS *typed_route(const KxCLASS *cl, const KxRECORDERROW *r) {
     Route &route = routes[row_index(r)];
-    if (!route.known) route = Route{true, find_typed_route(cl)};
+    if (!route.known) {
+        route.base = find_typed_route(cl);
+        route.known = true;
+    }
     return route.base;
+}
+
+KxCLASS *plain_route(const KxCLASS *cl, const KxRECORDERROW *r) {
+    Route &route = routes[row_index(r)];
+    if (!route.plain_known) {
+        route.plain = find_plain_route(cl);
+        route.plain_known = true;
+    }
+    return route.plain;
 }
 
 void forget_routes(const KxRECORDERROW *r) {
@@ -1180,6 +1212,10 @@ extern "C" KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxT
     if (msg == KxRM_CREATE) return create(cl, r, obj, p1, p2, tags);
     if ((msg == KxRM_SET || msg == KxRM_GET) && !KxIsClassRecord(obj))
         return set_get(cl, r, obj, msg, tags);
+    // A reference is taken for every child added; no recorder level counts
+    // it, so it goes past them to the object base's superclass.
+    if (msg == KxRM_REF && !KxIsClassRecord(obj))
+        if (KxCLASS *base = plain_route(cl, r)) return KxInheritA(base, obj, msg, p1, p2, tags);
     return recorder_message(cl, r, obj, msg, p1, p2, tags);
 }
 

@@ -62,8 +62,9 @@ struct Slot {
 static_assert(sizeof(Attr) % alignof(KxFLOAT) == 0 && sizeof(Slot) == sizeof(Attr) + kSlotRoom,
               "a slot's room lies right after its attribute");
 // The first attributes of an object live in its record: most objects have
-// only a few, and each spared block is an allocation and a release less.
-constexpr int kSlots = 4;
+// only a few (a flag word, a kind, a colour and an item or two), and each
+// spared block is an allocation and a release less.
+constexpr int kSlots = 5;
 
 // The object base's part of an instance.  The children are linked through
 // their own nodes (KxOBJECT.node): an object lies in one list at a time, so

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -130,11 +131,14 @@ int open_plain(const char *path, int access, KxULONG *code) {
 
 // A stream on path with a standard I/O mode: reading modes ("r", "rb",
 // "r+" ...) through open_plain, the others as the standard open makes them.
-// Null with the error number in code.
-FILE *open_stream(const char *path, const char *mode, KxULONG *code = nullptr) {
+// Null with the error number in code.  With buffer, a reading stream gets a
+// buffer of its own, which the caller frees after closing the stream.
+FILE *open_stream(const char *path, const char *mode, KxULONG *code = nullptr,
+                  char **buffer = nullptr) {
     KxULONG ignored;
     if (!code) code = &ignored;
     *code = 0;
+    if (buffer) *buffer = nullptr;
     if (mode[0] != 'r') {
         errno = 0;
         FILE *f = std::fopen(path, mode);
@@ -145,16 +149,32 @@ FILE *open_stream(const char *path, const char *mode, KxULONG *code = nullptr) {
     if (d < 0) return nullptr;
     errno = 0;
     FILE *f = fdopen(d, mode);
-    if (f) {
-        // Readers go through whole files a few bytes at a time: a buffer of
-        // some pages makes one system call per 64 KiB rather than per page.
-        // Without it the stream keeps its own.
-        std::setvbuf(f, nullptr, _IOFBF, kReadBuffer);
-        return f;
+    if (!f) {
+        *code = kx::file_error_for_errno(errno);
+        close(d);
+        return nullptr;
     }
-    *code = kx::file_error_for_errno(errno);
-    close(d);
-    return nullptr;
+    // Readers go through whole files a few bytes at a time: a buffer of
+    // some pages makes one system call per 64 KiB rather than per block.
+    // The C library sizes a buffer it allocates itself by the block and
+    // ignores the size asked, so the buffer is given.  Without memory for
+    // it the stream keeps its own.
+    if (buffer) {
+        char *b = static_cast<char *>(std::malloc(kReadBuffer));
+        if (b && std::setvbuf(f, b, _IOFBF, kReadBuffer) == 0)
+            *buffer = b;
+        else
+            std::free(b);
+    }
+    return f;
+}
+
+// Closes the object's stream, then frees the buffer the stream used.
+void close_stream(KxFILEDATA *fd) {
+    if (fd->stream) std::fclose(fd->stream);
+    fd->stream = nullptr;
+    std::free(fd->stream_buffer);
+    fd->stream_buffer = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -379,8 +399,12 @@ template <class Move> KxTAGDATA KxFileTransfer(KxFILEDATA *fd, KxTAG *tags, Move
     return ok ? 1 : 0;
 }
 
+// The read goes in as a call of its own type, so that the few bytes most
+// reads take are copied where the list is looked at.
 KX_HANDLER KxTAGDATA read_message(KxFILEDATA *fd, KxTAG *tags) {
-    return KxFileTransfer(fd, tags, read_exact);
+    return KxFileTransfer(fd, tags, [](KxFILEDATA *f, void *buffer, size_t n, size_t *moved) {
+        return read_exact(f, buffer, n, moved);
+    });
 }
 
 // The string and its terminator, through the object's own KxFM_WRITE.
@@ -647,7 +671,7 @@ bool wants_socket(const OpenArgs &a) {
 // Opens fd->path; 0, or the error number.
 KxULONG open_path(KxFILEDATA *fd, const char *mode, char *fullpath) {
     KxULONG code = 0;
-    fd->stream = open_stream(fd->path, mode, &code);
+    fd->stream = open_stream(fd->path, mode, &code, &fd->stream_buffer);
     if (!fd->stream) return code;
     if (fullpath) std::memcpy(fullpath, fd->path, std::strlen(fd->path) + 1);
     return 0;
@@ -722,8 +746,7 @@ KxTAGDATA KxFileOpen(KxCLASS *cl, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2, KxTAG *
 // The deletion answers 0, whatever the root answers.
 KxTAGDATA KxFileClose(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG *tags) {
     KxFILEDATA *fd = data_of(cl, obj);
-    if (fd->stream) std::fclose(fd->stream);
-    fd->stream = nullptr;
+    close_stream(fd);
     if (fd->is_socket) kx::socket_close(fd);
     KxInheritA(cl, obj, KxRM_DELETE, p1, p2, tags);
     return 0;
@@ -733,8 +756,7 @@ KxTAGDATA KxFileClose(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, KxTAG 
 // chain, so that every level releases what it holds.
 KxTAGDATA KxFileRemove(KxCLASS *cl, KxOBJ obj) {
     KxFILEDATA *fd = data_of(cl, obj);
-    if (fd->stream) std::fclose(fd->stream);
-    fd->stream = nullptr;
+    close_stream(fd);
     if (fd->path[0]) unlink(fd->path);
     KxSendMsgA(obj, KxRM_DELETE, 0, 0, nullptr);
     return 0;

@@ -11,6 +11,7 @@
 
 struct KxFILEDATA {
     FILE *stream;                // open file; null for a socket
+    char *stream_buffer;         // the reading stream's buffer, null for the C library's own
     char path[KxFILE_PATHSIZE];  // the path opened; empty for a socket
     KxULONG error;               // last error number, 0 for none
     int socket;                  // client connection or listening socket
