@@ -1,6 +1,7 @@
 // Kernel memory: a minimum block, an optional clear, release with the size.
 #include "kxapp.h"
 #include "kxmemory.h"
+#include "kxoops_int.h"
 
 #include <climits>
 #include <cstdint>
@@ -67,7 +68,97 @@ constexpr bool may_allocate() { return true; }
 void count_block(const void *, long) {}
 #endif
 
+// Instance blocks.  Objects come and go by the thousand in the few sizes of
+// their classes: a deleted object's block waits in a list of its size for the
+// next object of that size, which then makes no trip through malloc and free.
+// Sizes are exact multiples of the word, so a block always fits the size it
+// is handed out for.  The lists are short (whatever is released beyond that
+// goes back to the system) and are given back when the kernel ends.  The
+// address sanitizer build keeps them empty, so that an object used after its
+// deletion is still caught there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+constexpr long kGrain = 8;
+constexpr long kPooledSizes = 64; // blocks up to 512 bytes
+constexpr int kKeptPerSize = 64;
+
+struct FreeBlock {
+    FreeBlock *next;
+};
+struct Pool {
+    FreeBlock *head;
+    int kept;
+};
+Pool pools[kPooledSizes];
+
+// Instances are small: a few word stores clear one sooner than a call of
+// memset, whose set-up costs as much as the clearing itself.
+void clear_words(void *block, long words) {
+    auto *w = static_cast<std::uint64_t *>(block);
+#pragma GCC unroll 4
+    for (long i = 0; i < words; ++i) {
+        // Keeps the compiler from turning the loop back into memset.
+        asm("" : "+r"(i));
+        w[i] = 0;
+    }
+}
+
+// The list for size, or null for a size kept in none.
+Pool *pool_for(long size) {
+    if (!kPooled || size < kGrain || size > kGrain * kPooledSizes || size % kGrain != 0)
+        return nullptr;
+    return &pools[size / kGrain - 1];
+}
+
 } // namespace
+
+void *kx::alloc_instance(long size) {
+    Pool *pool = pool_for(size);
+    if (!pool || !pool->head) return KxAllocMem(size, KxMEMF_CLEAR);
+    // A block from the list is an allocation like any other for the tests.
+    if (!may_allocate()) {
+        report_failure(size);
+        return nullptr;
+    }
+    FreeBlock *block = pool->head;
+    pool->head = block->next;
+    --pool->kept;
+    clear_words(block, size / kGrain);
+    count_block(block, 1);
+    return block;
+}
+
+void kx::free_instance(void *block, long size) {
+    Pool *pool = pool_for(size);
+    if (!block || !pool || pool->kept == kKeptPerSize) {
+        KxFreeMem(block, size);
+        return;
+    }
+    count_block(block, -1);
+    auto *free = static_cast<FreeBlock *>(block);
+    free->next = pool->head;
+    pool->head = free;
+    ++pool->kept;
+}
+
+void kx::release_instance_blocks() {
+    for (Pool &pool : pools) {
+        while (FreeBlock *block = pool.head) {
+            pool.head = block->next;
+            std::free(block);
+        }
+        pool.kept = 0;
+    }
+}
 
 extern "C" void *KxAllocSilent(long size, KxULONG flags) {
     if (!size_ok(size) || !may_allocate()) return nullptr;

@@ -177,6 +177,7 @@ extern "C" int KxOopsFree(KxAPP *app) {
         app->lookupsize = 0;
         app->max_clid = 0;
     }
+    kx::release_instance_blocks();
     return QxOopsFree(app);
 }
 

@@ -22,6 +22,13 @@ void gather(KxTAG *out, va_list ap, const char *module);
 // as several lines.
 std::string printable(const char *text, bool keep_line_breaks);
 
+// Cleared blocks for whole instances, and their release with the same size;
+// failures are reported and counted as those of KxAllocMem.
+void *alloc_instance(long size);
+void free_instance(void *block, long size);
+// Gives the blocks that wait for new instances back to the system.
+void release_instance_blocks();
+
 } // namespace kx
 
 // Declares the tag list name of a variable-argument entry point and gathers

@@ -4,6 +4,7 @@
 #include "kxroot_int.h"
 #include "kxapp.h"
 #include "kxmemory.h"
+#include "kxoops_int.h"
 #include "kxregister.h"
 #include "kxtypids.h"
 
@@ -111,7 +112,7 @@ void set_static_name(KxOBJ obj, const char *name) {
 void *alloc_block(KxULONG size, KxMEMPARAM *memparam) {
     long n = static_cast<long>(size);
     return memparam ? memparam->alloc(memparam->key, n, KxMEMF_CLEAR, memparam)
-                    : KxAllocMem(n, KxMEMF_CLEAR);
+                    : kx::alloc_instance(n);
 }
 
 void free_block(void *block, KxULONG size, const KxMEMPARAM *memparam) {
@@ -119,7 +120,7 @@ void free_block(void *block, KxULONG size, const KxMEMPARAM *memparam) {
     if (memparam)
         memparam->free(memparam->key, block, n);
     else
-        KxFreeMem(block, n);
+        kx::free_instance(block, n);
 }
 
 void count(KxCLASS *cl) {

@@ -308,6 +308,55 @@ TEST_F(ClassTable, ObjectsInCallerMemoryAreNotCounted) {
     EXPECT_EQ(reports().back().source, "kxaltmem");
 }
 
+// The blocks of deleted objects are handed out again: each comes back as
+// clear as a new one, and is still an allocation that is counted and can
+// fail.
+TEST_F(ClassTable, ObjectsInTheBlocksOfDeletedOnesStartClear) {
+    KxCLASS *cl = level(level(0, 22)->object.clid, 23);
+    ASSERT_NE(cl, nullptr);
+    const bool hooks = KxTestFailAlloc(0) != 0;
+    KxLIST list;
+    KxNewList(&list);
+    KxOBJ objs[4];
+    for (KxOBJ &o : objs) {
+        o = KxObjectCreate(23, KxRA_Name, "used", KxRA_List, &list, KxATTRNUM(22, 3), 7,
+                           KxATTRNUM(23, 0), 9, KxTAG_END);
+        ASSERT_NE(o, nullptr);
+        KxSendMsg(o, KxRM_REF, KxTAG_END);
+    }
+    for (KxOBJ o : objs) KxObjectDelete(o);
+    EXPECT_EQ(KxNodeCount(&list), 0);
+    const long live = KxTestLiveBlocks();
+
+    for (KxOBJ &o : objs) {
+        o = KxObjectCreate(23, KxTAG_END);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->name, nullptr);
+        EXPECT_EQ(o->node.next, nullptr);
+        EXPECT_EQ(o->node.prev, nullptr);
+        EXPECT_EQ(o->ref_count, 0u);
+        for (KxCLID id : {22, 23}) {
+            const auto *part = static_cast<LevelPart *>(KxInstData(KxClassFind(id), o));
+            for (KxTAGDATA w : part->words) EXPECT_EQ(w, 0u) << "class " << id;
+        }
+    }
+    EXPECT_EQ(cl->instances, 4u);
+    if (hooks) {
+        EXPECT_EQ(KxTestLiveBlocks(), live + 4);
+    }
+    for (KxOBJ o : objs) KxObjectDelete(o);
+
+    if (hooks) {
+        KxTestFailAlloc(1);
+        EXPECT_EQ(KxObjectCreate(23, KxTAG_END), nullptr);
+        EXPECT_EQ(KxTestAllocFailed(), 1);
+        KxTestFailAlloc(0);
+        EXPECT_EQ(KxTestLiveBlocks(), live);
+    }
+    EXPECT_EQ(cl->instances, 0u);
+    EXPECT_EQ(KxClassFind(22)->total_instances, 0u);
+}
+
 // ---------------------------------------------------------------------------
 // Sends
 
