@@ -207,6 +207,35 @@ size_t kx_write(KxFILEDATA *fd, const void *buffer, size_t size, size_t count) {
     return std::fwrite(buffer, size, count, fd->stream);
 }
 
+// Copies n bytes between blocks that do not overlap.  Most reads take a
+// header or a few values: up to 32 bytes are copied in line, as two words
+// from each end that meet or overlap in the middle.
+inline void copy_small(void *to, const void *from, size_t n) {
+    auto *d = static_cast<unsigned char *>(to);
+    const auto *s = static_cast<const unsigned char *>(from);
+    const auto pair = [d, s, n](auto word) {
+        constexpr size_t w = sizeof word;
+        decltype(word) head, tail;
+        std::memcpy(&head, s, w);
+        std::memcpy(&tail, s + n - w, w);
+        std::memcpy(d, &head, w);
+        std::memcpy(d + n - w, &tail, w);
+    };
+    if (n > 32) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        pair(__uint128_t{});
+    } else if (n >= 8) {
+        pair(std::uint64_t{});
+    } else if (n >= 4) {
+        pair(std::uint32_t{});
+    } else if (n) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+}
+
 // n bytes or an error number; the count moved goes to moved.
 bool read_exact(KxFILEDATA *fd, void *buffer, size_t n, size_t *moved = nullptr) {
 #ifdef __GLIBC__
@@ -214,7 +243,7 @@ bool read_exact(KxFILEDATA *fd, void *buffer, size_t n, size_t *moved = nullptr)
     // are copied from there, as the unlocked character reads take theirs.
     if (FILE *f = fd->is_socket ? nullptr : fd->stream;
         f && n && static_cast<size_t>(f->_IO_read_end - f->_IO_read_ptr) >= n) {
-        std::memcpy(buffer, f->_IO_read_ptr, n);
+        copy_small(buffer, f->_IO_read_ptr, n);
         f->_IO_read_ptr += n;
         if (moved) *moved = n;
         return true;
