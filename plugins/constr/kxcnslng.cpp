@@ -33,8 +33,8 @@ struct Constraint {
     KxLIST targets;
 };
 
-kx::ClassRegistration registration([](KxCLASS *) {});
 int counter = 0;
+kx::ClassRegistration registration([](KxCLASS *) { counter = 0; });
 
 Constraint *own(KxCLASS *cl, KxOBJ obj) { return static_cast<Constraint *>(KxInstData(cl, obj)); }
 Target *target_of(KxNODE *n) { return reinterpret_cast<Target *>(n); }
@@ -251,7 +251,6 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     switch (msg) {
     case KxRM_CREATE: return create(cl, obj, p1, p2, tags);
     case KxRCM_FREECLASS:
-        if (registration.owns(obj)) counter = 0;
         registration.free_class(obj);
         break;
     case KxRCM_FREECACHE: return 1;

@@ -80,7 +80,8 @@ const KxTAGNAME public_attrs[] = {
     {nullptr, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0, 0, 0},
 };
 
-kx::ClassRegistration registration("kxcreator", "kxcreator", texts, kTextCount);
+kx::ClassRegistration registration("kxcreator", "kxcreator", texts, kTextCount,
+                                   [](KxCLASS *) { counter = 0; });
 
 KxTAGDATA word_of(KxOBJ obj, KxULONG tag) {
     KxTAGDATA v = 0;
@@ -541,7 +542,6 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     switch (msg) {
     case KxRM_CREATE: return create(cl, obj, p1, p2, tags);
     case KxRCM_FREECLASS:
-        if (registration.owns(obj)) counter = 0;
         registration.free_class(obj);
         break;
     case KxRCM_FREECACHE:

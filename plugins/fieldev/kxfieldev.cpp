@@ -24,10 +24,11 @@ constexpr size_t kNameSize = 256;
 enum { kDefaultName, kClassName, kTextCount };
 KxLOCALESTR texts[] = {{"DefaultName", "Field evaluator", 0},
                        {"ClassName", "Field evaluator", 0}};
-kx::ClassRegistration registration("kxfieldev", "kxfieldev", texts, kTextCount);
-
 // Numbers the default names of the class's objects, from 0.
 unsigned counter = 0;
+
+kx::ClassRegistration registration("kxfieldev", "kxfieldev", texts, kTextCount,
+                                   [](KxCLASS *) { counter = 0; });
 
 const char *const icon_xpm[] = {
     "16 16 4 1",        "# c #000000",      ". c None",         "a c #808080",
@@ -297,7 +298,6 @@ KxTAGDATA dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA 
     switch (msg) {
     case KxRM_CREATE: return create(cl, obj, p1, p2, tags);
     case KxRCM_FREECLASS:
-        if (registration.owns(obj)) counter = 0;
         registration.free_class(obj);
         break;
     case KxRCM_FREECACHE:
