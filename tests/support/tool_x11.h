@@ -29,16 +29,13 @@
 #include <X11/Xlib.h>
 
 // After the test framework: the X headers define names it uses.
+#include "x11_app.h"
 #include "x11_input.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
-
-extern "C" void XMutexLock(void);
-extern "C" void XMutexUnlock(void);
 
 namespace kxtest {
 
@@ -101,22 +98,8 @@ class ToolX11 : public ::testing::Test {
         return reinterpret_cast<const char *>(get(obj, tag));
     }
     // Lets the application run until done, for at most five seconds.
-    bool until(const std::function<bool()> &done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            KxSleepMs(10);
-            KxAppFlushIdle(app);
-            XMutexLock();
-            XSync(XtDisplay(static_cast<Widget>(KxAppTopLevel(app))), False);
-            XMutexUnlock();
-            if (done()) return true;
-        }
-        return false;
-    }
-    bool viewable(::Window w) {
-        XWindowAttributes a;
-        return w && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
-    }
+    bool until(const std::function<bool()> &done) { return x11_until(app, done); }
+    bool viewable(::Window w) { return x11_viewable(display, w); }
     // A gadget placed in the top window and shown; its X window.
     ::Window show(KxOBJ gadget, KxLONG x, KxLONG y) {
         KxSetAttrs(gadget, KxWGA_X, x, KxWGA_Y, y, KxWGA_Width, 60, KxWGA_Height, 30, KxTAG_END);

@@ -3,6 +3,7 @@
 // what the server shows read back with XGetImage on a connection of the
 // test's own.
 #include "gadgets_fixture.h"
+#include "x11_app.h"
 #include "x11_input.h"
 
 #include <X11/Intrinsic.h>
@@ -10,13 +11,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
-extern "C" void XMutexLock(void);
-extern "C" void XMutexUnlock(void);
 
 using namespace wtest;
 
@@ -71,22 +69,9 @@ class X11Test : public ::testing::Test {
 
     // Lets the X thread dispatch and runs the work it queued, until done()
     // or five seconds have passed.
-    bool until(const std::function<bool()> &done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            KxSleepMs(10);
-            KxAppFlushIdle(app);
-            sync_app();
-            if (done()) return true;
-        }
-        return false;
-    }
+    bool until(const std::function<bool()> &done) { return kxtest::x11_until(app, done); }
     // Everything the application's connection sent has reached the server.
-    void sync_app() {
-        XMutexLock();
-        XSync(XtDisplay(static_cast<Widget>(KxAppTopLevel(app))), False);
-        XMutexUnlock();
-    }
+    void sync_app() { kxtest::x11_sync_app(app); }
     // A few rounds for the events of what was just done.
     void settle() {
         for (int i = 0; i < 5; ++i) {
@@ -97,10 +82,7 @@ class X11Test : public ::testing::Test {
         XSync(display, False);
     }
 
-    bool viewable(::Window w) {
-        XWindowAttributes a;
-        return w && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
-    }
+    bool viewable(::Window w) { return kxtest::x11_viewable(display, w); }
     static ::Window xwindow(KxOBJ obj, KxULONG tag = KxWNA_XWindow) {
         KxTAGDATA v = 0;
         KxGetAttrs(obj, tag, &v, KxTAG_END);

@@ -13,20 +13,18 @@
 #include "kxsystem.h"
 #include "kxwid.h"
 #include "kxwindow.h"
+#include "x11_app.h"
 #include "x11_input.h"
 
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-extern "C" void XMutexLock(void);
-extern "C" void XMutexUnlock(void);
 
 namespace {
 
@@ -89,25 +87,9 @@ class PropertyWindowsX11 : public ::testing::Test {
         return o;
     }
 
-    bool until(const std::function<bool()> &done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            KxSleepMs(10);
-            KxAppFlushIdle(app);
-            sync_app();
-            if (done()) return true;
-        }
-        return false;
-    }
-    void sync_app() {
-        XMutexLock();
-        XSync(XtDisplay(static_cast<Widget>(KxAppTopLevel(app))), False);
-        XMutexUnlock();
-    }
-    bool viewable(::Window w) {
-        XWindowAttributes a;
-        return w && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
-    }
+    bool until(const std::function<bool()> &done) { return kxtest::x11_until(app, done); }
+    void sync_app() { kxtest::x11_sync_app(app); }
+    bool viewable(::Window w) { return kxtest::x11_viewable(display, w); }
     void click_at(::Window w, int x, int y) { kxtest::x11_click(display, w, x, y); }
     // The first widget of class clid below root, depth first.
     static KxOBJ find(KxOBJ root, KxCLID clid) {

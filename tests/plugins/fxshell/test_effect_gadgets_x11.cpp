@@ -26,6 +26,7 @@
 #include "kxwid.h"
 #include "kxwindow.h"
 #include "test_support.h"
+#include "x11_app.h"
 #include "x11_input.h"
 
 #include <X11/Intrinsic.h>
@@ -36,8 +37,6 @@
 #include <functional>
 #include <string>
 
-extern "C" void XMutexLock(void);
-extern "C" void XMutexUnlock(void);
 
 namespace {
 
@@ -100,9 +99,7 @@ class EffectGadgetsX11 : public ::testing::Test {
             KxSleepMs(10);
             KxAppFlushIdle(app);
         }
-        XMutexLock();
-        XSync(XtDisplay(static_cast<Widget>(KxAppTopLevel(app))), False);
-        XMutexUnlock();
+        kxtest::x11_sync_app(app);
         XSync(display, False);
     }
     // Lets the X thread dispatch and runs the work it queued, until done()
@@ -114,10 +111,7 @@ class EffectGadgetsX11 : public ::testing::Test {
         }
         return false;
     }
-    bool viewable(::Window w) {
-        XWindowAttributes a;
-        return w && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
-    }
+    bool viewable(::Window w) { return kxtest::x11_viewable(display, w); }
     // A click of the first button inside w, as a user's.
     void click_at(::Window w, int x, int y) { kxtest::x11_click(display, w, x, y); }
     // The window's child of a class.
