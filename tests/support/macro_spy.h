@@ -5,6 +5,8 @@
 #ifndef MACRO_SPY_H
 #define MACRO_SPY_H
 
+#include "kxapp.h"
+#include "kxlayer.h"
 #include "kxwin.h"
 
 #include <string>
@@ -50,6 +52,17 @@ inline KxTAGDATA macro_spy_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDA
 inline bool register_macro_spy() {
     macro_lines() = {};
     return KxClassCreate(KxMACRO_CLID, kMacroSpy, macro_spy_dispatch, 0, KxTAG_END) != nullptr;
+}
+
+// The class, a scene and a spy working in it, made the application's macro
+// object; false when one of them is missing.
+inline bool spy_on_scene(KxAPP *app, KxOBJ &scene, KxOBJ &macros) {
+    if (!register_macro_spy()) return false;
+    scene = KxObjectCreate(KxSCENE_CLID, KxTAG_END);
+    macros = KxObjectCreate(kMacroSpy, KxMCA_Scene, scene, KxTAG_END);
+    if (!scene || !macros) return false;
+    KxAppSetMacros(app, macros);
+    return true;
 }
 
 } // namespace kxtest

@@ -69,11 +69,7 @@ class ToolX11 : public ::testing::Test {
                     KxIaGadSetup(app) && KxRegisterOSGadgetClass(app) && KxWinSetup(app) &&
                     KxRegisterPackerClass(app) && KxRegisterEasyMxClass(app) &&
                     KxRegisterWindowClass(app));
-        ASSERT_TRUE(register_macro_spy());
-        scene = KxObjectCreate(KxSCENE_CLID, KxTAG_END);
-        macros = KxObjectCreate(kMacroSpy, KxMCA_Scene, scene, KxTAG_END);
-        ASSERT_TRUE(scene && macros);
-        KxAppSetMacros(app, macros);
+        ASSERT_TRUE(spy_on_scene(app, scene, macros));
         ASSERT_EQ(KxLibraryInit(app), 1);
         top = KxObjectCreate(KxWINDOW_CLID, KxRA_Name, "top", KxWGA_X, 0, KxWGA_Y, 0,
                              KxWGA_Width, 400, KxWGA_Height, 200, KxTAG_END);

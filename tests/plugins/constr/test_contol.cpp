@@ -46,11 +46,7 @@ class ConstraintTool : public OopsTest {
                     KxIaSetup(&app) && KxIaGadSetup(&app));
         ASSERT_EQ(KxRegisterOSGadgetClass(&app), 1);
         ASSERT_EQ(KxWinSetup(&app), 1);
-        ASSERT_TRUE(kxtest::register_macro_spy());
-        scene = KxObjectCreate(KxSCENE_CLID, KxTAG_END);
-        macros = KxObjectCreate(kxtest::kMacroSpy, KxMCA_Scene, scene, KxTAG_END);
-        ASSERT_TRUE(scene && macros);
-        KxAppSetMacros(&app, macros);
+        ASSERT_TRUE(kxtest::spy_on_scene(&app, scene, macros));
         KxObjTraceClear();
         ASSERT_EQ(KxLibraryInit(&app), 1);
         tool = KxObjectCreate(KxCONSTRAINTTOOL_CLID, KxTLA_Layer, scene, KxTAG_END);

@@ -59,11 +59,7 @@ class LinkTool : public OopsTest {
         } else {
             ASSERT_EQ(KxRegisterMacroClass(&app), 1);
         }
-        ASSERT_TRUE(kxtest::register_macro_spy());
-        scene = KxObjectCreate(KxSCENE_CLID, KxTAG_END);
-        macros = KxObjectCreate(kxtest::kMacroSpy, KxMCA_Scene, scene, KxTAG_END);
-        ASSERT_TRUE(scene && macros);
-        KxAppSetMacros(&app, macros);
+        ASSERT_TRUE(kxtest::spy_on_scene(&app, scene, macros));
         KxObjTraceClear();
         ASSERT_EQ(KxLibraryInit(&app), 1);
     }

@@ -70,7 +70,7 @@ class Nurbs : public OopsTest {
     // The companion libraries, with or without the tool base, then the
     // plug-in.
     void host(bool tools) {
-                KxRegisterClient(&app);
+        KxRegisterClient(&app);
         ASSERT_TRUE(KxObjSetup(&app) && KxLayerSetup(&app) && KxGadSetup(&app) &&
                     KxIaSetup(&app) && KxIaGadSetup(&app));
         ASSERT_EQ(KxRegisterIconClass(&app), 1);
@@ -79,11 +79,7 @@ class Nurbs : public OopsTest {
         if (tools) {
             ASSERT_EQ(KxWinSetup(&app), 1);
         }
-        ASSERT_TRUE(kxtest::register_macro_spy());
-        scene = KxObjectCreate(KxSCENE_CLID, KxTAG_END);
-        macros = KxObjectCreate(kxtest::kMacroSpy, KxMCA_Scene, scene, KxTAG_END);
-        ASSERT_TRUE(scene && macros);
-        KxAppSetMacros(&app, macros);
+        ASSERT_TRUE(kxtest::spy_on_scene(&app, scene, macros));
         KxObjTraceClear();
         ASSERT_EQ(KxLibraryInit(&app), 1);
     }
