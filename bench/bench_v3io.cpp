@@ -448,18 +448,25 @@ bool imports_hold_the_splines() {
     return true;
 }
 
-void SplineImport(benchmark::State &state, bool little) {
+// Imports of file, each checked for its count of objects and cleared away
+// outside the timing.
+void timed_imports(benchmark::State &state, const std::string &file, int objects,
+                   const char *missing) {
     Host &h = host();
     for (auto _ : state) {
-        if (!import(h.spline_files[little])) {
+        if (!import(file)) {
             state.SkipWithError("import failed");
             break;
         }
         state.PauseTiming();
-        if (KxObjChildCount(h.objects) != kSplines) state.SkipWithError("splines missing");
+        if (KxObjChildCount(h.objects) != objects) state.SkipWithError(missing);
         KxSendMsgA(h.objects, KxCNM_CLEAR, 0, 0, nullptr);
         state.ResumeTiming();
     }
+}
+
+void SplineImport(benchmark::State &state, bool little) {
+    timed_imports(state, host().spline_files[little], kSplines, "splines missing");
 }
 
 void SplinePass(benchmark::State &state, bool little) {
@@ -474,17 +481,7 @@ void SplinePass(benchmark::State &state, bool little) {
 }
 
 void Import(benchmark::State &state, bool little) {
-    Host &h = host();
-    for (auto _ : state) {
-        if (!import(h.files[little])) {
-            state.SkipWithError("import failed");
-            break;
-        }
-        state.PauseTiming();
-        if (KxObjChildCount(h.objects) != kRecords) state.SkipWithError("records missing");
-        KxSendMsgA(h.objects, KxCNM_CLEAR, 0, 0, nullptr);
-        state.ResumeTiming();
-    }
+    timed_imports(state, host().files[little], kRecords, "records missing");
 }
 
 // The same reads of the stream, nothing made of them.

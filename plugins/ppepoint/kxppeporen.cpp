@@ -31,7 +31,7 @@ struct PPEPoint {
 struct Shared {
     KxLONG phase = -1; // of the post-processing phase
     KxTAGDATA a_offset = 0, rgb_offset = 0, asc_offset = 0, fade_offset = 0;
-    const char *colorname = nullptr, *zname = nullptr, *alphaname = nullptr, *fadename = nullptr;
+    const char *colorname = nullptr, *zname = nullptr, *alphaname = nullptr;
     const char *needschannels[3] = {};
 } shared;
 
@@ -308,7 +308,6 @@ extern "C" int KxRegisterSDKPPEPointRenderClass(KxAPP *app) {
             shared.colorname = class_name(KxCOLORCHANNEL_CLID);
             shared.zname = class_name(KxZCHANNEL_CLID);
             shared.alphaname = class_name(KxALPHACHANNEL_CLID);
-            shared.fadename = class_name(KxFADECHANNEL_CLID);
             shared.needschannels[0] = shared.colorname;
             shared.needschannels[1] = shared.zname;
             shared.needschannels[2] = nullptr;
