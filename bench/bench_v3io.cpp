@@ -19,6 +19,7 @@
 #include "kxoops.h"
 #include "kxraytr.h"
 #include "kxv3io.h"
+#include "kxvector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -527,6 +528,69 @@ void IffReads(benchmark::State &state, bool little) {
     }
 }
 
+// The floor of the import through the system's interface: the messages an
+// import sends for each record, in the same order, from a bare loop that
+// decides nothing (no record checks, no type dispatch, no failure paths).
+// Its objects are counted and cleared outside the timing, as an import's.
+void MessageFloor(benchmark::State &state, bool little) {
+    Host &h = host();
+    for (auto _ : state) {
+        KxULONG id = 0, type = 0;
+        KxOBJ f = KxObjectCreate(KxIFF_CLID, KxFA_Name, h.files[little].c_str(), KxFA_Mode, "rb",
+                                 KxIFFA_Id, &id, KxIFFA_Type, &type, KxTAG_END);
+        KxSendMsgA(h.objects, KxCNM_BEGINBATCH, 0, 0, nullptr);
+        KxULONG chunk = 0;
+        for (;;) {
+            KxFileCall(f, KxFM_TELL, 0);
+            if (!KxFileCall(f, KxIFFM_BEGINREAD, &chunk)) break;
+            KxTAGDATA left = 0;
+            KxGetAttrs(f, KxIFFA_BytesLeft, &left, KxTAG_END);
+            KxLONG l;
+            if (chunk == KxV3_VERSION) {
+                for (int i = 0; i < 3; ++i) KxFileCall(f, KxFM_READLONG, &l);
+                KxSetAttrs(f, KxIFFA_ByteOrder, little ? 0 : 1, KxTAG_END);
+                KxFileCall(f, KxIFFM_SKIP, 0);
+                continue;
+            }
+            KxUBYTE head[18], b, words[12], item[8];
+            KxWORD t;
+            KxULONG colour;
+            KxFLOAT d;
+            KxVECTOR v;
+            KxSendMsg(f, KxFM_READ, KxFA_Buffer, head, KxFA_Length, 18, KxTAG_END);
+            KxFileCall(f, KxFM_READWORD, &t);
+            KxSendMsg(f, KxFM_READ, KxFA_Buffer, words, KxFA_Length, 12, KxTAG_END);
+            KxSendMsg(f, KxFM_READ, KxFA_Buffer, &b, KxFA_Length, 1, KxTAG_END);
+            KxFileCall(f, KxFM_READLONG, &colour);
+            KxSendMsg(f, KxFM_READ, KxFA_Buffer, &b, KxFA_Length, 1, KxTAG_END);
+            KxFileCall(f, KxFM_READLONG, &l);
+            head[16] = '\0';
+            KxOBJ obj = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, head, KxPRA_Flags, 0x08,
+                                       KxLVA_Kind, t == 1, KxTAG_END);
+            KxSendMsg(f, KxFM_READ, KxFA_Buffer, item, KxFA_Length, 8, KxTAG_END);
+            KxFileCall(f, KxFM_READLONG, &l);
+            KxSetAttrs(obj, 0x49000001u, l, KxTAG_END);
+            KxSendMsg(f, KxFM_READ, KxFA_Buffer, item, KxFA_Length, 8, KxTAG_END);
+            KxFileCall(f, KxFM_READFLOAT, &d);
+            KxSetAttrs(obj, 0x46000002u, &d, KxTAG_END);
+            KxSendMsg(f, KxFM_READ, KxFA_Buffer, item, KxFA_Length, 8, KxTAG_END);
+            KxVectorRead(&v, f);
+            KxSetAttrs(obj, 0x56000003u, &v, KxTAG_END);
+            KxSendMsg(f, KxFM_READ, KxFA_Buffer, item, KxFA_Length, 8, KxTAG_END);
+            KxSendMsgA(h.objects, KxCNM_BEGINCHANGE, 0, 0, nullptr);
+            KxSendMsgA(h.objects, KxLYM_ADDOBJECT, 0, 0, reinterpret_cast<KxTAG *>(obj));
+            KxSendMsgA(h.objects, KxCNM_ENDCHANGE, 0, 0, nullptr);
+            KxFileCall(f, KxIFFM_ENDREAD, 0);
+        }
+        KxSendMsgA(h.objects, KxCNM_ENDBATCH, 0, 0, nullptr);
+        KxObjectDelete(f);
+        state.PauseTiming();
+        if (KxObjChildCount(h.objects) != kRecords) state.SkipWithError("records missing");
+        KxSendMsgA(h.objects, KxCNM_CLEAR, 0, 0, nullptr);
+        state.ResumeTiming();
+    }
+}
+
 void BareDecode(benchmark::State &state, bool little) {
     Host &h = host();
     for (auto _ : state) {
@@ -540,9 +604,11 @@ void BareDecode(benchmark::State &state, bool little) {
 // counts.
 BENCHMARK_CAPTURE(Import, BigEndian, false)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_CAPTURE(IffReads, BigEndian, false)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(MessageFloor, BigEndian, false)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_CAPTURE(BareDecode, BigEndian, false)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_CAPTURE(Import, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_CAPTURE(IffReads, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(MessageFloor, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_CAPTURE(BareDecode, LittleEndian, true)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_CAPTURE(SplineImport, BigEndian, false)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK_CAPTURE(SplinePass, BigEndian, false)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -574,6 +640,17 @@ int main(int argc, char **argv) {
         reporter, "Version-3 import of 100 000 records against the bare decode",
         {{"big-endian", "Import/BigEndian", "BareDecode/BigEndian", 100, Bound::AtMost, Clock::Cpu},
          {"little-endian", "Import/LittleEndian", "BareDecode/LittleEndian", 100, Bound::AtMost,
+          Clock::Cpu}});
+    kxbench::print_ratios(
+        reporter, "The same messages from a bare loop against the bare decode (no target)",
+        {{"big-endian", "MessageFloor/BigEndian", "BareDecode/BigEndian", 0, Bound::AtMost,
+          Clock::Cpu},
+         {"little-endian", "MessageFloor/LittleEndian", "BareDecode/LittleEndian", 0,
+          Bound::AtMost, Clock::Cpu}});
+    kxbench::print_ratios(
+        reporter, "The import against the same messages from a bare loop (no target)",
+        {{"big-endian", "Import/BigEndian", "MessageFloor/BigEndian", 0, Bound::AtMost, Clock::Cpu},
+         {"little-endian", "Import/LittleEndian", "MessageFloor/LittleEndian", 0, Bound::AtMost,
           Clock::Cpu}});
     kxbench::print_ratios(
         reporter, "The same reads of the IFF stream against the bare decode (no target)",

@@ -884,11 +884,13 @@ KX_HANDLER KxTAGDATA file_message(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA
     }
 }
 
+} // namespace
+
 // Reads and the position first, each handed on in a tail call: readers
 // send them by the thousand, a few bytes each.  None is a message of the
 // class record.
-KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
-                         KxTAG *tags) {
+KxTAGDATA kx::file_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                            KxTAG *tags) {
     if (!KxIsClassRecord(obj)) {
         const auto arg = reinterpret_cast<KxTAGDATA>(tags);
         switch (msg) {
@@ -904,7 +906,9 @@ KxTAGDATA KxFileDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTA
     return file_message(cl, obj, msg, p1, p2, tags);
 }
 
-} // namespace
+bool kx::file_read(KxFILEDATA *fd, void *buffer, size_t n) { return read_exact(fd, buffer, n); }
+
+KxTAGDATA kx::file_tell(KxFILEDATA *fd) { return KxFileTell(fd); }
 
 KxULONG kx::file_error_for_errno(int e) {
     switch (e) {
@@ -924,7 +928,7 @@ extern "C" int KxRegisterFileClass(KxAPP *app) {
     if (registration.registered()) return 1;
     if (!KxRegisterErrorDatabaseClass(app)) return 0;
     KxCLASS *cl = registration.create(app, [](KxLOCALESTR *texts) {
-        return KxClassCreate(KxROOT_CLID, KxFILE_CLID, KxFileDispatch, sizeof(KxFILEDATA),
+        return KxClassCreate(KxROOT_CLID, KxFILE_CLID, kx::file_dispatch, sizeof(KxFILEDATA),
                              KxRCA_Name, "kxfile", KxRCA_Organization, "Tarnwell", KxRCA_Library,
                              "kxkernel", KxRCA_Locale, texts, KxRCA_LocaleCount, kTextCount,
                              KxTAG_END);

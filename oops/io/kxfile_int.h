@@ -29,6 +29,15 @@ struct KxFILEDATA {
 
 namespace kx {
 
+// The file class's dispatcher, and its own answers to a raw read of n bytes
+// and to the position, for a class above it whose objects' messages it
+// knows to reach the file class as they stand: it may then answer them
+// itself through these, as the file class would.
+KxTAGDATA file_dispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                        KxTAG *tags);
+bool file_read(KxFILEDATA *fd, void *buffer, size_t n);
+KxTAGDATA file_tell(KxFILEDATA *fd);
+
 // Maps the system's error number to the file error numbers.
 KxULONG file_error_for_errno(int e);
 

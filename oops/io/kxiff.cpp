@@ -61,6 +61,21 @@ void put_be32(KxUBYTE *b, KxULONG v) {
     b[3] = static_cast<KxUBYTE>(v);
 }
 
+KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                        KxTAG *tags);
+
+// The file's part of obj when the object's own raw reads and position reach
+// the file class as they stand: obj is of this class itself, its messages
+// come to this dispatcher, which hands those on untouched, to the file
+// class's.  The file class's handlers then answer them here, without the
+// round through both dispatchers that a reader's every chunk would take.
+// Null when a subclass or another dispatcher could see them first.
+KxFILEDATA *plain_file(KxCLASS *cl, KxOBJ obj) {
+    if (obj->kxclass != cl || obj->proc != KxIffDispatch || cl->superproc != kx::file_dispatch)
+        return nullptr;
+    return static_cast<KxFILEDATA *>(KxInstData(cl->super, obj));
+}
+
 // The object's own messages, so that a subclass sees them.
 bool raw(KxOBJ obj, KxULONG msg, void *buffer, size_t n) {
     KxTAG tags[] = {{KxFA_Buffer, w(buffer)}, {KxFA_Length, n}, {KxTAG_END, 0}};
@@ -69,10 +84,13 @@ bool raw(KxOBJ obj, KxULONG msg, void *buffer, size_t n) {
 bool write_bytes(KxOBJ obj, const void *b, size_t n) {
     return raw(obj, KxFM_WRITE, const_cast<void *>(b), n);
 }
-bool read_bytes(KxOBJ obj, void *b, size_t n) { return raw(obj, KxFM_READ, b, n); }
+bool read_bytes(KxOBJ obj, void *b, size_t n, KxFILEDATA *plain = nullptr) {
+    return plain ? kx::file_read(plain, b, n) : raw(obj, KxFM_READ, b, n);
+}
 
-std::int64_t tell(KxOBJ obj) {
-    return static_cast<intptr_t>(KxSendMsgA(obj, KxFM_TELL, 0, 0, nullptr));
+std::int64_t tell(KxOBJ obj, KxFILEDATA *plain = nullptr) {
+    return static_cast<intptr_t>(plain ? kx::file_tell(plain)
+                                       : KxSendMsgA(obj, KxFM_TELL, 0, 0, nullptr));
 }
 
 bool seek(KxOBJ obj, std::int64_t offset, int whence) {
@@ -196,12 +214,12 @@ bool nested_too_deep(const KxIFFDATA *d) {
 // back); ENDREAD tells the reader so.  What the file cannot hold is refused:
 // a negative length, a length past the end of the file, or nesting deeper
 // than kMaxNesting.
-KX_HANDLER KxTAGDATA KxIffBeginRead(KxIFFDATA *d, KxOBJ obj, KxULONG *id) {
+KX_HANDLER KxTAGDATA KxIffBeginRead(KxIFFDATA *d, KxOBJ obj, KxULONG *id, KxFILEDATA *plain) {
     KxUBYTE header[8];
-    if (!read_bytes(obj, header, sizeof header)) return 0;
+    if (!read_bytes(obj, header, sizeof header, plain)) return 0;
     if (id) *id = get_be32(header);
     const std::int64_t length = static_cast<KxLONG>(get_be32(header + 4));
-    const std::int64_t start = tell(obj);
+    const std::int64_t start = tell(obj, plain);
     if (start < 0) return 0;
     if (length >= 0 && length > d->size_seen - start) {
         d->size_seen = file_size(obj);
@@ -219,12 +237,12 @@ KX_HANDLER KxTAGDATA KxIffBeginRead(KxIFFDATA *d, KxOBJ obj, KxULONG *id) {
     return 1;
 }
 
-KX_HANDLER KxTAGDATA KxIffEndRead(KxIFFDATA *d, KxOBJ obj) {
+KX_HANDLER KxTAGDATA KxIffEndRead(KxIFFDATA *d, KxOBJ obj, KxFILEDATA *plain) {
     OpenChunk *c = pop(d, "Unbalanced BEGINREAD/ENDREAD");
     if (!c) return 0;
     const std::int64_t start = c->start, length = c->length;
     free_chunk(d, &c->node);
-    const std::int64_t pos = tell(obj);
+    const std::int64_t pos = tell(obj, plain);
     if (pos < 0) return 0;
     std::int64_t consumed = pos - start;
     // A reader that has gone past the chunk's end (inner chunks that ran
@@ -236,7 +254,7 @@ KX_HANDLER KxTAGDATA KxIffEndRead(KxIFFDATA *d, KxOBJ obj) {
     }
     if (consumed & 1) {
         KxUBYTE pad;
-        if (!read_bytes(obj, &pad, 1)) return 0;
+        if (!read_bytes(obj, &pad, 1, plain)) return 0;
         ++consumed;
     }
     if (consumed == length) return 1;
@@ -405,8 +423,8 @@ KX_HANDLER KxTAGDATA KxIffDelete(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA
 
 // The bytes from the position to the innermost open chunk's end, or to the
 // end of the file when no chunk is open.
-KxTAGDATA bytes_left(KxIFFDATA *d, KxOBJ obj) {
-    const std::int64_t pos = tell(obj);
+KxTAGDATA bytes_left(KxIFFDATA *d, KxOBJ obj, KxFILEDATA *plain) {
+    const std::int64_t pos = tell(obj, plain);
     if (pos < 0) return 0;
     std::int64_t end;
     if (d->chunks.head->next) {
@@ -419,11 +437,11 @@ KxTAGDATA bytes_left(KxIFFDATA *d, KxOBJ obj) {
 }
 
 KX_HANDLER KxTAGDATA KxIffSetGet(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAG *tags) {
-    return kx::walk_attrs(cl, obj, msg, tags, [d, obj, msg](KxTAG *t) {
+    return kx::walk_attrs(cl, obj, msg, tags, [cl, d, obj, msg](KxTAG *t) {
         if (t->ident == KxIFFA_BytesLeft) {
             // Get only: a set goes on up and is reported there.
             if (msg == KxRM_SET) return false;
-            kx::put(t, bytes_left(d, obj));
+            kx::put(t, bytes_left(d, obj, plain_file(cl, obj)));
             return true;
         }
         if (t->ident != KxIFFA_ByteOrder) return false;
@@ -470,8 +488,9 @@ KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
     case KxFM_WRITEWORD:
     case KxFM_WRITEFLOAT:
     case KxFM_WRITEFLOAT32: return KxIffWrite(cl, d, obj, msg, p1, p2, tags);
-    case KxIFFM_BEGINREAD: return KxIffBeginRead(d, obj, reinterpret_cast<KxULONG *>(tags));
-    case KxIFFM_ENDREAD: return KxIffEndRead(d, obj);
+    case KxIFFM_BEGINREAD:
+        return KxIffBeginRead(d, obj, reinterpret_cast<KxULONG *>(tags), plain_file(cl, obj));
+    case KxIFFM_ENDREAD: return KxIffEndRead(d, obj, plain_file(cl, obj));
     case KxIFFM_BEGINWRITE:
         return KxIffBeginWrite(d, obj, static_cast<KxULONG>(reinterpret_cast<KxTAGDATA>(tags)));
     case KxIFFM_ENDWRITE: return KxIffEndWrite(d, obj);

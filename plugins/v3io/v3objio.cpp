@@ -758,38 +758,85 @@ int fail(Frames &frames, V3ReadContext *ctx) {
     return -1;
 }
 
+// The typed items of a tag list, gathered in their order and set on the
+// object in one message: every level answers the items of a set one by one,
+// as it would answer sets of one item each.  What is gathered is sent before
+// a text item, at the end of the list and when the list fails, so that the
+// object holds every item read before a failure, as it always has.
+class GatheredSets {
+  public:
+    explicit GatheredSets(KxOBJ obj) : obj_(obj) {}
+    GatheredSets(const GatheredSets &) = delete;
+    GatheredSets &operator=(const GatheredSets &) = delete;
+
+    void word(KxULONG tag, KxTAGDATA value) {
+        if (n_ == kMax) send();
+        items_[n_++] = {tag, value};
+    }
+    // Room for the value of a double or vector item, which is the item's
+    // value by its address.
+    KxVECTOR *value(KxULONG tag) {
+        if (n_ == kMax) send();
+        KxVECTOR *v = &values_[n_];
+        items_[n_++] = {tag, kx::word(v)};
+        return v;
+    }
+    void send() {
+        if (n_ == 0) return;
+        items_[n_] = {KxTAG_END, 0};
+        n_ = 0;
+        KxSendMsgA(obj_, KxRM_SET, 0, 0, items_);
+    }
+
+  private:
+    static constexpr int kMax = 16;
+    KxOBJ obj_;
+    int n_ = 0;
+    KxTAG items_[kMax + 1];
+    KxVECTOR values_[kMax];
+};
+
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int V3TagRead(KxOBJ obj, KxULONG attributes, KxOBJ file, KxTAGDATA) {
     kx::v3::LeftScope scope;
+    GatheredSets sets(obj);
+    const auto failed = [&sets] {
+        sets.send();
+        return 0;
+    };
     for (;;) {
         KxUBYTE head[8];
-        if (!fits(file, sizeof head) || !KxReadI8(head, sizeof head, file)) return 0;
+        if (!fits(file, sizeof head) || !KxReadI8(head, sizeof head, file)) return failed();
         const KxULONG id = be32(head);
-        if (id == 0) return 1;
+        if (id == 0) {
+            sets.send();
+            return 1;
+        }
         switch (id >> 24) {
         case 'D':
         case 'V':
         case 'M': {
             KxVECTOR v;
-            if (!vectors(file, &v, 1)) return 0;
+            if (!vectors(file, &v, 1)) return failed();
             const KxULONG tag = (id >> 24) == 'M' ? id | 0x50000000u : id;
-            if (obj) KxSetAttrs(obj, tag, &v, KxTAG_END);
+            if (obj) *sets.value(tag) = v;
             break;
         }
         case 'F': {
             KxFLOAT d;
-            if (!fits(file, sizeof d) || !KxReadF64(&d, 1, file)) return 0;
-            if (obj) KxSetAttrs(obj, id, &d, KxTAG_END);
+            if (!fits(file, sizeof d) || !KxReadF64(&d, 1, file)) return failed();
+            if (obj) sets.value(id)->x = d;
             break;
         }
         case 'I': {
             KxLONG i;
-            if (!fits(file, 4) || !KxReadI32(&i, 1, file)) return 0;
-            if (obj) KxSetAttrs(obj, id, i, KxTAG_END);
+            if (!fits(file, 4) || !KxReadI32(&i, 1, file)) return failed();
+            if (obj) sets.word(id, kx::word(i));
             break;
         }
         case 'S': {
+            sets.send();
             KxLONG stored;
             if (!fits(file, 4) || !KxReadI32(&stored, 1, file)) return 0;
             const auto n = static_cast<KxULONG>(stored);
@@ -817,7 +864,10 @@ extern "C" KX_PLUGIN_EXPORT int V3TagRead(KxOBJ obj, KxULONG attributes, KxOBJ f
             if (!ok) return 0;
             break;
         }
-        default: kx::v3::report(kModule, kLineUnknownTag, "Unrecognized Tag"); return 0;
+        default:
+            sets.send();
+            kx::v3::report(kModule, kLineUnknownTag, "Unrecognized Tag");
+            return 0;
         }
     }
 }

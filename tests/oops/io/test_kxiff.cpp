@@ -426,6 +426,42 @@ TEST_F(IffTest, LengthPatchWhoseSeekFails) {
     EXPECT_EQ(hex(read_file("seek.iff")), "44 41 54 41 00 00 00 00 61 62");
 }
 
+// The reads and positions that a chunk's begin and end take, and those of
+// the bytes left, are the stream's own messages: a subclass sees each one.
+namespace {
+int seen_reads, seen_tells;
+KxTAGDATA counting(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                   KxTAG *tags) {
+    seen_reads += msg == KxFM_READ;
+    seen_tells += msg == KxFM_TELL;
+    return KxInheritA(cl, obj, msg, p1, p2, tags);
+}
+} // namespace
+
+TEST_F(IffTest, ChunkReadsOfASubclassAreItsOwnMessages) {
+    write_form("form.iff");
+    ASSERT_NE(KxClassCreate(KxIFF_CLID, 901, counting, 0, KxTAG_END), nullptr);
+    KxULONG id = 0, type = 0, chunk = 0;
+    KxOBJ f = KxObjectCreate(901, KxFA_Name, "form.iff", KxFA_Mode, "rb", KxIFFA_Id, &id,
+                             KxIFFA_Type, &type, KxTAG_END);
+    ASSERT_NE(f, nullptr);
+    seen_reads = seen_tells = 0;
+    ASSERT_EQ(begin_read(f, &chunk), 1u);
+    EXPECT_EQ(chunk, kData);
+    EXPECT_EQ(seen_reads, 1);
+    EXPECT_EQ(seen_tells, 1);
+    KxTAGDATA left = 0;
+    KxGetAttrs(f, KxIFFA_BytesLeft, &left, KxTAG_END);
+    EXPECT_EQ(left, 4u);
+    EXPECT_EQ(seen_tells, 2);
+    EXPECT_EQ(hex(read(f, 3)), "01 02 03");
+    EXPECT_EQ(end_read(f), 1u); // with the pad
+    EXPECT_EQ(seen_reads, 3);
+    EXPECT_EQ(seen_tells, 3);
+    KxObjectDelete(f);
+    EXPECT_TRUE(reports().empty());
+}
+
 // Writing a stream and reading it back with each allocation failing in turn:
 // every run ends with its objects deleted and its open chunks freed.
 TEST_F(IffTest, WriteAndReadSurviveShortMemory) {

@@ -55,6 +55,14 @@ KxOBJ get_object(KxOBJ obj, KxULONG tag) {
     return reinterpret_cast<KxOBJ>(v);
 }
 
+std::string dump_of(KxOBJ obj) {
+    std::string text;
+    KxObjDump(obj, 0, [](const char *line, void *d) {
+        *static_cast<std::string *>(d) += std::string(line) + "\n";
+    }, &text);
+    return text;
+}
+
 // The levels below obj along first children.
 int depth_below(KxOBJ obj) {
     int depth = 0;
@@ -352,6 +360,58 @@ TEST_F(V3Host, TagListWithoutAnObjectIsDropped) {
     EXPECT_TRUE(reports().empty());
 }
 
+// Every item of a list is set on the object in the list's order, however
+// many there are and whatever kinds they mix; a list that fails leaves the
+// object with every item read before the failure.
+TEST_F(V3Host, TagListSetsEveryItemReadBeforeItsEnd) {
+    const auto item = [](char kind, KxULONG n, const std::string &value) {
+        return be32(KxTYPEDTAG(kind, n)) + be32(0) + value;
+    };
+    const std::string i5 = item('I', 1, be32(5)), f = item('F', 2, kxtest::be_doubles({2.5})),
+                      v = item('V', 3, kxtest::be_doubles({1, -1, 0.25})),
+                      s = item('S', 4, be32(3) + "abc"), end = be32(0) + be32(0);
+    const std::string mixed = "0x49000001=5, 0x46000002=2.5, 0x56000003=(1, -1, 0.25)";
+    std::string many, many_dump;
+    for (KxULONG n = 1; n <= 40; ++n) {
+        many += item('I', n, be32(n));
+        char text[32];
+        std::snprintf(text, sizeof text, "%s0x%08x=%u", n > 1 ? ", " : "", 0x49000000u + n,
+                      static_cast<unsigned>(n));
+        many_dump += text;
+    }
+    const struct {
+        const char *what;
+        std::string list;
+        int result;
+        std::string holds;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {"forty words", many + end, 1, many_dump, {}},
+        {"mixed, a text among them", i5 + f + s + v + item('I', 5, be32(7)) + end, 1,
+         "0x49000001=5, 0x46000002=2.5, 0x53000004=\"abc\", 0x56000003=(1, -1, 0.25), "
+         "0x49000005=7",
+         {}},
+        {"an unknown kind after three", i5 + f + v + item('X', 9, be32(0)) + end, 0, mixed,
+         {"Unrecognized Tag"}},
+        {"a vector cut short", i5 + f + item('V', 3, kxtest::be_doubles({1, 2})), 0,
+         "0x49000001=5, 0x46000002=2.5", {}},
+        {"a text longer than the file", many + item('S', 4, be32(99) + "abc"), 0, many_dump, {}},
+        {"no end", i5 + f + v, 0, mixed, {}},
+    };
+    for (const auto &c : cases) {
+        reports().clear();
+        write_file("tags.bin", c.list);
+        KxOBJ file = KxObjectCreate(KxIFF_CLID, KxFA_Name, "tags.bin", KxFA_Mode, "rb", KxTAG_END);
+        KxOBJ level = KxObjectCreate(KxLEVEL_CLID, KxTAG_END);
+        ASSERT_TRUE(file && level) << c.what;
+        EXPECT_EQ(V3TagRead(level, 0, file, 0), c.result) << c.what;
+        EXPECT_EQ(dump_of(level), "143 \"\" {" + c.holds + "}\n") << c.what;
+        EXPECT_EQ(texts(), c.reports) << c.what;
+        KxObjectDelete(level);
+        KxObjectDelete(file);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Hostile files: each is refused or fails its import with one report, what
 // was read before stays, the target's current parent is as before, nothing
@@ -460,14 +520,6 @@ TEST_F(V3Host, ImportSurvivesShortMemory) {
 // Material records
 
 namespace {
-
-std::string dump_of(KxOBJ obj) {
-    std::string text;
-    KxObjDump(obj, 0, [](const char *line, void *d) {
-        *static_cast<std::string *>(d) += std::string(line) + "\n";
-    }, &text);
-    return text;
-}
 
 // The line of node (as '<class> "<name>"') of material in a dump of the
 // materials target, or "".
