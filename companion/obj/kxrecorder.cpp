@@ -633,14 +633,20 @@ KxOBJ child_at(KxOBJ parent, KxTAGDATA index) {
     return nullptr;
 }
 
+// The store of a new object, which the root hands over cleared: only what is
+// not zero is written.
+void init_new_store(Store *s, KxOBJ self) {
+    s->self = self;
+    KxNewList(&s->attrs);
+    KxNewList(&s->children);
+}
+
 void init_store(Store *s, KxOBJ self) {
     // A slot's bytes are written when it is taken (its bit says so): only
     // what lies before them is cleared.
     static_assert(offsetof(Store, slots) + sizeof s->slots == sizeof(Store));
     std::memset(static_cast<void *>(s), 0, offsetof(Store, slots));
-    s->self = self;
-    KxNewList(&s->attrs);
-    KxNewList(&s->children);
+    init_new_store(s, self);
 }
 
 // Copies the attributes of from into the empty store to; on a shortage of
@@ -769,7 +775,7 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTA
     }
     auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
     if (!o) return 0;
-    if (r->id == KxOBJECT_CLID) init_store(store_of(o), o);
+    if (r->id == KxOBJECT_CLID) init_new_store(store_of(o), o);
     if (highest_recorder(rec) != cl) return kx::word(o);
     Store *s = store_of(o);
     bool arrays = false;

@@ -37,6 +37,12 @@ const char *text(int n) { return registration.text(n); }
 // remembered here, by object: a static name (the caller's pointer, never
 // freed by the kernel) and a copy made through a caller's allocator (freed
 // through that allocator, whatever memory the object itself lives in).
+//
+// A short name given when an object is made (or copied) in kernel memory lies
+// in the object's own block, right after its instance: a scene loads objects
+// by the hundred thousand, each named, and a block of its own for each name
+// costs an allocation and a release more.  Such a name is known by that
+// place (no other block can begin inside a live one) and goes with the block.
 
 struct NameOrigin {
     const KxMEMPARAM *memparam; // null: a static name
@@ -45,6 +51,32 @@ struct NameOrigin {
 std::unordered_map<const KxOBJECT *, NameOrigin> name_origins;
 
 bool is_class(KxOBJ obj) { return KxIsClassRecord(obj); }
+
+// The longest name, with its end, kept in an object's block.
+constexpr size_t kNameInBlock = 64;
+
+// A name to be kept in an object's block: its bytes with the end (0: kept
+// apart), and the room it takes there, a multiple of the word.
+struct NameRoom {
+    size_t bytes = 0;
+    KxULONG room = 0;
+};
+
+NameRoom name_room(const char *name, const KxMEMPARAM *memparam) {
+    if (memparam || !name) return {};
+    const size_t n = strnlen(name, kNameInBlock) + 1;
+    if (n > kNameInBlock) return {};
+    return {n, static_cast<KxULONG>((n + 7) & ~size_t{7})};
+}
+
+char *block_name(KxOBJ obj) { return reinterpret_cast<char *>(obj) + obj->kxclass->totalisize; }
+
+// Copies name into the room after obj's instance, as its name.
+void place_name(KxOBJ obj, const char *name, NameRoom room) {
+    char *own = block_name(obj);
+    std::memcpy(own, name, room.bytes);
+    obj->name = own;
+}
 
 // A block that a new object or copy takes may have belonged to an object
 // that its caller freed without deleting it.
@@ -75,7 +107,7 @@ void release_named(KxOBJ obj) {
             memparam = origin.memparam;
         }
     }
-    if (!is_class(obj)) free_name(name, memparam);
+    if (!is_class(obj) && (memparam || name != block_name(obj))) free_name(name, memparam);
 }
 
 inline void release_name(KxOBJ obj) {
@@ -188,20 +220,32 @@ bool signed_positive(KxTAGDATA r) { return static_cast<intptr_t>(r) > 0; }
 // ---------------------------------------------------------------------------
 // Messages
 
+// The name an object is made with: the last one given, which replaces every
+// one before it.
+const char *creation_name(KxTAG *tags) {
+    const char *name = nullptr;
+    for (KxTAG *t : kx::Tags(tags))
+        if (t->ident == KxRA_Name) name = reinterpret_cast<const char *>(t->value);
+    return name;
+}
+
 KxOBJ root_create(KxCLASS *rec, KxMEMPARAM *memparam, KxTAG *tags) {
     if (rec->totalisize < sizeof(KxOBJECT)) return nullptr;
-    auto obj = static_cast<KxOBJ>(alloc_block(rec->totalisize, memparam));
+    const char *name = creation_name(tags);
+    const NameRoom room = name_room(name, memparam);
+    auto obj = static_cast<KxOBJ>(alloc_block(rec->totalisize + room.room, memparam));
     if (!obj) return nullptr;
     forget_origin(obj);
+    obj->clid = rec->object.clid;
+    obj->kxclass = rec;
+    obj->proc = rec->object.proc;
     for (KxTAG *t : kx::Tags(tags)) {
-        if (t->ident == KxRA_Name)
+        if (t->ident == KxRA_Name && !room.bytes)
             set_name_copy(obj, reinterpret_cast<const char *>(t->value), memparam);
         else if (t->ident == KxRA_List)
             join(obj, reinterpret_cast<KxLIST *>(t->value), Where::tail);
     }
-    obj->clid = rec->object.clid;
-    obj->kxclass = rec;
-    obj->proc = rec->object.proc;
+    if (room.bytes) place_name(obj, name, room);
     if (!memparam) count(rec);
     return obj;
 }
@@ -222,7 +266,8 @@ KxTAGDATA root_delete(KxOBJ obj, const KxMEMPARAM *memparam) {
 KxOBJ root_copy(KxOBJ source, KxMEMPARAM *memparam) {
     KxCLASS *cl = source->kxclass;
     if (cl->totalisize < sizeof(KxOBJECT)) return nullptr;
-    auto copy = static_cast<KxOBJ>(alloc_block(cl->totalisize, memparam));
+    const NameRoom room = name_room(source->name, memparam);
+    auto copy = static_cast<KxOBJ>(alloc_block(cl->totalisize + room.room, memparam));
     if (!copy) return nullptr;
     std::memcpy(static_cast<void *>(copy), source, cl->totalisize);
     forget_origin(copy);
@@ -231,7 +276,10 @@ KxOBJ root_copy(KxOBJ source, KxMEMPARAM *memparam) {
     copy->ref_count = 0;
     copy->clid = source->clid;
     if (!memparam) count(cl);
-    if (source->name) set_name_copy(copy, source->name, memparam);
+    if (room.bytes)
+        place_name(copy, source->name, room);
+    else if (source->name)
+        set_name_copy(copy, source->name, memparam);
     return copy;
 }
 

@@ -326,6 +326,38 @@ TEST_F(Root, NamesGoBackToTheAllocatorThatMadeThem) {
     EXPECT_EQ(KxClassFind(0)->instances, 0u);
 }
 
+// A name given at creation or copied may share the object's block: whatever
+// its length, it reads back whole, leaves the instance part alone, outlives
+// neither its object nor a rename, and is never freed apart (the address
+// sanitizer build tells a wrong release).
+TEST_F(Root, NamesMadeWithAnObjectLastAsLongAsItsName) {
+    ASSERT_NE(level(0, 9), nullptr);
+    const bool hooks = KxTestFailAlloc(0) != 0;
+    const long live = KxTestLiveBlocks();
+    for (size_t length : {0, 1, 7, 8, 62, 63, 64, 65, 200}) {
+        const std::string name(length, 'n');
+        KxOBJ obj = KxObjectCreate(9, KxRA_Name, "first", KxATTRNUM(9, 3), 0x5a5a,
+                                   KxRA_Name, name.c_str(), KxTAG_END);
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(obj->name, name) << length;
+        EXPECT_EQ(static_cast<LevelPart *>(KxInstData(KxClassFind(9), obj))->words[3], 0x5a5au);
+
+        auto copy = reinterpret_cast<KxOBJ>(KxSendMsg(obj, KxRM_COPY, KxTAG_END));
+        ASSERT_NE(copy, nullptr);
+        KxSetAttrs(obj, KxRA_Name, obj->name, KxTAG_END);
+        EXPECT_EQ(obj->name, name) << "given its own name, " << length;
+        KxObjectDelete(obj);
+        EXPECT_EQ(copy->name, name) << "the copy's name is its own, " << length;
+        KxSetAttrs(copy, KxRA_Name, "renamed", KxTAG_END);
+        EXPECT_STREQ(copy->name, "renamed");
+        KxObjectDelete(copy);
+    }
+    EXPECT_EQ(KxClassFind(9)->instances, 0u);
+    if (hooks) {
+        EXPECT_EQ(KxTestLiveBlocks(), live) << "no block left behind";
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Strings
 
