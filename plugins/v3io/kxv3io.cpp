@@ -10,6 +10,8 @@
 #include "kxiff.h"
 #include "kxlayer.h"
 
+using kx::v3::read_i32;
+
 namespace {
 
 constexpr const char *kModule = "kxv3io";
@@ -73,7 +75,7 @@ bool skip(KxOBJ file) { return KxFileCall(file, KxIFFM_SKIP, 0) != 0; }
 // a file whose typed values are least significant byte first.
 int KxReadKVRS(KxV3IODATA *d) {
     KxLONG words[3];
-    if (kx::v3::bytes_left(d->file) < sizeof words || !KxReadI32(words, 3, d->file)) {
+    if (kx::v3::bytes_left(d->file) < sizeof words || !read_i32(words, 3, d->file)) {
         kx::v3::report(kModule, kLineVersion, "Cannot read version chunk");
         return 0;
     }

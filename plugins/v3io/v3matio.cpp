@@ -13,6 +13,12 @@
 #include <cstdint>
 #include <cstring>
 
+using kx::v3::read_c4;
+using kx::v3::read_f64;
+using kx::v3::read_i16;
+using kx::v3::read_i32;
+using kx::v3::read_i8;
+
 namespace {
 
 // The node classes and attributes of the host's material.
@@ -50,8 +56,8 @@ bool fits(KxOBJ file, std::uint64_t bytes) { return bytes <= kx::v3::bytes_left(
 int read_v3mat_root(KxOBJ file, V3Mat *m) {
     KxLONG reserved[2];
     KxWORD kind;
-    if (!fits(file, kRootBytes) || !KxReadI32(reserved, 2, file) || !KxReadI16(&kind, 1, file) ||
-        !KxReadI32(reserved, 1, file))
+    if (!fits(file, kRootBytes) || !read_i32(reserved, 2, file) || !read_i16(&kind, 1, file) ||
+        !read_i32(reserved, 1, file))
         return 0;
     m->kind = static_cast<KxUWORD>(kind);
     return 1;
@@ -63,10 +69,10 @@ int read_v3mat_base(KxOBJ file, V3Mat *m) {
     KxFLOAT doubles[4];
     KxWORD words[16], bump, glow;
     KxULONG colour;
-    if (!fits(file, kBaseBytes) || !KxReadI8(m->name, kNameBytes, file) ||
-        !KxReadI16(words, 16, file) || !KxReadF64(doubles, 4, file) ||
-        !KxReadI8(reserved, kReservedBytes, file) || !KxReadI8(m->texture, kTextureBytes, file) ||
-        !KxReadC4(&colour, 1, file) || !KxReadI16(&bump, 1, file) || !KxReadI16(&glow, 1, file))
+    if (!fits(file, kBaseBytes) || !read_i8(m->name, kNameBytes, file) ||
+        !read_i16(words, 16, file) || !read_f64(doubles, 4, file) ||
+        !read_i8(reserved, kReservedBytes, file) || !read_i8(m->texture, kTextureBytes, file) ||
+        !read_c4(&colour, 1, file) || !read_i16(&bump, 1, file) || !read_i16(&glow, 1, file))
         return 0;
     m->name[kNameBytes] = '\0';
     m->texture[kTextureBytes] = '\0';
@@ -84,14 +90,14 @@ int read_v3mat_std(KxOBJ file, V3Mat *m) {
         KxWORD unused;
         KxUBYTE text[256];
         KxFLOAT frames[2];
-        if (!KxReadI16(&unused, 1, file) || !KxReadI8(text, sizeof text, file) ||
-            !KxReadF64(frames, 2, file))
+        if (!read_i16(&unused, 1, file) || !read_i8(text, sizeof text, file) ||
+            !read_f64(frames, 2, file))
             return 0;
         m->first = frames[0];
         m->last = frames[1];
     }
     KxLONG reserved[8];
-    if (!KxReadI32(reserved, 8, file) || !KxReadI32(&m->tag_flag, 1, file)) return 0;
+    if (!read_i32(reserved, 8, file) || !read_i32(&m->tag_flag, 1, file)) return 0;
     if (char *cut = std::strchr(m->texture, '%')) {
         std::strcpy(m->pattern, cut);
         *cut = '\0';
@@ -110,7 +116,7 @@ bool black(KxULONG colour) { return (colour & 0xFFFFFF00u) == 0; }
 int read_v3mat_ext(KxOBJ file, V3Mat *m) {
     if (m->kind != kExtendedKind) return 1;
     KxLONG unused;
-    if (!fits(file, kExtBytes) || !KxReadI32(&unused, 1, file) || !KxReadC4(m->e, 3, file))
+    if (!fits(file, kExtBytes) || !read_i32(&unused, 1, file) || !read_c4(m->e, 3, file))
         return 0;
     for (int i = 0; i < 2; ++i)
         if (black(m->e[i])) m->e[i] = 0xFFFFFF00u;

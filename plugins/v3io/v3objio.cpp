@@ -12,6 +12,13 @@
 #include <cstring>
 #include <initializer_list>
 
+using kx::v3::read_c4;
+using kx::v3::read_f64;
+using kx::v3::read_i16;
+using kx::v3::read_i32;
+using kx::v3::read_i8;
+using kx::v3::read_v3;
+
 namespace {
 
 constexpr const char *kModule = "v3objio";
@@ -91,7 +98,7 @@ KxOBJ createprim(KxCLID clid, KxULONG attributes, const char *name,
 bool read_wire(KxOBJ file) {
     KxWORD counts[3];
     KxLONG long_count;
-    if (!KxReadI16(counts, 3, file) || !KxReadI32(&long_count, 1, file)) return false;
+    if (!read_i16(counts, 3, file) || !read_i32(&long_count, 1, file)) return false;
     const std::uint64_t vertices = static_cast<KxUWORD>(counts[0]);
     std::uint64_t indices = static_cast<KxUWORD>(counts[1]);
     if (indices == 0) indices = static_cast<KxULONG>(long_count);
@@ -110,7 +117,7 @@ bool wire_if_any(const Record &r, KxOBJ file) {
 bool fits(KxOBJ file, std::uint64_t bytes) { return bytes <= kx::v3::bytes_left(file); }
 
 bool vectors(KxOBJ file, KxVECTOR *v, KxULONG n) {
-    return fits(file, std::uint64_t{n} * sizeof(KxVECTOR)) && KxReadV3(v, n, file);
+    return fits(file, std::uint64_t{n} * sizeof(KxVECTOR)) && read_v3(v, n, file);
 }
 
 // Lattice data: per entry 4 vectors, a double and a 32-bit word; dropped.
@@ -149,7 +156,7 @@ class Block {
 bool read_points(KxOBJ file, std::uint64_t n, Block *points) {
     if (!fits(file, n * sizeof(KxVECTOR))) return false;
     if (!points->allocate(n * sizeof(KxVECTOR))) return false;
-    return KxReadV3(points->as<KxVECTOR>(), static_cast<KxULONG>(n), file);
+    return read_v3(points->as<KxVECTOR>(), static_cast<KxULONG>(n), file);
 }
 
 constexpr KxULONG kWrap = 0x08;
@@ -275,7 +282,7 @@ bool KxReadCutPyramid(const Reading &in, KxOBJ *result) {
 // The head of types 14, 15 and 16: the count, two unused words, a vector.
 bool polygon_head(const Reading &in, KxULONG *n, KxVECTOR *a) {
     KxWORD w[3];
-    if (!fits(in.file, 6 + sizeof(KxVECTOR)) || !KxReadI16(w, 3, in.file) || !KxReadV3(a, 1, in.file))
+    if (!fits(in.file, 6 + sizeof(KxVECTOR)) || !read_i16(w, 3, in.file) || !read_v3(a, 1, in.file))
         return false;
     *n = static_cast<KxUWORD>(w[0]);
     return wire_if_any(in.r, in.file);
@@ -339,7 +346,7 @@ bool KxReadCutPolymid(const Reading &in, KxOBJ *result) {
     KxWORD count;
     KxLONG unused;
     Block points;
-    if (!fits(in.file, 6) || !KxReadI16(&count, 1, in.file) || !KxReadI32(&unused, 1, in.file) ||
+    if (!fits(in.file, 6) || !read_i16(&count, 1, in.file) || !read_i32(&unused, 1, in.file) ||
         !wire_if_any(in.r, in.file))
         return false;
     const KxULONG n = 2u * static_cast<KxUWORD>(count);
@@ -356,8 +363,8 @@ bool KxReadEllipse(const Reading &in, KxOBJ *result) {
     KxVECTOR v[4]; // C, A, B, N
     KxWORD unused;
     KxFLOAT angle[2];
-    if (!fits(in.file, 4 * sizeof(KxVECTOR) + 2 + 2 * sizeof(KxFLOAT)) || !KxReadV3(v, 4, in.file) ||
-        !KxReadI16(&unused, 1, in.file) || !KxReadF64(angle, 2, in.file) || !wire_if_any(r, in.file))
+    if (!fits(in.file, 4 * sizeof(KxVECTOR) + 2 + 2 * sizeof(KxFLOAT)) || !read_v3(v, 4, in.file) ||
+        !read_i16(&unused, 1, in.file) || !read_f64(angle, 2, in.file) || !wire_if_any(r, in.file))
         return false;
     const KxULONG keep = r.attributes & kKeepAngles;
     if (r.attributes & kAlternative) {
@@ -383,8 +390,8 @@ bool KxReadEllipse(const Reading &in, KxOBJ *result) {
 // The quadric block of types 19, 21, 23 and 24: ten vectors, the start and
 // end angles, the wire block.
 bool read_quadric(const Reading &in, KxVECTOR v[10], KxFLOAT angle[2]) {
-    return fits(in.file, 10 * sizeof(KxVECTOR) + 2 * sizeof(KxFLOAT)) && KxReadV3(v, 10, in.file) &&
-           KxReadF64(angle, 2, in.file) && wire_if_any(in.r, in.file);
+    return fits(in.file, 10 * sizeof(KxVECTOR) + 2 * sizeof(KxFLOAT)) && read_v3(v, 10, in.file) &&
+           read_f64(angle, 2, in.file) && wire_if_any(in.r, in.file);
 }
 
 // Ten vectors from first on, the two angles, the angle flag and colour.
@@ -438,8 +445,8 @@ bool KxReadCone(const Reading &in, KxOBJ *result) {
     const Record &r = in.r;
     KxVECTOR v[7];
     KxFLOAT d[2];
-    if (!fits(in.file, 7 * sizeof(KxVECTOR) + 2 * sizeof(KxFLOAT)) || !KxReadV3(v, 7, in.file) ||
-        !KxReadF64(d, 2, in.file) || !wire_if_any(r, in.file))
+    if (!fits(in.file, 7 * sizeof(KxVECTOR) + 2 * sizeof(KxFLOAT)) || !read_v3(v, 7, in.file) ||
+        !read_f64(d, 2, in.file) || !wire_if_any(r, in.file))
         return false;
     *result = createprim(KxCONE_CLID, r.attributes, r.name,
                          {vec(173501, v[0]), vec(173502, v[1]), vec(173503, v[2]), vec(173504, v[3]),
@@ -453,8 +460,8 @@ bool KxReadEllipsoid(const Reading &in, KxOBJ *result) {
     const Record &r = in.r;
     KxVECTOR v[4];
     KxFLOAT unused[2];
-    if (!fits(in.file, 4 * sizeof(KxVECTOR) + 2 * sizeof(KxFLOAT)) || !KxReadV3(v, 4, in.file) ||
-        !KxReadF64(unused, 2, in.file) || !wire_if_any(r, in.file))
+    if (!fits(in.file, 4 * sizeof(KxVECTOR) + 2 * sizeof(KxFLOAT)) || !read_v3(v, 4, in.file) ||
+        !read_f64(unused, 2, in.file) || !wire_if_any(r, in.file))
         return false;
     const bool alternative = r.attributes & kAlternative;
     *result = createprim(alternative ? KxALTCOORD_CLID : KxPOINT_CLID, r.attributes, r.name,
@@ -482,8 +489,8 @@ bool KxReadSpline(const Reading &in, KxOBJ *result) {
     const Record &r = in.r;
     KxWORD w[2], sf[2];
     KxLONG unused;
-    if (!fits(in.file, 12) || !KxReadI16(w, 2, in.file) || !KxReadI32(&unused, 1, in.file) ||
-        !KxReadI16(sf, 2, in.file) || !wire_if_any(r, in.file))
+    if (!fits(in.file, 12) || !read_i16(w, 2, in.file) || !read_i32(&unused, 1, in.file) ||
+        !read_i16(sf, 2, in.file) || !wire_if_any(r, in.file))
         return false;
     const KxULONG nu = static_cast<KxUWORD>(w[0]), nv = static_cast<KxUWORD>(w[1]);
     const auto flags = static_cast<KxUWORD>(sf[0]);
@@ -503,7 +510,7 @@ bool KxReadSpline(const Reading &in, KxOBJ *result) {
 bool KxReadGroup(const Reading &in, KxOBJ *result) {
     KxWORD n;
     KxLONG unused[2];
-    if (!fits(in.file, 10) || !KxReadI16(&n, 1, in.file) || !KxReadI32(unused, 2, in.file) ||
+    if (!fits(in.file, 10) || !read_i16(&n, 1, in.file) || !read_i32(unused, 2, in.file) ||
         !wire_if_any(in.r, in.file) ||
         !drop_checked(in.file, std::uint64_t{static_cast<KxUWORD>(n)} * 4))
         return false;
@@ -520,8 +527,8 @@ bool read_faces(const Reading &in, KxULONG nf, KxULONG nv, bool v32, Block *face
     KxWORD w[4];
     KxULONG colour;
     for (KxULONG i = 0; i < nf; ++i) {
-        if (!KxReadI16(w, 3, in.file) || !KxReadC4(&colour, 1, in.file) ||
-            (v32 && !KxReadI16(w + 3, 1, in.file)))
+        if (!read_i16(w, 3, in.file) || !read_c4(&colour, 1, in.file) ||
+            (v32 && !read_i16(w + 3, 1, in.file)))
             return false;
         KxULONG index[3];
         for (int k = 0; k < 3; ++k) {
@@ -538,13 +545,13 @@ bool KxReadTriset(const Reading &in, KxOBJ *result) {
     const Record &r = in.r;
     KxWORD nv_word, nf_word, unused16;
     KxLONG unused[2];
-    if (!fits(in.file, 14) || !KxReadI16(&nv_word, 1, in.file) || !KxReadI32(unused, 1, in.file) ||
-        !KxReadI16(&nf_word, 1, in.file) || !KxReadI32(unused + 1, 1, in.file) ||
-        !KxReadI16(&unused16, 1, in.file) || !wire_if_any(r, in.file))
+    if (!fits(in.file, 14) || !read_i16(&nv_word, 1, in.file) || !read_i32(unused, 1, in.file) ||
+        !read_i16(&nf_word, 1, in.file) || !read_i32(unused + 1, 1, in.file) ||
+        !read_i16(&unused16, 1, in.file) || !wire_if_any(r, in.file))
         return false;
     const bool v32 = in.ctx->major > 3 || (in.ctx->major == 3 && in.ctx->minor >= 2);
     KxLONG set_flags = 0;
-    if (v32 && (!fits(in.file, 4) || !KxReadI32(&set_flags, 1, in.file))) return false;
+    if (v32 && (!fits(in.file, 4) || !read_i32(&set_flags, 1, in.file))) return false;
     const KxULONG nv = static_cast<KxUWORD>(nv_word), nf = static_cast<KxUWORD>(nf_word);
     Block vertices, faces;
     if (!read_points(in.file, nv, &vertices) || !read_faces(in, nf, nv, v32, &faces)) return false;
@@ -576,8 +583,8 @@ bool KxReadLine(const Reading &in, KxOBJ *result) {
     const Record &r = in.r;
     KxWORD w[2];
     KxLONG unused;
-    if (!fits(in.file, 10) || !KxReadI16(w, 1, in.file) || !KxReadI32(&unused, 1, in.file) ||
-        !KxReadI16(w + 1, 1, in.file) || !KxReadI16(w + 1, 1, in.file) || !wire_if_any(r, in.file))
+    if (!fits(in.file, 10) || !read_i16(w, 1, in.file) || !read_i32(&unused, 1, in.file) ||
+        !read_i16(w + 1, 1, in.file) || !read_i16(w + 1, 1, in.file) || !wire_if_any(r, in.file))
         return false;
     const KxULONG n = static_cast<KxUWORD>(w[0]);
     const auto flags = static_cast<KxUWORD>(w[1]);
@@ -601,8 +608,8 @@ bool KxReadViewPoint(const Reading &in, KxOBJ *result) {
     const Record &r = in.r;
     KxVECTOR p[3];
     KxFLOAT d[3];
-    if (!fits(in.file, 3 * sizeof(KxVECTOR) + 3 * sizeof(KxFLOAT)) || !KxReadV3(p, 3, in.file) ||
-        !KxReadF64(d, 3, in.file) || !wire_if_any(r, in.file))
+    if (!fits(in.file, 3 * sizeof(KxVECTOR) + 3 * sizeof(KxFLOAT)) || !read_v3(p, 3, in.file) ||
+        !read_f64(d, 3, in.file) || !wire_if_any(r, in.file))
         return false;
     KxVECTOR dir, mid, x, y;
     VSub(&dir, &p[0], &p[1]);
@@ -663,8 +670,8 @@ bool read_record(KxOBJ file, V3ReadContext *ctx, Record *r, KxOBJ *made) {
     KxWORD type;
     KxLONG words[3];
     *made = nullptr;
-    if (!fits(file, sizeof head + 2 + sizeof words) || !KxReadI8(head, sizeof head, file) || !KxReadI16(&type, 1, file) ||
-        !KxReadI32(words, 3, file))
+    if (!fits(file, sizeof head + 2 + sizeof words) || !read_i8(head, sizeof head, file) || !read_i16(&type, 1, file) ||
+        !read_i32(words, 3, file))
         return false;
     std::memcpy(r->name, head, 16);
     r->name[16] = '\0';
@@ -677,8 +684,8 @@ bool read_record(KxOBJ file, V3ReadContext *ctx, Record *r, KxOBJ *made) {
         KxUBYTE unused_byte;
         KxULONG word;
         KxLONG unused_word;
-        if (!fits(file, 10) || !KxReadI8(&unused_byte, 1, file) || !KxReadC4(&word, 1, file) ||
-            !KxReadI8(&unused_byte, 1, file) || !KxReadI32(&unused_word, 1, file))
+        if (!fits(file, 10) || !read_i8(&unused_byte, 1, file) || !read_c4(&word, 1, file) ||
+            !read_i8(&unused_byte, 1, file) || !read_i32(&unused_word, 1, file))
             return false;
         r->colour = {(word >> 24 & 0xff) / 255.0, (word >> 16 & 0xff) / 255.0,
                      (word >> 8 & 0xff) / 255.0, 0.0};
@@ -807,7 +814,7 @@ extern "C" KX_PLUGIN_EXPORT int V3TagRead(KxOBJ obj, KxULONG attributes, KxOBJ f
     };
     for (;;) {
         KxUBYTE head[8];
-        if (!fits(file, sizeof head) || !KxReadI8(head, sizeof head, file)) return failed();
+        if (!fits(file, sizeof head) || !read_i8(head, sizeof head, file)) return failed();
         const KxULONG id = be32(head);
         if (id == 0) {
             sets.send();
@@ -825,20 +832,20 @@ extern "C" KX_PLUGIN_EXPORT int V3TagRead(KxOBJ obj, KxULONG attributes, KxOBJ f
         }
         case 'F': {
             KxFLOAT d;
-            if (!fits(file, sizeof d) || !KxReadF64(&d, 1, file)) return failed();
+            if (!fits(file, sizeof d) || !read_f64(&d, 1, file)) return failed();
             if (obj) sets.value(id)->x = d;
             break;
         }
         case 'I': {
             KxLONG i;
-            if (!fits(file, 4) || !KxReadI32(&i, 1, file)) return failed();
+            if (!fits(file, 4) || !read_i32(&i, 1, file)) return failed();
             if (obj) sets.word(id, kx::word(i));
             break;
         }
         case 'S': {
             sets.send();
             KxLONG stored;
-            if (!fits(file, 4) || !KxReadI32(&stored, 1, file)) return 0;
+            if (!fits(file, 4) || !read_i32(&stored, 1, file)) return 0;
             const auto n = static_cast<KxULONG>(stored);
             if (n > kx::v3::bytes_left(file)) return 0;
             if (!obj) {
@@ -852,7 +859,7 @@ extern "C" KX_PLUGIN_EXPORT int V3TagRead(KxOBJ obj, KxULONG attributes, KxOBJ f
                 kx::v3::mark_reported();
                 return 0;
             }
-            const bool ok = KxReadI8(text, n, file);
+            const bool ok = read_i8(text, n, file);
             text[n] = '\0';
             if (ok) {
                 const KxULONG tag = (attributes & kAlternative) && id == kSmat

@@ -77,14 +77,6 @@ template <class T, class U> int read_many(T *buffer, KxULONG n, KxOBJ file, KxUL
 
 bool reported;
 
-// The reading scope's count of bytes left.
-struct Left {
-    bool active = false;
-    bool known = false;
-    KxOBJ file = nullptr;
-    std::uint64_t left = 0;
-} left_cache;
-
 // The stream scope's stream: its kind and byte order.
 struct Stream {
     bool active = false;
@@ -119,43 +111,51 @@ bool big_endian(KxOBJ file) {
 } // namespace
 
 extern "C" KX_PLUGIN_EXPORT int KxReadI8(void *buffer, KxULONG n, KxOBJ file) {
-    if (n == 0) return 1;
-    const bool ok = KxSendMsg(file, KxFM_READ, KxFA_Buffer, buffer, KxFA_Length, n, KxTAG_END) != 0;
-    kx::v3::consumed(file, n, ok);
-    return ok ? 1 : 0;
+    return kx::v3::read_i8(buffer, n, file);
 }
 
 extern "C" KX_PLUGIN_EXPORT int KxReadI16(KxWORD *buffer, KxULONG n, KxOBJ file) {
-    return read_many<KxWORD, std::uint16_t>(buffer, n, file, KxFM_READWORD);
+    return kx::v3::read_i16(buffer, n, file);
 }
 
 extern "C" KX_PLUGIN_EXPORT int KxReadI32(KxLONG *buffer, KxULONG n, KxOBJ file) {
-    return read_many<KxLONG, std::uint32_t>(buffer, n, file, KxFM_READLONG);
+    return kx::v3::read_i32(buffer, n, file);
 }
 
 extern "C" KX_PLUGIN_EXPORT int KxReadF64(KxFLOAT *buffer, KxULONG n, KxOBJ file) {
-    return read_many<KxFLOAT, std::uint64_t>(buffer, n, file, KxFM_READFLOAT);
+    return kx::v3::read_f64(buffer, n, file);
 }
 
 extern "C" KX_PLUGIN_EXPORT int KxReadC4(KxULONG *buffer, KxULONG n, KxOBJ file) {
-    return read_many<KxULONG, std::uint32_t>(buffer, n, file, KxFM_READLONG);
+    return kx::v3::read_c4(buffer, n, file);
 }
 
 extern "C" KX_PLUGIN_EXPORT int KxReadV3(KxVECTOR *buffer, KxULONG n, KxOBJ file) {
-    static_assert(sizeof(KxVECTOR) == 3 * sizeof(KxFLOAT));
-    if (n == 1) {
-        const bool ok = KxVectorRead(buffer, file);
-        kx::v3::consumed(file, sizeof(KxVECTOR), ok);
-        return ok ? 1 : 0;
-    }
-    // A vector is its three doubles: a short read fills what n vector
-    // reads would have.
-    for (; n > 0x10000000; n -= 0x10000000, buffer += 0x10000000)
-        if (!KxReadF64(reinterpret_cast<KxFLOAT *>(buffer), 3 * 0x10000000u, file)) return 0;
-    return KxReadF64(reinterpret_cast<KxFLOAT *>(buffer), 3 * n, file);
+    return kx::v3::read_v3(buffer, n, file);
 }
 
 namespace kx::v3 {
+
+int read_words(KxWORD *buffer, KxULONG n, KxOBJ file) {
+    return read_many<KxWORD, std::uint16_t>(buffer, n, file, KxFM_READWORD);
+}
+
+int read_longs(KxLONG *buffer, KxULONG n, KxOBJ file) {
+    return read_many<KxLONG, std::uint32_t>(buffer, n, file, KxFM_READLONG);
+}
+
+int read_doubles(KxFLOAT *buffer, KxULONG n, KxOBJ file) {
+    return read_many<KxFLOAT, std::uint64_t>(buffer, n, file, KxFM_READFLOAT);
+}
+
+int read_vectors(KxVECTOR *buffer, KxULONG n, KxOBJ file) {
+    static_assert(sizeof(KxVECTOR) == 3 * sizeof(KxFLOAT));
+    // A vector is its three doubles: a short read fills what n vector
+    // reads would have.
+    for (; n > 0x10000000; n -= 0x10000000, buffer += 0x10000000)
+        if (!read_doubles(reinterpret_cast<KxFLOAT *>(buffer), 3 * 0x10000000u, file)) return 0;
+    return read_doubles(reinterpret_cast<KxFLOAT *>(buffer), 3 * n, file);
+}
 
 StreamScope::StreamScope() : outer_(!stream_cache.active) {
     if (outer_) stream_cache = Stream{true, nullptr, true, nullptr, false};
@@ -165,27 +165,17 @@ StreamScope::~StreamScope() {
     if (outer_) stream_cache = Stream{};
 }
 
-LeftScope::LeftScope() : outer_(!left_cache.active) {
-    if (outer_) left_cache = Left{true, false, nullptr, 0};
+LeftScope::LeftScope() : outer_(!left_count.active) {
+    if (outer_) left_count = LeftCount{true, false, nullptr, 0};
 }
 
 LeftScope::~LeftScope() {
-    if (outer_) left_cache = Left{};
-}
-
-void consumed(KxOBJ file, std::uint64_t n, bool ok) {
-    Left &c = left_cache;
-    if (!c.known) return;
-    if (!ok || c.file != file) {
-        c.known = false;
-        return;
-    }
-    c.left = n <= c.left ? c.left - n : 0;
+    if (outer_) left_count = LeftCount{};
 }
 
 namespace {
 
-std::uint64_t ask_bytes_left(KxOBJ file) {
+std::uint64_t ask_stream(KxOBJ file) {
     if (is_iff(file)) {
         KxTAGDATA left = 0;
         KxGetAttrs(file, KxIFFA_BytesLeft, &left, KxTAG_END);
@@ -199,10 +189,9 @@ std::uint64_t ask_bytes_left(KxOBJ file) {
 
 } // namespace
 
-std::uint64_t bytes_left(KxOBJ file) {
-    Left &c = left_cache;
-    if (c.known && c.file == file) return c.left;
-    const std::uint64_t left = ask_bytes_left(file);
+std::uint64_t ask_bytes_left(KxOBJ file) {
+    LeftCount &c = left_count;
+    const std::uint64_t left = ask_stream(file);
     if (c.active) {
         c.known = true;
         c.file = file;
@@ -215,7 +204,7 @@ bool drop(KxOBJ file, std::uint64_t n) {
     KxUBYTE piece[4096];
     while (n > 0) {
         const auto m = static_cast<KxULONG>(std::min<std::uint64_t>(n, sizeof piece));
-        if (!KxReadI8(piece, m, file)) return false;
+        if (!read_i8(piece, m, file)) return false;
         n -= m;
     }
     return true;
