@@ -795,6 +795,26 @@ const KxCLASS *highest_recorder(KxOBJ rec) {
 
 bool set_one(Store *s, KxULONG ident, Kind kind, KxTAGDATA value);
 
+KxCLASS *plain_route(const KxCLASS *cl, const KxRECORDERROW *r);
+
+// Whether a refusal of creation was armed on any recorder level since the
+// object base was registered.  Until then a plain recorder level between a
+// class and the base makes nothing of a creation but pass it on, and the
+// creation may go past all of them at once.
+bool refusals_armed = false;
+
+// Hands a creation on from cl's level: to the object base at once when
+// nothing between would do anything with it.
+KxTAGDATA create(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTAGDATA p1, KxTAGDATA p2,
+                 KxTAG *tags);
+KxTAGDATA create_above(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTAGDATA p1,
+                       KxTAGDATA p2, KxTAG *tags) {
+    if (r->id != KxOBJECT_CLID && !refusals_armed)
+        if (KxCLASS *base = plain_route(cl, r); base && base != cl->super)
+            return create(base, row_of(base), rec, p1, p2, tags);
+    return KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags);
+}
+
 KX_HANDLER KxTAGDATA create(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTAGDATA p1,
                             KxTAGDATA p2, KxTAG *tags) {
     // A refused creation says why, as a shortage would have: whoever made
@@ -803,7 +823,7 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTA
         KX_ERROR("kxrecorder", "Creation of %s refused", r->name);
         return 0;
     }
-    auto o = reinterpret_cast<KxOBJ>(KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags));
+    auto o = reinterpret_cast<KxOBJ>(create_above(cl, r, rec, p1, p2, tags));
     if (!o) return 0;
     if (r->id == KxOBJECT_CLID) init_new_store(store_of(o), o);
     if (highest_recorder(rec) != cl) return kx::word(o);
@@ -970,10 +990,13 @@ KxCLASS *plain_route(const KxCLASS *cl, const KxRECORDERROW *r) {
 
 void forget_routes(const KxRECORDERROW *r) {
     forget_kinds();
-    if (r->id != KxOBJECT_CLID)
+    if (r->id != KxOBJECT_CLID) {
         routes[row_index(r)] = Route{};
-    else
-        for (Route &route : routes) route = Route{};
+        return;
+    }
+    for (Route &route : routes) route = Route{};
+    // Every recorder level lies below the base and went before it.
+    refusals_armed = false;
 }
 
 // The object base's class when every item of a set or get list is a typed
@@ -1237,8 +1260,11 @@ KX_HANDLER KxTAGDATA recorder_message(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ
     switch (msg) {
     case KxRM_CREATE: return create(cl, r, obj, p1, p2, tags);
     case KxRM_SETCLATTR:
-        return kx::walk_attrs(cl, obj, msg, tags,
-                              [r](KxTAG *t) { return refusal_of(r).set(t); });
+        return kx::walk_attrs(cl, obj, msg, tags, [r](KxTAG *t) {
+            const bool refusal = refusal_of(r).set(t);
+            refusals_armed |= refusal;
+            return refusal;
+        });
     case KxRCM_FREECLASS:
         if (static_cast<kx::ClassRegistration *>(r->registration)->owns(obj)) {
             refusal_of(r).clear();

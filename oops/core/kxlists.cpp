@@ -11,6 +11,26 @@ namespace {
 KxNODE *head_boundary(KxLIST *list) { return reinterpret_cast<KxNODE *>(&list->head); }
 KxNODE *tail_boundary(KxLIST *list) { return reinterpret_cast<KxNODE *>(&list->tail); }
 
+// The links themselves, called in line by the exported forms: those are
+// reached through the library's symbol table even from here.
+void insert(KxLIST *list, KxNODE *node, KxNODE *pred) {
+    if (!pred) pred = head_boundary(list);
+    KxNODE *succ = pred->next;
+    node->next = succ;
+    node->prev = pred;
+    succ->prev = node;
+    pred->next = node;
+}
+
+// A removed node must not look like a list member (next != NULL), or a
+// later removal would unlink it from a list it no longer belongs to.
+void unlink(KxNODE *node) {
+    node->prev->next = node->next;
+    node->next->prev = node->prev;
+    node->next = nullptr;
+    node->prev = nullptr;
+}
+
 // Sorted lists compare names; a node without a name sorts first.
 const char *sort_name(const char *name) { return name ? name : ""; }
 
@@ -32,45 +52,31 @@ extern "C" void KxNewList(KxLIST *list) {
     list->pred = head_boundary(list);
 }
 
-extern "C" void KxInsert(KxLIST *list, KxNODE *node, KxNODE *pred) {
-    if (!pred) pred = head_boundary(list);
-    KxNODE *succ = pred->next;
-    node->next = succ;
-    node->prev = pred;
-    succ->prev = node;
-    pred->next = node;
-}
+extern "C" void KxInsert(KxLIST *list, KxNODE *node, KxNODE *pred) { insert(list, node, pred); }
 
-extern "C" void KxRemove(KxNODE *node) {
-    node->prev->next = node->next;
-    node->next->prev = node->prev;
-    // A removed node must not look like a list member (next != NULL), or a
-    // later removal would unlink it from a list it no longer belongs to.
-    node->next = nullptr;
-    node->prev = nullptr;
-}
+extern "C" void KxRemove(KxNODE *node) { unlink(node); }
 
-extern "C" void KxAddHead(KxLIST *list, KxNODE *node) { KxInsert(list, node, nullptr); }
+extern "C" void KxAddHead(KxLIST *list, KxNODE *node) { insert(list, node, nullptr); }
 
-extern "C" void KxAddTail(KxLIST *list, KxNODE *node) { KxInsert(list, node, list->pred); }
+extern "C" void KxAddTail(KxLIST *list, KxNODE *node) { insert(list, node, list->pred); }
 
 extern "C" void KxAddPri(KxLIST *list, KxNODE *node) {
     KxNODE *n = list->head;
     while (n->next && n->pri >= node->pri) n = n->next;
-    KxInsert(list, node, n->prev);
+    insert(list, node, n->prev);
 }
 
 extern "C" KxNODE *KxRemHead(KxLIST *list) {
     KxNODE *n = list->head;
     if (!n->next) return nullptr;
-    KxRemove(n);
+    unlink(n);
     return n;
 }
 
 extern "C" KxNODE *KxRemTail(KxLIST *list) {
     KxNODE *n = list->pred;
     if (!n->prev) return nullptr;
-    KxRemove(n);
+    unlink(n);
     return n;
 }
 
@@ -104,11 +110,11 @@ extern "C" KxNODE *KxFindSortedIgnoreCase(KxLIST *list, const char *name) {
 }
 
 extern "C" void KxSortedInsert(KxLIST *list, KxNODE *node) {
-    KxInsert(list, node, KxFindSorted(list, node->name));
+    insert(list, node, KxFindSorted(list, node->name));
 }
 
 extern "C" void KxSortedInsertIgnoreCase(KxLIST *list, KxNODE *node) {
-    KxInsert(list, node, KxFindSortedIgnoreCase(list, node->name));
+    insert(list, node, KxFindSortedIgnoreCase(list, node->name));
 }
 
 extern "C" void KxSortedInsertIndexed(KxLIST *list, KxNODE *node, int maxlen) {

@@ -64,8 +64,11 @@ struct NameRoom {
 
 NameRoom name_room(const char *name, const KxMEMPARAM *memparam) {
     if (memparam || !name) return {};
-    const size_t n = strnlen(name, kNameInBlock) + 1;
-    if (n > kNameInBlock) return {};
+    // Byte by byte: a name has mostly just been written by its reader, and
+    // a wide load over those narrow stores would wait for them to land.
+    size_t n = 0;
+    while (n < kNameInBlock && name[n]) ++n;
+    if (++n > kNameInBlock) return {};
     return {n, static_cast<KxULONG>((n + 7) & ~size_t{7})};
 }
 

@@ -9,6 +9,7 @@
 #include "kxmatrix.h"
 #include "kxobj.h"
 #include "kxraytr.h"
+#include "kxsystem.h"
 #include "scene_trace.h"
 
 #include <cmath>
@@ -937,6 +938,33 @@ TEST_F(SceneHost, RecorderSurvivesShortMemory) {
         return same;
     });
     EXPECT_GT(runs, 4);
+}
+
+// A refusal armed on a level counts the creations of its subclasses too, at
+// whatever depth it lies: it refuses the one it was armed for, reported
+// under its own name, and none after.
+TEST_F(SceneHost, RefusalsCountTheCreationsOfSubclasses) {
+    struct Case {
+        KxCLID armed;
+        const char *report;
+    };
+    const Case cases[] = {{KxLEVEL_CLID, "Creation of KxLevel refused"},
+                          {KxPRIMITIVE_CLID, "Creation of KxPrimitive refused"},
+                          {KxOBJECT_CLID, "Creation of KxObject refused"}};
+    const KxULONG alive = KxClassFind(KxOBJECT_CLID)->total_instances;
+    for (const Case &c : cases) {
+        reports().clear();
+        KxSetClassAttrs(c.armed, KxSTANDINCA_FailCreation, 2, KxTAG_END);
+        std::vector<bool> made;
+        for (int i = 0; i < 3; ++i) {
+            KxOBJ o = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "l", KxLVA_Kind, 1, KxTAG_END);
+            made.push_back(o != nullptr);
+            if (o) KxObjectDelete(o);
+        }
+        EXPECT_EQ(made, (std::vector<bool>{true, false, true})) << c.armed;
+        EXPECT_EQ(texts(), std::vector<std::string>{c.report}) << c.armed;
+    }
+    EXPECT_EQ(KxClassFind(KxOBJECT_CLID)->total_instances, alive);
 }
 
 // ---------------------------------------------------------------------------
