@@ -191,10 +191,8 @@ Kind kind_in_row(const KxRECORDERROW *r, KxULONG ident) {
     return kNone;
 }
 
-// The kind that some recorder level from cl down answers ident with.  Every
-// tag of a creation asks, so a typed tag goes to the base at once.
-Kind kind_in_chain(const KxCLASS *cl, KxULONG ident) {
-    if (Kind k = typed_kind(ident)) return k;
+// The kind that some recorder level from cl down answers ident with.
+Kind find_kind_in_chain(const KxCLASS *cl, KxULONG ident) {
     const KxCLASS *base = base_class();
     for (; cl; cl = cl->super) {
         if (const KxRECORDERROW *r = row_of(cl))
@@ -203,6 +201,36 @@ Kind kind_in_chain(const KxCLASS *cl, KxULONG ident) {
         if (cl == base) break;
     }
     return kNone;
+}
+
+// The kinds that chains answered last, by the class record and the ident:
+// every tag of every creation asks, each walking the rows of the chain.  An
+// entry holds while the record's data is the row it was found with; all are
+// forgotten with any recorder class, as the routes are (a record's address
+// may come again for another chain).
+struct KnownKind {
+    const KxCLASS *cl;
+    KxTAGDATA data;
+    KxULONG ident;
+    Kind kind;
+};
+constexpr size_t kKnownKinds = 256;
+KnownKind known_kinds[kKnownKinds];
+
+void forget_kinds() {
+    for (KnownKind &k : known_kinds) k = KnownKind{};
+}
+
+// The same, remembered.  A typed tag goes to the base at once.
+Kind kind_in_chain(const KxCLASS *cl, KxULONG ident) {
+    if (Kind k = typed_kind(ident)) return k;
+    if (!cl) return kNone;
+    const auto at = (reinterpret_cast<std::uintptr_t>(cl) >> 6) ^ (ident * 0x9E3779B1u);
+    KnownKind &known = known_kinds[at % kKnownKinds];
+    if (known.cl == cl && known.ident == ident && known.data == cl->data) return known.kind;
+    const Kind k = find_kind_in_chain(cl, ident);
+    known = KnownKind{cl, cl->data, ident, k};
+    return k;
 }
 
 KxNODE *node(void *n) { return static_cast<KxNODE *>(n); }
@@ -350,6 +378,8 @@ bool put_key(Attr *a, KxFLOAT t, KxTAGDATA value, KxULONG size) {
 // The attribute ident (or null) and whether keys are recorded, in one walk
 // of the record: every set asks both.
 Attr *find_keyed(Store *s, KxULONG ident, bool *keyed) {
+    *keyed = false;
+    if (!(s->present & (ident_bit(ident) | ident_bit(KxOBA_Keying)))) return nullptr;
     Attr *found = nullptr;
     const Attr *keying = nullptr;
     for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next) {
@@ -835,6 +865,7 @@ KX_HANDLER KxTAGDATA assign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, 
     release_store(s);
     while (KxNODE *n = KxRemHead(&fresh.attrs)) {
         KxAddTail(&s->attrs, n);
+        s->present |= ident_bit(reinterpret_cast<Attr *>(n)->ident);
         index_attr(s, reinterpret_cast<Attr *>(n), true);
     }
     s->time = fresh.time;
@@ -938,10 +969,25 @@ KxCLASS *plain_route(const KxCLASS *cl, const KxRECORDERROW *r) {
 }
 
 void forget_routes(const KxRECORDERROW *r) {
+    forget_kinds();
     if (r->id != KxOBJECT_CLID)
         routes[row_index(r)] = Route{};
     else
         for (Route &route : routes) route = Route{};
+}
+
+// The object base's class when every item of a set or get list is a typed
+// tag that r does not list itself and the base takes typed tags straight
+// from cl's level: the whole list may then go to the base at once, where
+// its items are answered in their order just as when each went up alone.
+KxCLASS *typed_list_route(const KxCLASS *cl, const KxRECORDERROW *r, KxTAG *tags) {
+    if (!tags || r->id == KxOBJECT_CLID) return nullptr;
+    bool any = false;
+    for (KxTAG *t : kx::Tags(tags)) {
+        if (!typed_kind(t->ident) || kind_in_row(r, t->ident)) return nullptr;
+        any = true;
+    }
+    return any ? typed_route(cl, r) : nullptr;
 }
 
 // One item that this level does not answer, up alone: the item itself when
@@ -1094,6 +1140,7 @@ void free_block(Kind kind, KxTAGDATA value, KxULONG size) {
 }
 
 Attr *find_attr(Store *s, KxULONG ident) {
+    if (!(s->present & ident_bit(ident))) return nullptr;
     for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next)
         if (attr_of(n)->ident == ident) return attr_of(n);
     return nullptr;
@@ -1121,6 +1168,7 @@ Attr *new_attr(Store *s, KxULONG ident, Kind kind, KxULONG room) {
 
 void link_attr(Store *s, Attr *a) {
     KxAddTail(&s->attrs, node(a));
+    s->present |= ident_bit(a->ident);
     index_attr(s, a, true);
 }
 
@@ -1162,6 +1210,7 @@ void clear_attrs(Store *s) {
         index_attr(s, reinterpret_cast<Attr *>(n), false);
         free_attr(s, reinterpret_cast<Attr *>(n));
     }
+    s->present = 0;
 }
 
 void release_store(Store *s) {
@@ -1243,8 +1292,11 @@ extern "C" KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxT
     const KxRECORDERROW *r = row_of(cl);
     if (!r) return KxInheritA(cl, obj, msg, p1, p2, tags);
     if (msg == KxRM_CREATE) return create(cl, r, obj, p1, p2, tags);
-    if ((msg == KxRM_SET || msg == KxRM_GET) && !KxIsClassRecord(obj))
+    if ((msg == KxRM_SET || msg == KxRM_GET) && !KxIsClassRecord(obj)) {
+        if (KxCLASS *base = typed_list_route(cl, r, tags))
+            return set_get(base, row_of(base), obj, msg, tags);
         return set_get(cl, r, obj, msg, tags);
+    }
     // A reference is taken for every child added; no recorder level counts
     // it, so it goes past them to the object base's superclass.
     if (msg == KxRM_REF && !KxIsClassRecord(obj))

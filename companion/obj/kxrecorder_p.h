@@ -7,6 +7,8 @@
 #include "kxobj.h"
 #include "kxregister.h"
 
+#include <cstdint>
+
 namespace kxrec {
 
 enum Kind : KxULONG {
@@ -81,8 +83,16 @@ struct Store {
     KxOBJ followed;     // the object it found last, which it follows (or null)
     bool queued;        // a message was queued for it (70044)
     KxUBYTE slots_used; // a bit for each of slots in use (a live object's only)
+    // The bits (ident_bit) of every attribute linked since the record was
+    // last emptied: an ident whose bit is clear has no attribute, which
+    // spares the walk of the list that a new attribute would need.
+    std::uint64_t present;
     Slot slots[kSlots];
 };
+
+inline std::uint64_t ident_bit(KxULONG ident) {
+    return std::uint64_t{1} << ((ident * 0x9E3779B1u) >> 26);
+}
 
 // Kinds as stored: a word that fits 32 bits as signed or as unsigned, and
 // the flag of a null address.

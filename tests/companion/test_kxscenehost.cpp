@@ -548,6 +548,30 @@ TEST_F(SceneHost, StoredTreesLoadAsSaved) {
                                                  "not stored"}));
 }
 
+// However an object came by its attributes (made with them, copied, given
+// them by assignment, loaded), a set finds each of them again: it keeps its
+// one place, and the keying switch that came along still records a key.
+TEST_F(SceneHost, AttributesSetAgainAreFoundWhicheverWayTheyCame) {
+    const KxULONG F = KxTYPEDTAG('F', 1), I = KxTYPEDTAG('I', 2);
+    const double d = 0.5, e = 2;
+    KxOBJ made = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "o", F, &d, KxOBA_Keying, 1, I, 7,
+                                KxTAG_END);
+    auto copied = reinterpret_cast<KxOBJ>(KxSendMsgA(made, KxRM_COPY, 0, 0, nullptr));
+    KxOBJ assigned = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "o", KxLVA_Kind, 3, KxTAG_END);
+    ASSERT_EQ(KxSendMsgA(assigned, KxRM_ASSIGN, 0, 0, reinterpret_cast<KxTAG *>(made)), 1u);
+    ASSERT_TRUE(save(made, "made.obj"));
+    KxOBJ loaded = KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "o", KxTAG_END);
+    KxOBJ f = KxObjectCreate(KxFILE_CLID, KxFA_Name, "made.obj", KxFA_Mode, "rb", KxTAG_END);
+    ASSERT_EQ(KxObjectLoad(loaded, KxRA_FileObject, f, KxTAG_END), loaded);
+    KxObjectDelete(f);
+    for (KxOBJ o : {made, copied, assigned, loaded}) {
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(KxSetAttrs(o, F, &e, I, 8, KxTAG_END), 0u);
+        EXPECT_EQ(dump(o), "143 \"o\" {0x46000001=2 keys{0: 2}, 70007=1, 0x49000002=8 keys{0: 8}}\n");
+        KxObjectDelete(o);
+    }
+}
+
 // A curve stores its points: alone, and inside a tree with children of its
 // own, it loads as it was.  A cut or hostile point part is reported and
 // refused, leaking nothing, and a count past the stream's end fails there
