@@ -49,6 +49,12 @@ void trace(KxULONG msg, KxOBJ obj, KxOBJ argument = nullptr) {
         KxObjTrace("%u %s", static_cast<unsigned>(msg), self);
 }
 
+// The brackets of a change, an edit and a batch: traced, nothing else.
+KxTAGDATA bracket(KxULONG msg, KxOBJ obj) {
+    trace(msg, obj);
+    return 1;
+}
+
 KxTAGDATA KxContainerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
                               KxTAG *tags) {
     if (msg == KxRCM_FREECLASS) container_reg.free_class(obj);
@@ -83,7 +89,7 @@ KxTAGDATA KxContainerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
     case KxCNM_BEGINEDIT:
     case KxCNM_ENDCHANGE:
     case KxCNM_BEGINBATCH:
-    case KxCNM_ENDBATCH: trace(msg, obj); return 1;
+    case KxCNM_ENDBATCH: return bracket(msg, obj);
     case KxCNM_CLEAR:
         trace(msg, obj);
         KxObjClearChildren(obj);
@@ -115,6 +121,12 @@ KxTAGDATA KxLayerDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxT
         trace(msg, obj, o);
         return KxObjAddChild(l->current ? l->current : obj, o);
     }
+    // A reader brackets every object it adds: when the container class
+    // answers the brackets above, they are answered here as it would.
+    case KxCNM_BEGINCHANGE:
+    case KxCNM_ENDCHANGE:
+        if (cl->superproc == KxContainerDispatch) return bracket(msg, obj);
+        break;
     case KxRM_SET:
     case KxRM_GET:
         return kx::walk_attrs(cl, obj, msg, tags, [l, msg](KxTAG *t) {

@@ -324,10 +324,12 @@ void reverse(void *p, int n) {
     }
 }
 
-KX_HANDLER KxTAGDATA KxIffRead(KxCLASS *cl, KxIFFDATA *d, KxOBJ obj, KxULONG msg, KxTAGDATA p1,
-                    KxTAGDATA p2, KxTAG *tags) {
+// A typed value of n bytes read from a stream in the other order, reversed.
+template <int N>
+KX_HANDLER KxTAGDATA KxIffRead(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAGDATA p2,
+                               KxTAG *tags) {
     KxTAGDATA r = KxInheritA(cl, obj, msg, p1, p2, tags);
-    if (r && d->byte_order == 0) reverse(tags, typed_size(msg));
+    if (r) reverse(tags, N);
     return r;
 }
 
@@ -465,6 +467,16 @@ KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
     // Raw reads and the position are the file class's alone: readers send
     // them by the thousand.
     if (msg == KxFM_READ || msg == KxFM_TELL) return KxInheritA(cl, obj, msg, p1, p2, tags);
+    // Typed values go there too, handed on in a tail call where the stream
+    // keeps the file class's order; a stream in the other order has its
+    // values reversed here once read.
+    if (msg - KxULONG{KxFM_READLONG} < 3 || msg == KxFM_READFLOAT32) {
+        if (KxIsClassRecord(obj) || data_of(cl, obj)->byte_order != 0)
+            return KxInheritA(cl, obj, msg, p1, p2, tags);
+        if (msg == KxFM_READFLOAT) return KxIffRead<8>(cl, obj, msg, p1, p2, tags);
+        if (msg == KxFM_READWORD) return KxIffRead<2>(cl, obj, msg, p1, p2, tags);
+        return KxIffRead<4>(cl, obj, msg, p1, p2, tags);
+    }
     switch (msg) {
     case KxRM_CREATE: return KxIffCreate(cl, obj, p1, p2, tags);
     // Answered here, 0 for any record, and not passed up (as the file
@@ -480,10 +492,6 @@ KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
     case KxRM_DELETE: return KxIffDelete(cl, obj, p1, p2, tags);
     case KxRM_SET:
     case KxRM_GET: return KxIffSetGet(cl, d, obj, msg, tags);
-    case KxFM_READLONG:
-    case KxFM_READWORD:
-    case KxFM_READFLOAT:
-    case KxFM_READFLOAT32: return KxIffRead(cl, d, obj, msg, p1, p2, tags);
     case KxFM_WRITELONG:
     case KxFM_WRITEWORD:
     case KxFM_WRITEFLOAT:

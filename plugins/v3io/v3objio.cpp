@@ -8,6 +8,7 @@
 #include "kxvector.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -50,6 +51,14 @@ struct Record {
     bool has_colour;
     KxCOLOR colour;
 };
+
+// Each byte of a colour word over 255, divided once here rather than three
+// times a record.
+constexpr auto kByteFraction = [] {
+    std::array<KxFLOAT, 256> f{};
+    for (int i = 0; i < 256; ++i) f[static_cast<size_t>(i)] = i / 255.0;
+    return f;
+}();
 
 KxULONG be32(const KxUBYTE *b) {
     return KxULONG{b[0]} << 24 | KxULONG{b[1]} << 16 | KxULONG{b[2]} << 8 | b[3];
@@ -687,8 +696,8 @@ bool read_record(KxOBJ file, V3ReadContext *ctx, Record *r, KxOBJ *made) {
         if (!fits(file, 10) || !read_i8(&unused_byte, 1, file) || !read_c4(&word, 1, file) ||
             !read_i8(&unused_byte, 1, file) || !read_i32(&unused_word, 1, file))
             return false;
-        r->colour = {(word >> 24 & 0xff) / 255.0, (word >> 16 & 0xff) / 255.0,
-                     (word >> 8 & 0xff) / 255.0, 0.0};
+        r->colour = {kByteFraction[word >> 24 & 0xff], kByteFraction[word >> 16 & 0xff],
+                     kByteFraction[word >> 8 & 0xff], 0.0};
         r->has_colour = true;
     }
     TypeReader read = reader_for(r->type);

@@ -77,17 +77,9 @@ template <class T, class U> int read_many(T *buffer, KxULONG n, KxOBJ file, KxUL
 
 bool reported;
 
-// The stream scope's stream: its kind and byte order.
-struct Stream {
-    bool active = false;
-    KxOBJ order_file = nullptr;
-    bool big = true;
-    KxOBJ kind_file = nullptr;
-    bool iff = false;
-} stream_cache;
 
 bool is_iff(KxOBJ file) {
-    Stream &c = stream_cache;
+    kx::v3::StreamKnown &c = kx::v3::stream_known;
     if (c.kind_file == file) return c.iff;
     const bool iff = KxObjectIsOfKind(file, KxIFF_CLID) != 0;
     if (c.active) {
@@ -98,7 +90,7 @@ bool is_iff(KxOBJ file) {
 }
 
 bool big_endian(KxOBJ file) {
-    Stream &c = stream_cache;
+    kx::v3::StreamKnown &c = kx::v3::stream_known;
     if (c.order_file == file) return c.big;
     const bool big = ask_big_endian(file);
     if (c.active) {
@@ -155,22 +147,6 @@ int read_vectors(KxVECTOR *buffer, KxULONG n, KxOBJ file) {
     for (; n > 0x10000000; n -= 0x10000000, buffer += 0x10000000)
         if (!read_doubles(reinterpret_cast<KxFLOAT *>(buffer), 3 * 0x10000000u, file)) return 0;
     return read_doubles(reinterpret_cast<KxFLOAT *>(buffer), 3 * n, file);
-}
-
-StreamScope::StreamScope() : outer_(!stream_cache.active) {
-    if (outer_) stream_cache = Stream{true, nullptr, true, nullptr, false};
-}
-
-StreamScope::~StreamScope() {
-    if (outer_) stream_cache = Stream{};
-}
-
-LeftScope::LeftScope() : outer_(!left_count.active) {
-    if (outer_) left_count = LeftCount{true, false, nullptr, 0};
-}
-
-LeftScope::~LeftScope() {
-    if (outer_) left_count = LeftCount{};
 }
 
 namespace {

@@ -31,13 +31,27 @@ inline std::uint64_t bytes_left(KxOBJ file) {
     if (c.known && c.file == file) return c.left;
     return ask_bytes_left(file);
 }
+// The stream scope's stream: its kind and byte order.
+struct StreamKnown {
+    bool active = false;
+    KxOBJ order_file = nullptr;
+    bool big = true;
+    KxOBJ kind_file = nullptr;
+    bool iff = false;
+};
+inline StreamKnown stream_known;
+
 // Inside a stream scope the stream's kind and byte order are asked once:
 // nothing read there changes them.  Scopes nest: only the outermost
 // forgets.
 class StreamScope {
   public:
-    StreamScope();
-    ~StreamScope();
+    StreamScope() : outer_(!stream_known.active) {
+        if (outer_) stream_known = StreamKnown{true, nullptr, true, nullptr, false};
+    }
+    ~StreamScope() {
+        if (outer_) stream_known = StreamKnown{};
+    }
     StreamScope(const StreamScope &) = delete;
     StreamScope &operator=(const StreamScope &) = delete;
 
@@ -51,8 +65,12 @@ class StreamScope {
 // the outermost counts.
 class LeftScope {
   public:
-    LeftScope();
-    ~LeftScope();
+    LeftScope() : outer_(!left_count.active) {
+        if (outer_) left_count = LeftCount{true, false, nullptr, 0};
+    }
+    ~LeftScope() {
+        if (outer_) left_count = LeftCount{};
+    }
     LeftScope(const LeftScope &) = delete;
     LeftScope &operator=(const LeftScope &) = delete;
 
