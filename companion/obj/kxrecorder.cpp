@@ -395,11 +395,13 @@ Attr *find_keyed(Store *s, KxULONG ident, bool *keyed) {
 // keys are recorded (and the value is an address or a word) a key at the
 // object's time takes a copy too.  On a shortage of memory the record is
 // left as it was.
+bool add_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value);
 bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
     KxTAGDATA copy = 0, key_copy = 0;
     KxULONG size = 0, key_size = 0;
     bool keyed;
     Attr *a = find_keyed(s, ident, &keyed);
+    if (!a && !keyed) return add_attr(s, ident, kind, value);
     // The switches themselves are never keyed.
     const bool key = ident != KxOBA_Keying && ident != KxOBA_KeyMode && kind != kArray && keyed &&
                      (kind == kWord || value);
@@ -445,6 +447,20 @@ bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
     a->size = size;
     index_attr(s, a, true);
     return true;
+}
+
+// The most frequent set: a new attribute on a record that keeps no keys,
+// with nothing to replace and no key to take.
+bool add_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
+    if (kind == kWord) return append_attr(s, ident, kWord, value, 0);
+    if (const KxULONG local = room_size(kind, value))
+        return append_in_room(s, ident, kind, value, local);
+    KxTAGDATA copy;
+    KxULONG size;
+    if (!copy_value(kind, value, &copy, &size)) return false;
+    if (append_attr(s, ident, kind, copy, size)) return true;
+    free_block(kind, copy, size);
+    return false;
 }
 
 void remove_attr(Store *s, KxULONG ident) {
@@ -811,7 +827,7 @@ KxTAGDATA create_above(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTAGDATA
                        KxTAGDATA p2, KxTAG *tags) {
     if (r->id != KxOBJECT_CLID && !refusals_armed)
         if (KxCLASS *base = plain_route(cl, r); base && base != cl->super)
-            return create(base, row_of(base), rec, p1, p2, tags);
+            return create(base, &object_row, rec, p1, p2, tags);
     return KxInheritA(cl, rec, KxRM_CREATE, p1, p2, tags);
 }
 
@@ -1320,7 +1336,7 @@ extern "C" KxTAGDATA KxRecorderDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxT
     if (msg == KxRM_CREATE) return create(cl, r, obj, p1, p2, tags);
     if ((msg == KxRM_SET || msg == KxRM_GET) && !KxIsClassRecord(obj)) {
         if (KxCLASS *base = typed_list_route(cl, r, tags))
-            return set_get(base, row_of(base), obj, msg, tags);
+            return set_get(base, &object_row, obj, msg, tags);
         return set_get(cl, r, obj, msg, tags);
     }
     // A reference is taken for every child added; no recorder level counts
