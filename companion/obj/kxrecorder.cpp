@@ -332,7 +332,14 @@ KxULONG room_size(Kind kind, KxTAGDATA value) {
 Attr *append_in_room(Store *s, KxULONG ident, Kind kind, KxTAGDATA value, KxULONG n) {
     Attr *a = new_attr(s, ident, kind, n);
     if (!a) return nullptr;
-    std::memcpy(a + 1, reinterpret_cast<const void *>(value), n);
+    // The usual sizes are copied as such, without a copy of any length.
+    const auto *from = reinterpret_cast<const void *>(value);
+    if (n == sizeof(KxFLOAT))
+        std::memcpy(a + 1, from, sizeof(KxFLOAT));
+    else if (n == sizeof(KxVECTOR))
+        std::memcpy(a + 1, from, sizeof(KxVECTOR));
+    else
+        std::memcpy(a + 1, from, n);
     a->value = reinterpret_cast<KxTAGDATA>(a + 1);
     a->size = n;
     link_attr(s, a);
@@ -377,9 +384,7 @@ bool put_key(Attr *a, KxFLOAT t, KxTAGDATA value, KxULONG size) {
 
 // The attribute ident (or null) and whether keys are recorded, in one walk
 // of the record: every set asks both.
-Attr *find_keyed(Store *s, KxULONG ident, bool *keyed) {
-    *keyed = false;
-    if (!(s->present & (ident_bit(ident) | ident_bit(KxOBA_Keying)))) return nullptr;
+Attr *walk_keyed(Store *s, KxULONG ident, bool *keyed) {
     Attr *found = nullptr;
     const Attr *keying = nullptr;
     for (KxMINNODE *n = first(&s->attrs); n->next; n = n->next) {
@@ -391,17 +396,20 @@ Attr *find_keyed(Store *s, KxULONG ident, bool *keyed) {
     return found;
 }
 
-// Sets ident: a new attribute goes last, a known one keeps its place; while
-// keys are recorded (and the value is an address or a word) a key at the
-// object's time takes a copy too.  On a shortage of memory the record is
-// left as it was.
+// The same, without the walk when the record cannot hold either.
+Attr *find_keyed(Store *s, KxULONG ident, bool *keyed) {
+    *keyed = false;
+    if (!(s->present & (ident_bit(ident) | ident_bit(KxOBA_Keying)))) return nullptr;
+    return walk_keyed(s, ident, keyed);
+}
+
 bool add_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value);
-bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
+
+// A set of ident, held as a (or null), while keys are recorded or not.
+[[gnu::noinline]] bool change_attr(Store *s, Attr *a, bool keyed, KxULONG ident, Kind kind,
+                                   KxTAGDATA value) {
     KxTAGDATA copy = 0, key_copy = 0;
     KxULONG size = 0, key_size = 0;
-    bool keyed;
-    Attr *a = find_keyed(s, ident, &keyed);
-    if (!a && !keyed) return add_attr(s, ident, kind, value);
     // The switches themselves are never keyed.
     const bool key = ident != KxOBA_Keying && ident != KxOBA_KeyMode && kind != kArray && keyed &&
                      (kind == kWord || value);
@@ -461,6 +469,17 @@ bool add_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
     if (append_attr(s, ident, kind, copy, size)) return true;
     free_block(kind, copy, size);
     return false;
+}
+
+// Sets ident: a new attribute goes last, a known one keeps its place; while
+// keys are recorded (and the value is an address or a word) a key at the
+// object's time takes a copy too.  On a shortage of memory the record is
+// left as it was.
+bool set_attr(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
+    bool keyed;
+    Attr *a = find_keyed(s, ident, &keyed);
+    if (!a && !keyed) return add_attr(s, ident, kind, value);
+    return change_attr(s, a, keyed, ident, kind, value);
 }
 
 void remove_attr(Store *s, KxULONG ident) {
@@ -814,9 +833,9 @@ bool set_one(Store *s, KxULONG ident, Kind kind, KxTAGDATA value);
 KxCLASS *plain_route(const KxCLASS *cl, const KxRECORDERROW *r);
 
 // Whether a refusal of creation was armed on any recorder level since the
-// object base was registered.  Until then a plain recorder level between a
-// class and the base makes nothing of a creation but pass it on, and the
-// creation may go past all of them at once.
+// object base was registered.  Until then no level refuses a creation, and a
+// plain recorder level between a class and the base makes nothing of one but
+// pass it on: the creation may go past all of them at once.
 bool refusals_armed = false;
 
 // Hands a creation on from cl's level: to the object base at once when
@@ -835,7 +854,7 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTA
                             KxTAGDATA p2, KxTAG *tags) {
     // A refused creation says why, as a shortage would have: whoever made
     // the request counts on a failed creation having been reported.
-    if (refusal_of(r).fails()) {
+    if (refusals_armed && refusal_of(r).fails()) {
         KX_ERROR("kxrecorder", "Creation of %s refused", r->name);
         return 0;
     }
@@ -911,8 +930,9 @@ KX_HANDLER KxTAGDATA assign(KxCLASS *cl, KxOBJ obj, KxTAGDATA p1, KxTAGDATA p2, 
     return 1;
 }
 
-// One attribute set into the record, with what the placement needs.
-bool set_one(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
+// The matrix, the position or the angles set, with what the placement
+// needs.
+[[gnu::noinline]] bool set_placement(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
     if (ident == KxPRA_Matrix && !value) {
         remove_attr(s, ident);
         return true;
@@ -921,6 +941,13 @@ bool set_one(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
     if (ident == KxPRA_Matrix) take_matrix(s);
     if (ident == KxPRA_Position || ident == KxPRA_Angles) return rebuild_matrix(s);
     return true;
+}
+
+// One attribute set into the record.
+bool set_one(Store *s, KxULONG ident, Kind kind, KxTAGDATA value) {
+    if (ident == KxPRA_Matrix || ident == KxPRA_Position || ident == KxPRA_Angles)
+        return set_placement(s, ident, kind, value);
+    return set_attr(s, ident, kind, value);
 }
 
 // The answer of a get of ident, which has that kind: handled (true) or not.
