@@ -223,18 +223,22 @@ bool signed_positive(KxTAGDATA r) { return static_cast<intptr_t>(r) > 0; }
 // ---------------------------------------------------------------------------
 // Messages
 
-// The name an object is made with: the last one given, which replaces every
-// one before it.
-const char *creation_name(KxTAG *tags) {
-    const char *name = nullptr;
-    for (KxTAG *t : kx::Tags(tags))
-        if (t->ident == KxRA_Name) name = reinterpret_cast<const char *>(t->value);
-    return name;
-}
-
 KxOBJ root_create(KxCLASS *rec, KxMEMPARAM *memparam, KxTAG *tags) {
     if (rec->totalisize < sizeof(KxOBJECT)) return nullptr;
-    const char *name = creation_name(tags);
+    // What stands of the creation's items: the last name given, which
+    // replaces every one before it, and the last list, which takes the
+    // object from any before it (a null list takes it nowhere).
+    const char *name = nullptr;
+    bool named = false;
+    KxLIST *list = nullptr;
+    for (KxTAG *t : kx::Tags(tags)) {
+        if (t->ident == KxRA_Name) {
+            name = reinterpret_cast<const char *>(t->value);
+            named = true;
+        } else if (t->ident == KxRA_List && t->value) {
+            list = reinterpret_cast<KxLIST *>(t->value);
+        }
+    }
     const NameRoom room = name_room(name, memparam);
     auto obj = static_cast<KxOBJ>(alloc_block(rec->totalisize + room.room, memparam));
     if (!obj) return nullptr;
@@ -242,13 +246,16 @@ KxOBJ root_create(KxCLASS *rec, KxMEMPARAM *memparam, KxTAG *tags) {
     obj->clid = rec->object.clid;
     obj->kxclass = rec;
     obj->proc = rec->object.proc;
-    for (KxTAG *t : kx::Tags(tags)) {
-        if (t->ident == KxRA_Name && !room.bytes)
-            set_name_copy(obj, reinterpret_cast<const char *>(t->value), memparam);
-        else if (t->ident == KxRA_List)
-            join(obj, reinterpret_cast<KxLIST *>(t->value), Where::tail);
+    if (room.bytes) {
+        place_name(obj, name, room);
+    } else if (named) {
+        // A name kept apart: each one given is copied as it comes, through
+        // the caller's allocator when there is one.
+        for (KxTAG *t : kx::Tags(tags))
+            if (t->ident == KxRA_Name)
+                set_name_copy(obj, reinterpret_cast<const char *>(t->value), memparam);
     }
-    if (room.bytes) place_name(obj, name, room);
+    if (list) join(obj, list, Where::tail);
     if (!memparam) count(rec);
     return obj;
 }
