@@ -698,8 +698,8 @@ KxOBJ child_at(KxOBJ parent, KxTAGDATA index) {
     return nullptr;
 }
 
-// The store of a new object, which the root hands over cleared: only what is
-// not zero is written.
+// The store of a new object in kernel memory, which the root hands over
+// cleared: only what is not zero is written.
 void init_new_store(Store *s, KxOBJ self) {
     s->self = self;
     KxNewList(&s->attrs);
@@ -860,7 +860,8 @@ KX_HANDLER KxTAGDATA create(KxCLASS *cl, const KxRECORDERROW *r, KxOBJ rec, KxTA
     }
     auto o = reinterpret_cast<KxOBJ>(create_above(cl, r, rec, p1, p2, tags));
     if (!o) return 0;
-    if (r->id == KxOBJECT_CLID) init_new_store(store_of(o), o);
+    // A block from a caller's allocator (p1) is cleared here all the same.
+    if (r->id == KxOBJECT_CLID) (p1 ? init_store : init_new_store)(store_of(o), o);
     if (highest_recorder(rec) != cl) return kx::word(o);
     Store *s = store_of(o);
     bool arrays = false;
