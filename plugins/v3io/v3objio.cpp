@@ -68,15 +68,28 @@ KxTAGDATA send(KxOBJ target, KxULONG msg, KxOBJ argument = nullptr) {
     return KxSendMsgA(target, msg, 0, 0, reinterpret_cast<KxTAG *>(argument));
 }
 
-// The record's flag bits as the primitive's flag word has them.
-KxULONG convert_flags(KxULONG attributes) {
-    static const KxULONG map[][2] = {{0x01, 0x08},     {0x02, 0x20},       {0x04, 0x40},
-                                     {0x10, 0x200},    {0x200000, 0x10000}, {0x400000, 0x20000}};
-    KxULONG flags = 0;
-    for (const auto &m : map)
-        if (attributes & m[0]) flags |= m[1];
-    return flags;
+// The record's flag bits and the primitive's flag bits they become.
+constexpr KxULONG kFlagMap[][2] = {{0x01, 0x08},  {0x02, 0x20},       {0x04, 0x40},
+                                   {0x10, 0x200}, {0x200000, 0x10000}, {0x400000, 0x20000}};
+
+// The record's flag bits as the primitive's flag word has them: each group
+// of bits moves by one shift, a record's every time.
+constexpr KxULONG convert_flags(KxULONG a) {
+    return (a & 0x01) << 3 | (a & 0x06) << 4 | (a & 0x10) << 5 | (a & 0x600000) >> 5;
 }
+
+// The shifts above say what the map says, bit for bit.
+constexpr bool flags_follow_map() {
+    for (int bit = 0; bit < 32; ++bit) {
+        const KxULONG a = KxULONG{1} << bit;
+        KxULONG want = 0;
+        for (const auto &m : kFlagMap)
+            if (a & m[0]) want |= m[1];
+        if (convert_flags(a) != want) return false;
+    }
+    return true;
+}
+static_assert(flags_follow_map());
 
 // Creates an object of clid with the record's name, its converted flag word
 // and the reader's items (up to an END, or up to and with a MORE).

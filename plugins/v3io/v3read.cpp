@@ -48,15 +48,14 @@ template <class U> U from_file(const KxUBYTE *b, bool big) {
     return v;
 }
 
-// n elements of sizeof(U) bytes moved by raw reads of whole pieces, each
-// element then reversed as the stream's order says.  A short read leaves
-// the elements before the failure filled and none after it, as n value
-// reads would.  A single element goes as one value read.
-template <class T, class U> int read_many(T *buffer, KxULONG n, KxOBJ file, KxULONG msg) {
+// n elements of sizeof(U) bytes moved by raw reads of whole pieces of
+// Bytes bytes, each element then reversed as the stream's order says.  A
+// short read leaves the elements before the failure filled and none after
+// it, as n value reads would.
+template <class T, class U, size_t Bytes> int read_pieces(T *buffer, KxULONG n, KxOBJ file) {
     static_assert(sizeof(T) == sizeof(U));
-    if (n < 2) return read_each(buffer, n, file, msg);
     const bool big = big_endian(file);
-    KxUBYTE piece[4096];
+    KxUBYTE piece[Bytes];
     constexpr KxULONG per_piece = sizeof piece / sizeof(U);
     for (KxULONG done = 0; done < n;) {
         const KxULONG want = std::min<KxULONG>(per_piece, n - done);
@@ -73,6 +72,15 @@ template <class T, class U> int read_many(T *buffer, KxULONG n, KxOBJ file, KxUL
         done += want;
     }
     return 1;
+}
+
+// A single element goes as one value read.  The few fields of a record's
+// head take a piece of their size, not a page of stack.
+template <class T, class U> int read_many(T *buffer, KxULONG n, KxOBJ file, KxULONG msg) {
+    if (n < 2) return read_each(buffer, n, file, msg);
+    constexpr size_t kSmall = 64;
+    if (n <= kSmall / sizeof(U)) return read_pieces<T, U, kSmall>(buffer, n, file);
+    return read_pieces<T, U, 4096>(buffer, n, file);
 }
 
 bool reported;
