@@ -294,9 +294,9 @@ bool copy_value(Kind kind, KxTAGDATA value, KxTAGDATA *copy, KxULONG *size) {
 
 void free_keys(Attr *a) {
     for (KxULONG i = 0; i < a->nkeys; ++i) free_block(a->kind, a->keys[i].value, a->keys[i].size);
-    if (a->keys) KxFreeMem(a->keys, static_cast<long>(a->capacity * sizeof(Key)));
+    if (a->keys) KxFreeMem(a->keys, static_cast<long>(key_capacity(a->nkeys) * sizeof(Key)));
     a->keys = nullptr;
-    a->nkeys = a->capacity = 0;
+    a->nkeys = 0;
 }
 
 void free_value(Attr *a) {
@@ -367,14 +367,13 @@ bool put_key(Attr *a, KxFLOAT t, KxTAGDATA value, KxULONG size) {
         a->keys[i] = Key{t, value, size};
         return true;
     }
-    if (a->nkeys == a->capacity) {
-        const KxULONG capacity = a->capacity ? 2 * a->capacity : 4;
+    if (const KxULONG held = key_capacity(a->nkeys); a->nkeys == held) {
+        const KxULONG capacity = key_capacity(a->nkeys + 1);
         auto *keys = static_cast<Key *>(KxAllocMem(static_cast<long>(capacity * sizeof(Key)), 0));
         if (!keys) return false;
         if (a->nkeys) std::memcpy(keys, a->keys, a->nkeys * sizeof(Key));
-        if (a->keys) KxFreeMem(a->keys, static_cast<long>(a->capacity * sizeof(Key)));
+        if (a->keys) KxFreeMem(a->keys, static_cast<long>(held * sizeof(Key)));
         a->keys = keys;
-        a->capacity = capacity;
     }
     std::memmove(a->keys + i + 1, a->keys + i, (a->nkeys - i) * sizeof(Key));
     a->keys[i] = Key{t, value, size};

@@ -7,6 +7,7 @@
 #include "kxobj.h"
 #include "kxregister.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace kxrec {
@@ -38,18 +39,25 @@ struct Key {
 // address, waiting for the counts of the creation or set.  A value of a few
 // doubles may lie in the attribute's own block, in room bytes right after
 // it, which spares a block of its own for each.
+// The words lie so that no padding falls between them: every object of a
+// scene holds a few of these in its record.
 struct Attr {
     KxMINNODE node;
+    KxTAGDATA value;
+    Key *keys;
     KxULONG ident;
     Kind kind;
-    KxTAGDATA value;
     KxULONG size;
-    Key *keys;
-    KxULONG nkeys;
-    KxULONG capacity;
-    KxULONG slot; // its place + 1 among the identities not yet indexed, else 0
+    KxULONG nkeys; // the keys block holds key_capacity(nkeys)
+    KxULONG slot;  // its place + 1 among the identities not yet indexed, else 0
     KxULONG room;
 };
+
+// Keys are only ever added, one at a time, into a block that starts at four
+// and doubles when full: its size follows from their count.
+inline KxULONG key_capacity(KxULONG nkeys) {
+    return nkeys == 0 ? 0 : nkeys <= 4 ? 4 : std::bit_ceil(nkeys);
+}
 
 inline bool value_in_room(const Attr *a) {
     return a->room && a->value == reinterpret_cast<KxTAGDATA>(a + 1);
