@@ -307,8 +307,11 @@ void free_value(Attr *a) {
 int slot_of(const Store *s, const Attr *a) {
     const auto at = reinterpret_cast<std::uintptr_t>(a);
     const auto base = reinterpret_cast<std::uintptr_t>(&s->slots[0]);
-    if (at < base || at >= base + sizeof s->slots) return -1;
-    return static_cast<int>((at - base) / sizeof(Slot));
+    if (at >= base && at < base + sizeof s->slots) return static_cast<int>((at - base) / sizeof(Slot));
+    const auto bare = reinterpret_cast<std::uintptr_t>(&s->bare[0]);
+    if (at >= bare && at < bare + sizeof s->bare)
+        return kRoomSlots + static_cast<int>((at - bare) / sizeof(Attr));
+    return -1;
 }
 
 void free_attr(Store *s, Attr *a) {
@@ -708,7 +711,8 @@ void init_new_store(Store *s, KxOBJ self) {
 void init_store(Store *s, KxOBJ self) {
     // A slot's bytes are written when it is taken (its bit says so): only
     // what lies before them is cleared.
-    static_assert(offsetof(Store, slots) + sizeof s->slots == sizeof(Store));
+    static_assert(offsetof(Store, slots) + sizeof s->slots == offsetof(Store, bare) &&
+                  offsetof(Store, bare) + sizeof s->bare == sizeof(Store));
     std::memset(static_cast<void *>(s), 0, offsetof(Store, slots));
     init_new_store(s, self);
 }
@@ -1216,12 +1220,22 @@ Attr *new_attr(Store *s, KxULONG ident, Kind kind, KxULONG room) {
     Attr *a = nullptr;
     // A record being put together (no object yet) may be moved into
     // another: its attributes are blocks of their own.
+    // A word takes a bare slot first, leaving the slots with room to values.
+    constexpr unsigned kWithRoom = (1u << kRoomSlots) - 1;
+    constexpr unsigned kBare = ((1u << kSlots) - 1) & ~kWithRoom;
     if (const unsigned free = ~s->slots_used & ((1u << kSlots) - 1);
         s->self && room <= kSlotRoom && free) {
-        const int i = std::countr_zero(free);
-        s->slots_used = static_cast<KxUBYTE>(s->slots_used | (1u << i));
-        a = &s->slots[i].attr;
-        room = kSlotRoom;
+        const unsigned usable = room ? free & kWithRoom : free & kBare ? free & kBare : free;
+        if (usable) {
+            const int i = std::countr_zero(usable);
+            s->slots_used = static_cast<KxUBYTE>(s->slots_used | (1u << i));
+            if (i < kRoomSlots) {
+                a = &s->slots[i].attr;
+                room = kSlotRoom;
+            } else {
+                a = &s->bare[i - kRoomSlots];
+            }
+        }
     }
     if (!a && !(a = static_cast<Attr *>(KxAllocMem(static_cast<long>(sizeof(Attr) + room), 0))))
         return nullptr;
