@@ -294,9 +294,9 @@ bool copy_value(Kind kind, KxTAGDATA value, KxTAGDATA *copy, KxULONG *size) {
 
 void free_keys(Attr *a) {
     for (KxULONG i = 0; i < a->nkeys; ++i) free_block(a->kind, a->keys[i].value, a->keys[i].size);
-    if (a->keys) KxFreeMem(a->keys, static_cast<long>(a->capacity * sizeof(Key)));
+    if (a->keys) KxFreeMem(a->keys, static_cast<long>(key_capacity(a->nkeys) * sizeof(Key)));
     a->keys = nullptr;
-    a->nkeys = a->capacity = 0;
+    a->nkeys = 0;
 }
 
 void free_value(Attr *a) {
@@ -307,8 +307,11 @@ void free_value(Attr *a) {
 int slot_of(const Store *s, const Attr *a) {
     const auto at = reinterpret_cast<std::uintptr_t>(a);
     const auto base = reinterpret_cast<std::uintptr_t>(&s->slots[0]);
-    if (at < base || at >= base + sizeof s->slots) return -1;
-    return static_cast<int>((at - base) / sizeof(Slot));
+    if (at >= base && at < base + sizeof s->slots) return static_cast<int>((at - base) / sizeof(Slot));
+    const auto bare = reinterpret_cast<std::uintptr_t>(&s->bare[0]);
+    if (at >= bare && at < bare + sizeof s->bare)
+        return kRoomSlots + static_cast<int>((at - bare) / sizeof(Attr));
+    return -1;
 }
 
 void free_attr(Store *s, Attr *a) {
@@ -367,14 +370,13 @@ bool put_key(Attr *a, KxFLOAT t, KxTAGDATA value, KxULONG size) {
         a->keys[i] = Key{t, value, size};
         return true;
     }
-    if (a->nkeys == a->capacity) {
-        const KxULONG capacity = a->capacity ? 2 * a->capacity : 4;
+    if (const KxULONG held = key_capacity(a->nkeys); a->nkeys == held) {
+        const KxULONG capacity = key_capacity(a->nkeys + 1);
         auto *keys = static_cast<Key *>(KxAllocMem(static_cast<long>(capacity * sizeof(Key)), 0));
         if (!keys) return false;
         if (a->nkeys) std::memcpy(keys, a->keys, a->nkeys * sizeof(Key));
-        if (a->keys) KxFreeMem(a->keys, static_cast<long>(a->capacity * sizeof(Key)));
+        if (a->keys) KxFreeMem(a->keys, static_cast<long>(held * sizeof(Key)));
         a->keys = keys;
-        a->capacity = capacity;
     }
     std::memmove(a->keys + i + 1, a->keys + i, (a->nkeys - i) * sizeof(Key));
     a->keys[i] = Key{t, value, size};
@@ -709,7 +711,8 @@ void init_new_store(Store *s, KxOBJ self) {
 void init_store(Store *s, KxOBJ self) {
     // A slot's bytes are written when it is taken (its bit says so): only
     // what lies before them is cleared.
-    static_assert(offsetof(Store, slots) + sizeof s->slots == sizeof(Store));
+    static_assert(offsetof(Store, slots) + sizeof s->slots == offsetof(Store, bare) &&
+                  offsetof(Store, bare) + sizeof s->bare == sizeof(Store));
     std::memset(static_cast<void *>(s), 0, offsetof(Store, slots));
     init_new_store(s, self);
 }
@@ -1217,12 +1220,22 @@ Attr *new_attr(Store *s, KxULONG ident, Kind kind, KxULONG room) {
     Attr *a = nullptr;
     // A record being put together (no object yet) may be moved into
     // another: its attributes are blocks of their own.
+    // A word takes a bare slot first, leaving the slots with room to values.
+    constexpr unsigned kWithRoom = (1u << kRoomSlots) - 1;
+    constexpr unsigned kBare = ((1u << kSlots) - 1) & ~kWithRoom;
     if (const unsigned free = ~s->slots_used & ((1u << kSlots) - 1);
         s->self && room <= kSlotRoom && free) {
-        const int i = std::countr_zero(free);
-        s->slots_used = static_cast<KxUBYTE>(s->slots_used | (1u << i));
-        a = &s->slots[i].attr;
-        room = kSlotRoom;
+        const unsigned usable = room ? free & kWithRoom : free & kBare ? free & kBare : free;
+        if (usable) {
+            const int i = std::countr_zero(usable);
+            s->slots_used = static_cast<KxUBYTE>(s->slots_used | (1u << i));
+            if (i < kRoomSlots) {
+                a = &s->slots[i].attr;
+                room = kSlotRoom;
+            } else {
+                a = &s->bare[i - kRoomSlots];
+            }
+        }
     }
     if (!a && !(a = static_cast<Attr *>(KxAllocMem(static_cast<long>(sizeof(Attr) + room), 0))))
         return nullptr;

@@ -7,6 +7,7 @@
 #include "kxobj.h"
 #include "kxregister.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace kxrec {
@@ -38,18 +39,25 @@ struct Key {
 // address, waiting for the counts of the creation or set.  A value of a few
 // doubles may lie in the attribute's own block, in room bytes right after
 // it, which spares a block of its own for each.
+// The words lie so that no padding falls between them: every object of a
+// scene holds a few of these in its record.
 struct Attr {
     KxMINNODE node;
+    KxTAGDATA value;
+    Key *keys;
     KxULONG ident;
     Kind kind;
-    KxTAGDATA value;
     KxULONG size;
-    Key *keys;
-    KxULONG nkeys;
-    KxULONG capacity;
-    KxULONG slot; // its place + 1 among the identities not yet indexed, else 0
+    KxULONG nkeys; // the keys block holds key_capacity(nkeys)
+    KxULONG slot;  // its place + 1 among the identities not yet indexed, else 0
     KxULONG room;
 };
+
+// Keys are only ever added, one at a time, into a block that starts at four
+// and doubles when full: its size follows from their count.
+inline KxULONG key_capacity(KxULONG nkeys) {
+    return nkeys == 0 ? 0 : nkeys <= 4 ? 4 : std::bit_ceil(nkeys);
+}
 
 inline bool value_in_room(const Attr *a) {
     return a->room && a->value == reinterpret_cast<KxTAGDATA>(a + 1);
@@ -65,8 +73,12 @@ static_assert(sizeof(Attr) % alignof(KxFLOAT) == 0 && sizeof(Slot) == sizeof(Att
               "a slot's room lies right after its attribute");
 // The first attributes of an object live in its record: most objects have
 // only a few (a flag word, a kind, a colour and an item or two), and each
-// spared block is an allocation and a release less.
-constexpr int kSlots = 5;
+// spared block is an allocation and a release less.  Only some of them have
+// room for a value: words need none, and every byte of the record is paid
+// for by each object of a scene when its page is first touched.
+constexpr int kRoomSlots = 3;
+constexpr int kBareSlots = 2;
+constexpr int kSlots = kRoomSlots + kBareSlots;
 
 // The object base's part of an instance.  The children are linked through
 // their own nodes (KxOBJECT.node): an object lies in one list at a time, so
@@ -82,12 +94,13 @@ struct Store {
     KxVECTOR answer[3]; // the copies answered for the position, angles and world position
     KxOBJ followed;     // the object it found last, which it follows (or null)
     bool queued;        // a message was queued for it (70044)
-    KxUBYTE slots_used; // a bit for each of slots in use (a live object's only)
+    KxUBYTE slots_used; // a bit for each slot in use, slots then bare (a live object's only)
     // The bits (ident_bit) of every attribute linked since the record was
     // last emptied: an ident whose bit is clear has no attribute, which
     // spares the walk of the list that a new attribute would need.
     std::uint64_t present;
-    Slot slots[kSlots];
+    Slot slots[kRoomSlots];
+    Attr bare[kBareSlots];
 };
 
 inline std::uint64_t ident_bit(KxULONG ident) {

@@ -13,6 +13,7 @@
 #include "scene_trace.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,40 @@ TEST_F(SceneHost, SmallValuesSetAgainStayWhole) {
     EXPECT_EQ(dump(copy), "143 \"o\" {0x56000002=(4, 5, 6), 0x46000001=0.5}\n");
     KxObjectDelete(copy);
     KxObjectDelete(o);
+}
+
+// More words and values than the record holds itself, in either order, some
+// removed and others set after them: each keeps its value and its place.
+TEST_F(SceneHost, WordsAndValuesBeyondTheRecordStayWhole) {
+    const KxULONG I1 = KxTYPEDTAG('I', 1), I2 = KxTYPEDTAG('I', 2), I3 = KxTYPEDTAG('I', 3),
+                  F4 = KxTYPEDTAG('F', 4), V5 = KxTYPEDTAG('V', 5), C6 = KxTYPEDTAG('C', 6),
+                  V7 = KxTYPEDTAG('V', 7), F8 = KxTYPEDTAG('F', 8);
+    const double d = 0.5, e = 2.5;
+    const KxVECTOR v = {1, 2, 3}, w = {4, 5, 6};
+    const KxCOLOR c = {0.25, 0.5, 0.75, 1};
+    for (bool words_first : {true, false}) {
+        KxOBJ o = words_first ? KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "o", I1, 10, I2, 20,
+                                               F4, &d, V5, &v, C6, &c, V7, &w, KxTAG_END)
+                              : KxObjectCreate(KxLEVEL_CLID, KxRA_Name, "o", F4, &d, V5, &v, C6,
+                                               &c, V7, &w, I1, 10, I2, 20, KxTAG_END);
+        ASSERT_NE(o, nullptr);
+        KxSendMsgA(o, KxOBM_REMOVEID, 0, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{I1}));
+        KxSetAttrs(o, V5, nullptr, KxTAG_END);
+        KxSendMsgA(o, KxOBM_REMOVEID, 0, 0, reinterpret_cast<KxTAG *>(KxTAGDATA{V5}));
+        KxSetAttrs(o, F8, &e, I3, 30, KxTAG_END);
+        KxSetAttrs(o, V7, &v, KxTAG_END);
+        EXPECT_EQ(get(o, I2), 20u);
+        EXPECT_EQ(get(o, I3), 30u);
+        EXPECT_EQ(*reinterpret_cast<const double *>(get(o, F4)), d);
+        EXPECT_EQ(*reinterpret_cast<const double *>(get(o, F8)), e);
+        EXPECT_TRUE(near(reinterpret_cast<const KxVECTOR *>(get(o, V7)), v));
+        EXPECT_EQ(std::memcmp(reinterpret_cast<const void *>(get(o, C6)), &c, sizeof c), 0);
+        auto copy = reinterpret_cast<KxOBJ>(KxSendMsgA(o, KxRM_COPY, 0, 0, nullptr));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(dump(copy), dump(o));
+        KxObjectDelete(copy);
+        KxObjectDelete(o);
+    }
 }
 
 // The local matrix: its own 16 doubles, or null; position and angles are
