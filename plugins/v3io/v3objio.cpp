@@ -93,9 +93,8 @@ static_assert(flags_follow_map());
 
 // Creates an object of clid with the record's name, its converted flag word
 // and the reader's items (up to an END, or up to and with a MORE).
-[[gnu::always_inline]] inline KxOBJ create_in_line(KxCLID clid, KxULONG attributes,
-                                                   const char *name,
-                                                   std::initializer_list<KxTAG> items) {
+KxOBJ createprim(KxCLID clid, KxULONG attributes, const char *name,
+                 std::initializer_list<KxTAG> items) {
     KxTAG list[2 + kMaxItems + 1];
     list[0] = {KxRA_Name, kx::word(name)};
     list[1] = {KxPRA_Flags, convert_flags(attributes)};
@@ -114,11 +113,6 @@ static_assert(flags_follow_map());
     // The kernel or the class has said why.
     if (!obj) kx::v3::mark_reported();
     return obj;
-}
-
-KxOBJ createprim(KxCLID clid, KxULONG attributes, const char *name,
-                 std::initializer_list<KxTAG> items) {
-    return create_in_line(clid, attributes, name, items);
 }
 
 // The wire block: read and dropped.  Its counts are held against what the
@@ -229,14 +223,11 @@ struct Reading {
 };
 using TypeReader = bool (*)(const Reading &in, KxOBJ *result);
 
-[[gnu::always_inline]] inline bool read_level(const Reading &in, KxOBJ *result) {
+bool KxReadLevel(const Reading &in, KxOBJ *result) {
     if (!wire_if_any(in.r, in.file)) return false;
-    *result = create_in_line(KxLEVEL_CLID, in.r.attributes, in.r.name,
-                             {{KxLVA_Kind, in.r.type == 1}});
+    *result = createprim(KxLEVEL_CLID, in.r.attributes, in.r.name, {{KxLVA_Kind, in.r.type == 1}});
     return *result != nullptr;
 }
-
-bool KxReadLevel(const Reading &in, KxOBJ *result) { return read_level(in, result); }
 
 bool KxReadSymLink(const Reading &in, KxOBJ *result) {
     if (!wire_if_any(in.r, in.file)) return false;
@@ -728,10 +719,7 @@ bool read_record(KxOBJ file, V3ReadContext *ctx, Record *r, KxOBJ *made) {
         return false;
     }
     KxOBJ obj = nullptr;
-    // Levels are most of a scene's records: theirs is called directly, in
-    // line, one frame less under the creation's deep chain of classes.
-    const Reading in{*r, file, ctx};
-    if (!(read == KxReadLevel ? read_level(in, &obj) : read(in, &obj))) return false;
+    if (!read(Reading{*r, file, ctx}, &obj)) return false;
     if ((r->flags & kTags) && !V3TagRead(obj, r->attributes, file, 0)) {
         if (obj) KxObjectDelete(obj);
         return false;
