@@ -470,6 +470,7 @@ KxTAGDATA KxIffDispatch(KxCLASS *cl, KxOBJ obj, KxULONG msg, KxTAGDATA p1, KxTAG
     // Typed values go there too, handed on in a tail call where the stream
     // keeps the file class's order; a stream in the other order has its
     // values reversed here once read.
+    static_assert(KxFM_READWORD == KxFM_READLONG + 1 && KxFM_READFLOAT == KxFM_READLONG + 2);
     if (msg - KxULONG{KxFM_READLONG} < 3 || msg == KxFM_READFLOAT32) {
         if (KxIsClassRecord(obj) || data_of(cl, obj)->byte_order != 0)
             return KxInheritA(cl, obj, msg, p1, p2, tags);

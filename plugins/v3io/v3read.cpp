@@ -13,16 +13,6 @@
 
 namespace {
 
-template <class T> int read_each(T *buffer, KxULONG n, KxOBJ file, KxULONG msg) {
-    for (KxULONG i = 0; i < n; ++i)
-        if (!KxFileCall(file, msg, buffer + i)) {
-            kx::v3::consumed(file, 0, false);
-            return 0;
-        }
-    kx::v3::consumed(file, std::uint64_t{n} * sizeof(T), true);
-    return 1;
-}
-
 // Whether the stream's typed values come most significant byte first (a
 // plain file's always do).
 bool is_iff(KxOBJ file);
@@ -77,14 +67,17 @@ template <class T, class U, size_t Bytes> int read_pieces(T *buffer, KxULONG n, 
 // A single element goes as one value read.  The few fields of a record's
 // head take a piece of their size, not a page of stack.
 template <class T, class U> int read_many(T *buffer, KxULONG n, KxOBJ file, KxULONG msg) {
-    if (n < 2) return read_each(buffer, n, file, msg);
+    if (n == 1) return kx::v3::read_one(buffer, file, msg);
+    if (n == 0) {
+        kx::v3::consumed(file, 0, true);
+        return 1;
+    }
     constexpr size_t kSmall = 64;
     if (n <= kSmall / sizeof(U)) return read_pieces<T, U, kSmall>(buffer, n, file);
     return read_pieces<T, U, 4096>(buffer, n, file);
 }
 
 bool reported;
-
 
 bool is_iff(KxOBJ file) {
     kx::v3::StreamKnown &c = kx::v3::stream_known;
