@@ -449,20 +449,33 @@ bool imports_hold_the_splines() {
     return true;
 }
 
+// The objects target, checked for its count of objects and cleared away
+// outside the timing.
+void count_and_clear(benchmark::State &state, int objects, const char *missing) {
+    Host &h = host();
+    state.PauseTiming();
+    if (KxObjChildCount(h.objects) != objects) state.SkipWithError(missing);
+    KxSendMsgA(h.objects, KxCNM_CLEAR, 0, 0, nullptr);
+    state.ResumeTiming();
+}
+
+// The scene file of one byte order, opened as an IFF stream.
+KxOBJ open_scene(bool little) {
+    KxULONG id = 0, type = 0;
+    return KxObjectCreate(KxIFF_CLID, KxFA_Name, host().files[little].c_str(), KxFA_Mode, "rb",
+                          KxIFFA_Id, &id, KxIFFA_Type, &type, KxTAG_END);
+}
+
 // Imports of file, each checked for its count of objects and cleared away
 // outside the timing.
 void timed_imports(benchmark::State &state, const std::string &file, int objects,
                    const char *missing) {
-    Host &h = host();
     for (auto _ : state) {
         if (!import(file)) {
             state.SkipWithError("import failed");
             break;
         }
-        state.PauseTiming();
-        if (KxObjChildCount(h.objects) != objects) state.SkipWithError(missing);
-        KxSendMsgA(h.objects, KxCNM_CLEAR, 0, 0, nullptr);
-        state.ResumeTiming();
+        count_and_clear(state, objects, missing);
     }
 }
 
@@ -487,11 +500,8 @@ void Import(benchmark::State &state, bool little) {
 
 // The same reads of the stream, nothing made of them.
 void IffReads(benchmark::State &state, bool little) {
-    Host &h = host();
     for (auto _ : state) {
-        KxULONG id = 0, type = 0;
-        KxOBJ f = KxObjectCreate(KxIFF_CLID, KxFA_Name, h.files[little].c_str(), KxFA_Mode, "rb",
-                                 KxIFFA_Id, &id, KxIFFA_Type, &type, KxTAG_END);
+        KxOBJ f = open_scene(little);
         int records = 0;
         KxULONG chunk = 0;
         while (KxFileCall(f, KxIFFM_BEGINREAD, &chunk)) {
@@ -535,9 +545,7 @@ void IffReads(benchmark::State &state, bool little) {
 void MessageFloor(benchmark::State &state, bool little) {
     Host &h = host();
     for (auto _ : state) {
-        KxULONG id = 0, type = 0;
-        KxOBJ f = KxObjectCreate(KxIFF_CLID, KxFA_Name, h.files[little].c_str(), KxFA_Mode, "rb",
-                                 KxIFFA_Id, &id, KxIFFA_Type, &type, KxTAG_END);
+        KxOBJ f = open_scene(little);
         KxSendMsgA(h.objects, KxCNM_BEGINBATCH, 0, 0, nullptr);
         KxULONG chunk = 0;
         for (;;) {
@@ -584,10 +592,7 @@ void MessageFloor(benchmark::State &state, bool little) {
         }
         KxSendMsgA(h.objects, KxCNM_ENDBATCH, 0, 0, nullptr);
         KxObjectDelete(f);
-        state.PauseTiming();
-        if (KxObjChildCount(h.objects) != kRecords) state.SkipWithError("records missing");
-        KxSendMsgA(h.objects, KxCNM_CLEAR, 0, 0, nullptr);
-        state.ResumeTiming();
+        count_and_clear(state, kRecords, "records missing");
     }
 }
 
